@@ -1,0 +1,165 @@
+#include "document/patch.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+std::string KindText(std::uint8_t kind)
+{
+    switch (kind) {
+    case LevelLayout: return "level layout";
+    case LevelPassword: return "level password";
+    case StartingPosition: return "starting position";
+    case IpsPatch: return "IPS patch";
+    case LevelTimes: return "level times";
+    case MusicSelection: return "music selection";
+    case LevelMonsters: return "level monsters";
+    default: return "unknown resource (kind " + std::to_string(kind) + ")";
+    }
+}
+
+std::uint8_t Resource::at(int offset) const
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) >= Data.size())
+        return 0;
+    return Data[static_cast<std::size_t>(offset)];
+}
+
+void Resource::set(int offset, std::uint8_t v)
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) >= Data.size())
+        return;
+    Data[static_cast<std::size_t>(offset)] = v;
+}
+
+void Patch::Clear()
+{
+    Description.clear();
+    resources_.clear();
+    Modified = false;
+}
+
+int Patch::AddResource(std::uint8_t kind)
+{
+    resources_.emplace_back();
+    const int n = ResourceCount();
+    Resource& r = Res(n);
+    r.Kind = kind;
+    r.Index = 0;
+    switch (kind) {
+    case LevelLayout:
+        SetResourceLength(n, LayoutCells);
+        std::fill(r.Data.begin(), r.Data.end(), 1);
+        break;
+    case LevelPassword: StorePassword(n, "QAMB"); break;
+    case StartingPosition: StoreStartingPosition(n, 1, 1, 1); break;
+    case IpsPatch: SetResourceLength(n, 0); break;
+    case LevelTimes: StoreLevelTimes(n, 60, 30); break;
+    case MusicSelection: StoreMusic(n, 254); break;
+    case LevelMonsters:
+        SetResourceLength(n, 1);
+        r.Data[0] = 2;
+        break;
+    default: break;
+    }
+    return n;
+}
+
+int Patch::AppendRaw(Resource r)
+{
+    if (r.Length < 0)
+        r.Length = 0;
+    r.Data.resize(static_cast<std::size_t>(std::max<int>(r.Length, 1)), 0);
+    resources_.push_back(std::move(r));
+    return ResourceCount();
+}
+
+void Patch::RemoveResource(int n)
+{
+    if (n < 1 || n > ResourceCount())
+        return;
+    resources_.erase(resources_.begin() + (n - 1));
+}
+
+std::string Patch::ResourceLabel(int n) const
+{
+    const Resource& r = Res(n);
+    return KindText(r.Kind) + " #" + std::to_string(r.Index);
+}
+
+void Patch::SetResourceLength(int n, int len)
+{
+    len = std::clamp(len, 0, MaxResourceLength);
+    Resource& r = Res(n);
+    r.Length = static_cast<std::int16_t>(len);
+    r.Data.resize(static_cast<std::size_t>(std::max(len, 1)), 0);
+}
+
+void Patch::EnsureResourceLength(int n, int len)
+{
+    if (Res(n).Length < len)
+        SetResourceLength(n, len);
+}
+
+void Patch::StorePassword(int n, std::string_view ansiText)
+{
+    EnsureResourceLength(n, 4);
+    Resource& r = Res(n);
+    for (std::size_t i = 0; i < ansiText.size() && i < 4; ++i)
+        r.set(static_cast<int>(i), static_cast<std::uint8_t>(ansiText[i]));
+}
+
+void Patch::StoreStartingPosition(int n, std::uint8_t x, std::uint8_t y, std::uint8_t direction)
+{
+    EnsureResourceLength(n, 3);
+    Resource& r = Res(n);
+    r.set(0, x);
+    r.set(1, y);
+    r.set(2, direction);
+}
+
+void Patch::StoreLevelTimes(int n, std::int16_t start, std::int16_t intense)
+{
+    EnsureResourceLength(n, 4);
+    PutWordLE(n, 0, start);
+    PutWordLE(n, 2, intense);
+}
+
+void Patch::StoreMusic(int n, std::int16_t value)
+{
+    EnsureResourceLength(n, 2);
+    PutWordLE(n, 0, value);
+}
+
+void Patch::PutWordLE(int n, int offset, std::int16_t value)
+{
+    const auto bits = static_cast<std::uint16_t>(value);
+    Resource& r = Res(n);
+    r.set(offset, static_cast<std::uint8_t>(bits & 0xFF));
+    r.set(offset + 1, static_cast<std::uint8_t>(bits >> 8));
+}
+
+std::int16_t Patch::GetWordLE(int n, int offset) const
+{
+    const Resource& r = Res(n);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(r.at(offset) | (r.at(offset + 1) << 8)));
+}
+
+std::uint16_t Patch::GetWordBE(int n, int offset) const
+{
+    const Resource& r = Res(n);
+    return static_cast<std::uint16_t>((r.at(offset) << 8) | r.at(offset + 1));
+}
+
+std::uint8_t Patch::GetMonsterField(int n, int m, int field) const
+{
+    return Res(n).at(1 + 4 * m + field);
+}
+
+Patch& ProcessPatch()
+{
+    static Patch patch;
+    return patch;
+}
+
+} // namespace korvane

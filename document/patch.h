@@ -1,0 +1,99 @@
+// The patch document: a description and a table of up to 255 resources.
+//
+// Resource numbers are 1-based, as the user sees them in the main list.
+// Every accessor is safe against offsets outside Data: reads there give 0 and
+// writes there are dropped, because a patch file may carry a resource shorter
+// than its kind's layout and nothing the file brings may crash the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+enum ResourceKind : std::uint8_t {
+    LevelLayout = 0,
+    LevelPassword = 1,
+    StartingPosition = 2,
+    IpsPatch = 3,
+    LevelTimes = 4,
+    MusicSelection = 5,
+    LevelMonsters = 6,
+};
+
+inline constexpr int LevelCount = 46;
+inline constexpr int MaxResources = 255;
+inline constexpr int MaxResourceLength = 32767;
+inline constexpr int MaxDescriptionLength = 32767;
+inline constexpr int LayoutCells = 576;
+inline constexpr int LayoutSide = 24;
+inline constexpr int MaxMonsters = 6;
+
+// True for the kinds this version can edit and apply.
+constexpr bool IsKnownKind(int kind) { return kind >= 0 && kind <= LevelMonsters; }
+
+// "level layout", …; "unknown resource (kind N)" above 6.
+std::string KindText(std::uint8_t kind);
+
+struct Resource {
+    std::uint8_t Kind = 0;
+    std::uint8_t Index = 0;
+    std::int16_t Length = 0;
+    // Always max(Length, 1) bytes; the byte past an empty resource is never saved.
+    std::vector<std::uint8_t> Data = std::vector<std::uint8_t>(1, 0);
+
+    std::uint8_t at(int offset) const;   // 0 outside Data
+    void set(int offset, std::uint8_t v); // dropped outside Data
+    int monsterCount() const { return Length > 0 ? (Length - 1) / 4 : 0; }
+
+    friend bool operator==(const Resource&, const Resource&) = default;
+};
+
+class Patch {
+public:
+    // Text in the single-byte ANSI set (Windows-1252), one byte per character,
+    // line breaks as CR LF. Held as bytes so a file's description saves back
+    // byte for byte.
+    std::string Description;
+    bool Modified = false;
+
+    int ResourceCount() const { return static_cast<int>(resources_.size()); }
+    Resource& Res(int n) { return resources_.at(static_cast<std::size_t>(n - 1)); }
+    const Resource& Res(int n) const { return resources_.at(static_cast<std::size_t>(n - 1)); }
+    const std::vector<Resource>& Resources() const { return resources_; }
+
+    // Back to the empty patch: no resources, no description, not modified.
+    void Clear();
+
+    // Appends a resource of kind (0..6) with index 0 and the kind's default data.
+    // Precondition: ResourceCount() < MaxResources. Returns its number.
+    int AddResource(std::uint8_t kind);
+    // Appends a resource exactly as given (used by the file reader).
+    int AppendRaw(Resource r);
+    void RemoveResource(int n);
+    std::string ResourceLabel(int n) const;
+
+    void SetResourceLength(int n, int len);
+    void EnsureResourceLength(int n, int len);
+    // text: at most 4 ANSI bytes.
+    void StorePassword(int n, std::string_view ansiText);
+    void StoreStartingPosition(int n, std::uint8_t x, std::uint8_t y, std::uint8_t direction);
+    void StoreLevelTimes(int n, std::int16_t start, std::int16_t intense);
+    void StoreMusic(int n, std::int16_t value);
+    void PutWordLE(int n, int offset, std::int16_t value);
+    std::int16_t GetWordLE(int n, int offset) const;
+    std::uint16_t GetWordBE(int n, int offset) const;
+    std::uint8_t GetMonsterField(int n, int m, int field) const;
+
+    friend bool operator==(const Patch&, const Patch&) = default;
+
+private:
+    std::vector<Resource> resources_;
+};
+
+// The one patch of the running program, shared by every window.
+Patch& ProcessPatch();
+
+} // namespace korvane

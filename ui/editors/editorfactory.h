@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+class ResourceEditor;
+
+// A new, unfilled editor window for a resource kind; nullptr for kinds this
+// version cannot edit.
+ResourceEditor* CreateResourceEditor(std::uint8_t kind);
+
+} // namespace korvane

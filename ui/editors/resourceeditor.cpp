@@ -1,0 +1,56 @@
+#include "ui/editors/resourceeditor.h"
+
+#include "ui/main/modsplosno.h"
+
+#include <QEvent>
+
+namespace korvane {
+
+ResourceEditor::ResourceEditor(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+int ResourceEditor::N() { return CurrentResource; }
+Resource& ResourceEditor::Res() { return ProcessPatch().Res(CurrentResource); }
+
+void ResourceEditor::SetFixedTwips(int width, int height) { setFixedSize(Px(width), Px(height)); }
+
+void ResourceEditor::Place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+
+void ResourceEditor::CommitIfPending()
+{
+    if (!pending_ || closing_)
+        return;
+    pending_ = false;
+    Form_Deactivate();
+}
+
+void ResourceEditor::EnsureActivated()
+{
+    if (activatedOnce_ || closing_)
+        return;
+    activatedOnce_ = true;
+    pending_ = true;
+    Form_Activate();
+}
+
+void ResourceEditor::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || closing_)
+        return;
+    if (isActiveWindow()) {
+        activatedOnce_ = true;
+        pending_ = true;
+        Form_Activate();
+    } else {
+        CommitIfPending();
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,53 @@
+// The common frame of every resource editor window and its contract with the
+// host: a fill step when it opens, immediate edits, and a commit step each
+// time it stops being the active window.
+#pragma once
+
+#include "document/patch.h"
+
+#include <QWidget>
+
+namespace korvane {
+
+class ResourceEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResourceEditor(QWidget* parent = nullptr);
+
+    // Copies the resource's Index and Data into the controls, through the same
+    // handlers as the user's edits.
+    virtual void Fill() = 0;
+
+    // The commit step, if it has not run since the editor was last active.
+    void CommitIfPending();
+    // The host calls this once the window is shown, so that the first
+    // activation's work is done even where activation is reported late.
+    void EnsureActivated();
+    // Closing commits nothing: after this no commit step runs.
+    void PrepareToClose() { closing_ = true; }
+
+protected:
+    virtual void Form_Activate() {}
+    virtual void Form_Deactivate() {}
+    // Call from handlers of user edits so that the edit is committed before the
+    // next command even when no activation was reported.
+    void MarkPending() { pending_ = true; }
+
+    void changeEvent(QEvent* event) override;
+
+    static Patch& P() { return ProcessPatch(); }
+    static int N();
+    static Resource& Res();
+
+    // Sizes and positions are given in twips, 15 to a pixel.
+    static constexpr int Px(int twips) { return twips / 15; }
+    void SetFixedTwips(int width, int height);
+    static void Place(QWidget* w, int left, int top, int width, int height);
+
+private:
+    bool pending_ = true;
+    bool activatedOnce_ = false;
+    bool closing_ = false;
+};
+
+} // namespace korvane

@@ -1,0 +1,60 @@
+// Every message box and file dialog of the program goes through here, so that
+// tests can script the user's answers and read what was shown.
+#pragma once
+
+#include "document/message.h"
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace korvane {
+
+enum class Buttons { Ok, YesNo, YesNoCancel };
+// Values of the classic message box answers, as the windows compare them.
+enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+struct FileRequest {
+    QString title;
+    QString filter;      // "Ombrelane patch (*.orl)|*.orl"
+    QString defaultExt;  // ".orl"
+    QString fileName;    // preset name field
+    bool save = false;   // save dialog rather than open dialog
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
+    // The chosen full path, or nothing when the user cancelled.
+    virtual std::optional<QString> ChooseFile(QWidget* parent, const FileRequest& request) = 0;
+};
+
+// The real dialogs, unless a test has installed its own.
+Platform& CurrentPlatform();
+void SetPlatform(Platform* platform); // nullptr restores the real dialogs
+
+// Shorthands.
+void ShowMessage(QWidget* parent, const Message& m);
+Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons);
+
+// The one file dialog of the program, shared by every file command. It keeps
+// the last chosen file name between uses.
+class ExtDialog {
+public:
+    QString DefaultExt;
+    QString DialogTitle;
+    QString Filter;
+    QString FileName;
+
+    bool ShowOpen(QWidget* parent); // false on cancel
+    bool ShowSave(QWidget* parent);
+
+private:
+    bool Show(QWidget* parent, bool save);
+};
+
+ExtDialog& extDialog();
+
+} // namespace korvane
