@@ -140,10 +140,19 @@ LoadResult LoadPatchFile(const QString& path)
              false);
         return r;
     }
-    std::vector<std::uint8_t> buf(std::min<qint64>(std::max<qint64>(file.size(), 0), MaxPatchFileBytes));
+    const qint64 size = std::min<qint64>(std::max<qint64>(file.size(), 0), MaxPatchFileBytes);
+    // Parsing straight from a mapping of the file saves a copy of up to 8 MB.
+    if (size > 0) {
+        if (uchar* mapped = file.map(0, size)) {
+            LoadResult r = ParsePatch({mapped, static_cast<std::size_t>(size)});
+            file.unmap(mapped);
+            return r;
+        }
+    }
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
     qint64 got = 0;
-    while (got < static_cast<qint64>(buf.size())) {
-        const qint64 n = file.read(reinterpret_cast<char*>(buf.data()) + got, static_cast<qint64>(buf.size()) - got);
+    while (got < size) {
+        const qint64 n = file.read(reinterpret_cast<char*>(buf.data()) + got, size - got);
         if (n < 0) {
             LoadResult r;
             Fail(r,
@@ -162,26 +171,36 @@ LoadResult LoadPatchFile(const QString& path)
 
 std::vector<std::uint8_t> SerializePatch(const Patch& patch)
 {
+    auto contentLength = [](const Resource& res) {
+        return std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(res.Length, 0)), res.Data.size());
+    };
     const std::size_t descLen = std::min<std::size_t>(patch.Description.size(), MaxDescriptionLength);
     std::size_t total = 7 + descLen;
     for (const Resource& res : patch.Resources())
-        total += 4 + static_cast<std::size_t>(std::max<int>(res.Length, 0));
-    std::vector<std::uint8_t> out;
-    out.reserve(total);
-    auto word = [&out](int v) {
-        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+        total += 4 + contentLength(res);
+
+    std::vector<std::uint8_t> out(total);
+    std::uint8_t* p = out.data();
+    auto word = [&p](std::size_t v) {
+        *p++ = static_cast<std::uint8_t>(v & 0xFF);
+        *p++ = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     };
-    out.insert(out.end(), {'O', 'R', 'L', 0});
-    word(static_cast<int>(descLen));
-    out.insert(out.end(), patch.Description.begin(), patch.Description.begin() + static_cast<std::ptrdiff_t>(descLen));
-    out.push_back(static_cast<std::uint8_t>(patch.ResourceCount()));
+    *p++ = 'O';
+    *p++ = 'R';
+    *p++ = 'L';
+    *p++ = 0;
+    word(descLen);
+    std::memcpy(p, patch.Description.data(), descLen);
+    p += descLen;
+    *p++ = static_cast<std::uint8_t>(patch.ResourceCount());
     for (const Resource& res : patch.Resources()) {
-        const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(res.Length, 0)), res.Data.size());
-        out.push_back(res.Kind);
-        out.push_back(res.Index);
-        word(static_cast<int>(len));
-        out.insert(out.end(), res.Data.begin(), res.Data.begin() + static_cast<std::ptrdiff_t>(len));
+        const std::size_t len = contentLength(res);
+        *p++ = res.Kind;
+        *p++ = res.Index;
+        word(len);
+        if (len > 0)
+            std::memcpy(p, res.Data.data(), len);
+        p += len;
     }
     return out;
 }

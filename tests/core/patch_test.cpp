@@ -28,10 +28,8 @@ TEST(PatchModel, AddedResourcesCarryTheirKindsDefaults)
         EXPECT_EQ(r.Kind, c.kind);
         EXPECT_EQ(r.Index, 0);
         EXPECT_EQ(r.Length, static_cast<int>(c.data.size()));
-        if (c.data.empty())
-            EXPECT_EQ(r.Data, std::vector<std::uint8_t>{0}); // the one byte that is no content
-        else
-            EXPECT_EQ(r.Data, c.data);
+        const auto expected = c.data.empty() ? std::vector<std::uint8_t>{0} : c.data; // one byte is always held
+        EXPECT_EQ(r.Data, expected);
         EXPECT_EQ(p.ResourceLabel(n), c.label);
     }
     EXPECT_EQ(p.ResourceCount(), 7);

@@ -1,0 +1,39 @@
+#include "document/numtext.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+TEST(NumberText, LeadingNumberRoundedHalfToEven)
+{
+    struct Case {
+        const char* text;
+        long long value;
+    };
+    for (const Case c : {Case{"", 0}, Case{"7", 7}, Case{"07", 7}, Case{"-7", -7}, Case{"7x", 7}, Case{"x7", 0},
+                         Case{".5", 0}, Case{".6", 1}, Case{"2.5", 2}, Case{"3.5", 4}, Case{"  12", 12},
+                         Case{"+3", 3}, Case{"-", 0}, Case{"1e3", 1000}, Case{"1e", 1}, Case{"9e99", 2147483647},
+                         Case{"-9e99", -2147483648LL}}) {
+        EXPECT_EQ(LeadingInteger(c.text), c.value) << c.text;
+    }
+}
+
+TEST(NumberText, HexReadsUpToTheFirstOtherCharacter)
+{
+    struct Case {
+        const char* text;
+        int value;
+    };
+    for (const Case c : {Case{"", 0}, Case{"FE", 254}, Case{"fe", 254}, Case{"CFE", 0xCFE}, Case{"FFFE", -2},
+                         Case{"FFFF", -1}, Case{"8000", -32768}, Case{"1G2", 1}, Case{" 5", 0}}) {
+        EXPECT_EQ(LeadingHex16(c.text), c.value) << c.text;
+    }
+}
+
+TEST(NumberText, StrictByteAcceptsOnlyWholeNumbersUpTo255)
+{
+    EXPECT_EQ(StrictByte("0"), 0);
+    EXPECT_EQ(StrictByte("255"), 255);
+    for (const char* bad : {"", "256", "-1", "1.5", " 1", "a", "1a"})
+        EXPECT_FALSE(StrictByte(bad).has_value()) << bad;
+}

@@ -1,0 +1,202 @@
+#include "document/charset.h"
+#include "document/patchfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes B(std::initializer_list<int> v)
+{
+    Bytes out;
+    for (int x : v)
+        out.push_back(static_cast<std::uint8_t>(x));
+    return out;
+}
+
+Bytes Cat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the main window would show, step by step, in a compact form.
+std::vector<std::string> Replay(const LoadResult& r)
+{
+    std::vector<std::string> out;
+    for (const LoadStep& s : r.steps) {
+        switch (s.kind) {
+        case LoadStep::ShowMessage: out.push_back("msg " + s.message.title + ": " + s.message.text); break;
+        case LoadStep::AddRow: out.push_back("row " + s.label); break;
+        case LoadStep::Reset: out.push_back("reset"); break;
+        }
+    }
+    return out;
+}
+
+std::string M(const Message& m) { return "msg " + m.title + ": " + m.text; }
+
+Bytes ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray a = f.readAll();
+    return Bytes(a.begin(), a.end());
+}
+
+void WriteAll(const QString& path, const Bytes& b)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
+}
+
+} // namespace
+
+TEST(PatchFile, WritesTheExactBytes)
+{
+    Patch empty;
+    EXPECT_EQ(SerializePatch(empty), B({'O', 'R', 'L', 0, 0, 0, 0}));
+
+    Patch p;
+    p.Description = "ab\r\nc";
+    const int n = p.AddResource(MusicSelection);
+    p.Res(n).Index = 12;
+    p.AddResource(IpsPatch);
+    EXPECT_EQ(SerializePatch(p), B({'O', 'R', 'L', 0, 5, 0, 'a', 'b', 13, 10, 'c', 2, //
+                                    5, 12, 2, 0, 254, 0,                              //
+                                    3, 0, 0, 0}));
+}
+
+TEST(PatchFile, RoundTripsEveryKindAndEveryByte)
+{
+    Patch p;
+    for (int c = 0; c < 256; ++c)
+        p.Description.push_back(static_cast<char>(c));
+    for (std::uint8_t kind = 0; kind <= 6; ++kind)
+        p.AddResource(kind);
+    Resource odd;
+    odd.Kind = 200;
+    odd.Index = 255;
+    odd.Length = 3;
+    odd.Data = {9, 8, 7};
+    p.AppendRaw(odd);
+    Resource big;
+    big.Kind = IpsPatch;
+    big.Length = MaxResourceLength;
+    big.Data.assign(MaxResourceLength, 0xAB);
+    p.AppendRaw(big);
+
+    const LoadResult r = ParsePatch(SerializePatch(p));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.patch, p);
+    EXPECT_EQ(Replay(r).front(), "row level layout #0");
+    EXPECT_EQ(SerializePatch(r.patch), SerializePatch(p));
+}
+
+TEST(PatchFile, ReaderMessagesAndFinalStates)
+{
+    const Bytes head = B({'O', 'R', 'L', 0, 0, 0});
+    const Bytes layoutRec = Cat(B({0, 4, 0x40, 0x02}), Bytes(576, 1));
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool ok;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", {}, false, {M(msg::NotAPatch)}},
+        {"two bytes", B({'O', 'R'}), false, {M(msg::NotAPatch)}},
+        {"lower-case magic", B({'o', 'r', 'l', 0, 0, 0, 0}), false, {M(msg::NotAPatch)}},
+        {"version 1", B({'O', 'R', 'L', 1, 0, 0, 0}), false, {M(msg::NewerVersion)}},
+        {"version 255", B({'O', 'R', 'L', 255}), false, {M(msg::NewerVersion)}},
+        {"three unknown kinds, one notice",
+         Cat(head, B({3, 9, 3, 0, 0, 7, 1, 1, 0, 42, 200, 2, 0, 0})),
+         true,
+         {M(msg::UnknownKind), "row unknown resource (kind 9) #3", "row unknown resource (kind 7) #1",
+          "row unknown resource (kind 200) #2"}},
+        {"second record too large",
+         Cat(Cat(head, B({2})), Cat(layoutRec, B({1, 0, 0x00, 0x80}))),
+         false,
+         {"row level layout #4", M(msg::TooLarge), "reset"}},
+        {"trailing bytes ignored", Cat(Cat(head, B({1})), Cat(layoutRec, B({1, 2, 3}))), true, {"row level layout #4"}},
+        {"ends inside the description", B({'O', 'R', 'L', 0, 5, 0, 'a'}), false, {M(msg::Damaged)}},
+        {"no resource count", B({'O', 'R', 'L', 0, 0, 0}), false, {M(msg::Damaged)}},
+        {"negative description length", B({'O', 'R', 'L', 0, 0xFF, 0xFF, 0}), false, {M(msg::Damaged)}},
+        {"ends inside a record header", Cat(head, B({1, 0, 4})), false, {M(msg::Damaged), "reset"}},
+        {"ends inside a record's data",
+         Cat(Cat(head, B({2})), Cat(layoutRec, B({1, 0, 4, 0, 'Q'}))),
+         false,
+         {"row level layout #4", M(msg::Damaged), "reset"}},
+        {"more records promised than present", Cat(Cat(head, B({2})), layoutRec), false,
+         {"row level layout #4", M(msg::Damaged), "reset"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadResult r = ParsePatch(c.file);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(Replay(r), c.steps);
+        if (!c.ok) {
+            EXPECT_EQ(r.patch, Patch{});
+        }
+        EXPECT_FALSE(r.patch.Modified);
+    }
+}
+
+TEST(PatchFile, LoadingFromDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath("missing.orl");
+    LoadResult r = LoadPatchFile(missing);
+    EXPECT_EQ(Replay(r), std::vector<std::string>{M(msg::NotAPatch)});
+    EXPECT_FALSE(QFile::exists(missing)) << "opening must never create a file";
+
+    r = LoadPatchFile(dir.filePath("no-such-folder/x.orl"));
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(r.steps[0].message.title, "Can't open file");
+    EXPECT_NE(r.steps[0].message.text, msg::NotAPatch.text); // the system's reason instead
+    EXPECT_FALSE(r.ok);
+
+    r = LoadPatchFile(dir.path()); // a folder is no file
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.steps.at(0).message.title, "Can't open file");
+}
+
+TEST(PatchFile, SavingReplacesTheFileExactlyAndNeverHalfway)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pack.orl");
+    WriteAll(path, Bytes(5000, 0x55));
+    Patch p;
+    p.AddResource(LevelTimes);
+    EXPECT_FALSE(SavePatchFile(p, path).has_value());
+    EXPECT_EQ(ReadAll(path), SerializePatch(p)); // no tail of the longer file remains
+
+    // A path whose folder is a plain file cannot be written: a message, and the
+    // file that stands in the way is left alone.
+    const auto failure = SavePatchFile(p, path + "/inside.orl");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->title, "Can't save file");
+    EXPECT_EQ(failure->icon, Icon::Error);
+    EXPECT_EQ(ReadAll(path), SerializePatch(p));
+}
+
+TEST(Charset, EveryByteReadsBackAsItself)
+{
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
+    const QString text = FromAnsi(all);
+    EXPECT_EQ(text.size(), 256);
+    EXPECT_EQ(ToAnsi(text), all);
+    EXPECT_EQ(text[0x80], QChar(0x20AC)); // euro sign
+    EXPECT_EQ(text[0xE9], QChar(0xE9));
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("a\u4e2d\U0001F600b")), "a??b"); // one '?' per character
+}
