@@ -28,6 +28,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Nothing on the surface shows focus; the default handlers would queue a
+    // repaint of the whole surface with the first click.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
 private:
     frmLayout* owner_;
