@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,19 @@ constexpr std::uint32_t SurfaceBackground = 0x0000FF;
 constexpr std::uint32_t GridColour = 0x800080;
 constexpr std::uint32_t LampColour = 0xFFFFFF;
 constexpr int TypedIndexChars = 2;
+
+// The colours cells are shown in, and which of them a value takes.
+constexpr std::uint32_t ShownColours[] = {0x000000, 0x0000FF, 0x008080, 0xFFFFFF, 0x000080};
+constexpr int ShadeOf(std::uint8_t value)
+{
+    switch (value) {
+    case 1: return 1;  // wall, red
+    case 3: return 2;  // door, olive
+    case 4: return 3;  // exit, white
+    case 5: return 4;  // moving wall, maroon
+    default: return 0; // 2 (painted by the right button), 0 and 6..255: black
+    }
+}
 
 struct ToolSpec {
     int value;
@@ -265,16 +279,8 @@ void frmLayout::cmdShift_Click(int index)
 
 bool frmLayout::HasResource() const { return N() >= 1 && N() <= P().ResourceCount(); }
 
-QColor frmLayout::CellColor(std::uint8_t value)
-{
-    switch (value) {
-    case 1: return Bgr(0x0000FF);
-    case 3: return Bgr(0x008080);
-    case 4: return Bgr(0xFFFFFF);
-    case 5: return Bgr(0x000080);
-    default: return Bgr(0x000000);
-    }
-}
+QColor frmLayout::CellColor(std::uint8_t value) { return Bgr(ShownColours[ShadeOf(value)]); }
+
 
 void frmLayout::FullRepaint() { picLayout_->repaint(); }
 
@@ -284,44 +290,69 @@ void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
 {
     const QRect surface(0, 0, SurfacePixels, SurfacePixels);
     const QRect r = area.intersected(surface);
-    painter.fillRect(area, Bgr(SurfaceBackground));
-    if (r.isEmpty() || !HasResource())
+    // The cells cover the whole surface, so the background shows only where
+    // there is no resource to draw; clearing under the cells as well would
+    // double the cost of every paint for pixels nobody sees.
+    if (r.isEmpty() || !HasResource()) {
+        painter.fillRect(area, Bgr(SurfaceBackground));
         return;
+    }
 
     // Only the cells, lines and lamps that touch the area are drawn, so that
     // redrawing one cell costs one box whatever else is shown.
     const int x0 = r.left() / CellPixels, x1 = r.right() / CellPixels;
     const int y0 = r.top() / CellPixels, y1 = r.bottom() / CellPixels;
 
+    // Boxes of one colour go to the painter in one call (cells never overlap,
+    // so their order does not matter), and neighbours of one colour in a row
+    // are one box: a paint costs a handful of calls rather than one per cell.
     const Resource& res = ProcessPatch().Res(N());
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            painter.fillRect(x * CellPixels, y * CellPixels, CellPixels, CellPixels,
-                             CellColor(res.at(x + LayoutSide * y)));
+    QVarLengthArray<QRect, 64> boxes[std::size(ShownColours)];
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1;) {
+            const int shade = ShadeOf(res.at(x + LayoutSide * y));
+            int end = x + 1;
+            while (end <= x1 && ShadeOf(res.at(end + LayoutSide * y)) == shade)
+                ++end;
+            boxes[shade].append(QRect(x * CellPixels, y * CellPixels, (end - x) * CellPixels, CellPixels));
+            x = end;
+        }
+    }
+    painter.setPen(Qt::NoPen);
+    for (std::size_t shade = 0; shade < std::size(ShownColours); ++shade) {
+        if (boxes[shade].isEmpty())
+            continue;
+        painter.setBrush(Bgr(ShownColours[shade]));
+        painter.drawRects(boxes[shade].constData(), static_cast<int>(boxes[shade].size()));
+    }
 
     if (chkGrid_->isChecked()) {
         // One-pixel lines at 0, 16, …, 368; the far edges get none.
-        const QColor grid = Bgr(GridColour);
+        QVarLengthArray<QRect, 48> lines;
         for (int k = x0; k <= x1; ++k)
             if (k * CellPixels >= r.left())
-                painter.fillRect(k * CellPixels, r.top(), 1, r.height(), grid);
+                lines.append(QRect(k * CellPixels, r.top(), 1, r.height()));
         for (int k = y0; k <= y1; ++k)
             if (k * CellPixels >= r.top())
-                painter.fillRect(r.left(), k * CellPixels, r.width(), 1, grid);
+                lines.append(QRect(r.left(), k * CellPixels, r.width(), 1));
+        painter.setBrush(Bgr(GridColour));
+        painter.drawRects(lines.constData(), static_cast<int>(lines.size()));
     }
 
     if (chkLights_->isChecked()) {
         // A filled white circle of radius 2 on every cell where X - Y is a
         // multiple of 4, drawn as its pixels so that it is the same on every
         // platform and cheap enough to redraw with every painted cell.
-        const QColor lamp = Bgr(LampColour);
+        QVarLengthArray<QRect, 288> lamps;
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0 + ((y - x0) % 4 + 4) % 4; x <= x1; x += 4) {
                 const int cx = x * CellPixels + 8, cy = y * CellPixels + 8;
-                painter.fillRect(cx - 1, cy - 2, 3, 5, lamp);
-                painter.fillRect(cx - 2, cy - 1, 5, 3, lamp);
+                lamps.append(QRect(cx - 1, cy - 2, 3, 5));
+                lamps.append(QRect(cx - 2, cy - 1, 5, 3));
             }
         }
+        painter.setBrush(Bgr(LampColour));
+        painter.drawRects(lamps.constData(), static_cast<int>(lamps.size()));
     }
 }
 
