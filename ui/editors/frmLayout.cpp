@@ -103,6 +103,13 @@ void LayoutSurface::mouseMoveEvent(QMouseEvent* event)
 frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
 {
     SetFixedTwips(6030, 6990);
+    // The controls' sizes are those of a window laid out for a narrow
+    // 11-pixel sans-serif font; the usual desktop font would cut "Index:",
+    // "Shift:" and "Grid". Fontconfig and Windows both resolve these names.
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+    small.setPixelSize(11);
+    setFont(small);
 
     lblIndex_ = new QLabel(QStringLiteral("&Index:"), this);
     lblIndex_->setObjectName("lblIndex");
