@@ -6,10 +6,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -85,7 +88,7 @@ protected:
     ScriptedPlatform ui;
     FakeMainWindow main;
     frmLayout* editor = nullptr;
-    QWidget* pic = nullptr;
+    QPointer<QWidget> pic;
     QLineEdit* txtIndex = nullptr;
     QLabel* lblPos = nullptr;
     QCheckBox* chkGrid = nullptr;
@@ -122,6 +125,22 @@ TEST_F(LayoutEditor, OpeningANewLayoutShowsRedCellsWithTheGridAndMarksThePatchCh
     const QImage plain = Render();
     for (int k = 0; k < 24; ++k)
         EXPECT_EQ(plain.pixelColor(16 * k, 16 * k), Red);
+}
+
+TEST_F(LayoutEditor, TabGoesFromTheIndexThroughTheBoxesToolsAndShiftsToTheSurface)
+{
+    Open();
+    QStringList order;
+    QWidget* w = txtIndex;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != txtIndex && order.size() < 40);
+    EXPECT_EQ(order, QStringList({"txtIndex", "chkGrid", "chkLights", "optTool(1)", "optTool(3)", "optTool(4)",
+                                  "optTool(5)", "cmdShift(0)", "cmdShift(1)", "cmdShift(2)", "cmdShift(3)",
+                                  "picLayout"}));
+    EXPECT_EQ(editor->findChild<QLabel*>("lblIndex")->buddy(), txtIndex);
 }
 
 TEST_F(LayoutEditor, EachValueFillsItsWholeSquareInItsColour)
