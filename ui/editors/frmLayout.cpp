@@ -41,13 +41,13 @@ constexpr int ShadeOf(std::uint8_t value)
     }
 }
 
-struct ToolSpec {
+struct ToolButton {
     int value;
     const char* caption;
     std::uint32_t colour;
     int left;
 };
-constexpr ToolSpec Tools[] = {
+constexpr ToolButton Tools[] = {
     {1, "&Wall", 0x0000FF, 3120},
     {3, "&Door", 0x008080, 3840},
     {4, "E&xit", 0xFFFFFF, 4560},
@@ -134,7 +134,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     optTool_->setExclusive(true);
     QPushButton* toolButtons[std::size(Tools)];
     for (std::size_t i = 0; i < std::size(Tools); ++i) {
-        const ToolSpec& t = Tools[i];
+        const ToolButton& t = Tools[i];
         auto* b = new QPushButton(QString::fromLatin1(t.caption), this);
         b->setObjectName(QStringLiteral("optTool(%1)").arg(t.value));
         b->setCheckable(true);
