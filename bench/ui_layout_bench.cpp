@@ -1,0 +1,110 @@
+// Cost of drawing the layout surface: a full repaint with every overlay, and
+// a stroke of the left button across one row of cells.
+#include "document/patch.h"
+#include "ui/editors/frmLayout.h"
+#include "ui/main/modsplosno.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+using namespace korvane;
+
+namespace {
+
+// Opens a layout of mixed values in a shown editor window.
+frmLayout* OpenMixedLayout(bool grid, bool lamps)
+{
+    CloseResourceEditor();
+    ProcessPatch().Clear();
+    ShowGrid = grid;
+    ShowLamps = lamps;
+    const int n = ProcessPatch().AddResource(LevelLayout);
+    for (int i = 0; i < LayoutCells; ++i)
+        ProcessPatch().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
+    OpenResourceEditor(n);
+    QApplication::processEvents();
+    return qobject_cast<frmLayout*>(ActiveEditor());
+}
+
+QWidget* Surface(frmLayout* editor) { return editor->findChild<QWidget*>("picLayout"); }
+
+void BM_FullPaintIntoImage(benchmark::State& state)
+{
+    frmLayout* editor = OpenMixedLayout(true, true);
+    QImage image(384, 384, QImage::Format_RGB32);
+    const QRect all(0, 0, 384, 384);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        editor->picLayout_Paint(painter, all);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    CloseResourceEditor();
+}
+BENCHMARK(BM_FullPaintIntoImage)->Unit(benchmark::kMicrosecond);
+
+// The same through the widget's own paint event.
+void BM_FullRenderOfSurface(benchmark::State& state)
+{
+    frmLayout* editor = OpenMixedLayout(true, true);
+    QWidget* pic = Surface(editor);
+    QImage image(384, 384, QImage::Format_RGB32);
+    for (auto _ : state) {
+        pic->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    CloseResourceEditor();
+}
+BENCHMARK(BM_FullRenderOfSurface)->Unit(benchmark::kMicrosecond);
+
+// A synchronous repaint of the shown window's surface, as the shift buttons
+// and the check boxes do it.
+void BM_FullRepaintOnScreen(benchmark::State& state)
+{
+    frmLayout* editor = OpenMixedLayout(true, true);
+    QWidget* pic = Surface(editor);
+    for (auto _ : state)
+        pic->repaint();
+    CloseResourceEditor();
+}
+BENCHMARK(BM_FullRepaintOnScreen)->Unit(benchmark::kMicrosecond);
+
+// The left button held across the 24 cells of one row: one move event per
+// cell, each writing Data and redrawing its cell (or, with lamps shown, the
+// whole surface).
+void BM_StrokeOf24Cells(benchmark::State& state)
+{
+    const bool lamps = state.range(0) != 0;
+    frmLayout* editor = OpenMixedLayout(true, lamps);
+    QWidget* pic = Surface(editor);
+    int row = 0;
+    for (auto _ : state) {
+        for (int x = 0; x < LayoutSide; ++x) {
+            const QPointF p(16 * x + 8, 16 * row + 8);
+            QMouseEvent e(QEvent::MouseMove, p, pic->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(pic, &e);
+        }
+        row = (row + 1) % LayoutSide;
+    }
+    // items_per_second is cells per second: 1e6 / it is the time of one cell in µs.
+    state.SetItemsProcessed(state.iterations() * LayoutSide);
+    CloseResourceEditor();
+}
+BENCHMARK(BM_StrokeOf24Cells)->Arg(0)->Arg(1)->ArgName("lamps")->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,430 @@
+#include "ui/editors/frmLayout.h"
+
+#include "document/charset.h"
+#include "document/numtext.h"
+#include "ui/main/modsplosno.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+// Colours are written the way the game's tools give them: 0xBBGGRR.
+QColor Bgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+constexpr std::uint32_t SurfaceBackground = 0x0000FF;
+constexpr std::uint32_t GridColour = 0x800080;
+constexpr std::uint32_t LampColour = 0xFFFFFF;
+constexpr int TypedIndexChars = 2;
+
+// The colours cells are shown in, and which of them a value takes.
+constexpr std::uint32_t ShownColours[] = {0x000000, 0x0000FF, 0x008080, 0xFFFFFF, 0x000080};
+constexpr int ShadeOf(std::uint8_t value)
+{
+    switch (value) {
+    case 1: return 1;  // wall, red
+    case 3: return 2;  // door, olive
+    case 4: return 3;  // exit, white
+    case 5: return 4;  // moving wall, maroon
+    default: return 0; // 2 (painted by the right button), 0 and 6..255: black
+    }
+}
+
+struct ToolButton {
+    int value;
+    const char* caption;
+    std::uint32_t colour;
+    int left;
+};
+constexpr ToolButton Tools[] = {
+    {1, "&Wall", 0x0000FF, 3120},
+    {3, "&Door", 0x008080, 3840},
+    {4, "E&xit", 0xFFFFFF, 4560},
+    {5, "&MWall", 0x000080, 5280},
+};
+
+// The tool buttons stay down while selected; a plain push button with a
+// background colour would lose its sunken look under most styles, so the
+// raised and sunken borders are drawn explicitly.
+QString ToolStyle(const QColor& fill)
+{
+    const QColor text = fill.lightness() < 100 ? Qt::white : Qt::black;
+    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 2px outset #a0a0a0; }"
+                          "QPushButton:checked { border: 2px inset #606060; padding-top: 2px; padding-left: 2px; }")
+        .arg(fill.name(), text.name());
+}
+
+} // namespace
+
+// --- the surface ----------------------------------------------------------
+
+LayoutSurface::LayoutSurface(frmLayout* owner) : QWidget(owner), owner_(owner)
+{
+    // Every pixel is painted by the paint handler, from the background up.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Moves without a button still update the position label.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void LayoutSurface::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    owner_->picLayout_Paint(painter, event->rect());
+}
+
+static int PixelOf(qreal coordinate) { return static_cast<int>(std::floor(coordinate)); }
+
+void LayoutSurface::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    owner_->picLayout_MouseDown(event->button(), PixelOf(p.x()), PixelOf(p.y()));
+}
+
+void LayoutSurface::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    owner_->picLayout_MouseMove(event->buttons(), PixelOf(p.x()), PixelOf(p.y()));
+}
+
+// --- the window -----------------------------------------------------------
+
+frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
+{
+    SetFixedTwips(6030, 6990);
+    // The controls' sizes are those of a window laid out for a narrow
+    // 11-pixel sans-serif font; the usual desktop font would cut "Index:",
+    // "Shift:" and "Grid". Fontconfig and Windows both resolve these names.
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+    small.setPixelSize(11);
+    setFont(small);
+
+    lblIndex_ = new QLabel(QStringLiteral("&Index:"), this);
+    lblIndex_->setObjectName("lblIndex");
+    Place(lblIndex_, 120, 180, 495, 255);
+
+    txtIndex_ = new QLineEdit(this);
+    txtIndex_->setObjectName("txtIndex");
+    txtIndex_->setMaxLength(TypedIndexChars);
+    Place(txtIndex_, 720, 180, 495, 285);
+    lblIndex_->setBuddy(txtIndex_);
+
+    lblPos_ = new QLabel(this);
+    lblPos_->setObjectName("lblPos");
+    Place(lblPos_, 1320, 180, 495, 255);
+
+    lblTool_ = new QLabel(QStringLiteral("Tool:"), this);
+    lblTool_->setObjectName("lblTool");
+    lblTool_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Place(lblTool_, 2640, 180, 375, 255);
+
+    optTool_ = new QButtonGroup(this);
+    optTool_->setExclusive(true);
+    QPushButton* toolButtons[std::size(Tools)];
+    for (std::size_t i = 0; i < std::size(Tools); ++i) {
+        const ToolButton& t = Tools[i];
+        auto* b = new QPushButton(QString::fromLatin1(t.caption), this);
+        b->setObjectName(QStringLiteral("optTool(%1)").arg(t.value));
+        b->setCheckable(true);
+        b->setStyleSheet(ToolStyle(Bgr(t.colour)));
+        Place(b, t.left, 120, 615, 375);
+        optTool_->addButton(b, t.value);
+        toolButtons[i] = b;
+    }
+    // "Wall" is shown selected from the start, but the tool itself stays 0
+    // until the first activation, so select it before the handler is attached.
+    toolButtons[0]->setChecked(true);
+
+    lblShift_ = new QLabel(QStringLiteral("Shift:"), this);
+    lblShift_->setObjectName("lblShift");
+    Place(lblShift_, 120, 660, 375, 255);
+
+    const char* shiftCaptions[4] = {"L&eft", "&Right", "&Up", "Dow&n"};
+    for (int i = 0; i < 4; ++i) {
+        cmdShift_[i] = new QPushButton(QString::fromLatin1(shiftCaptions[i]), this);
+        cmdShift_[i]->setObjectName(QStringLiteral("cmdShift(%1)").arg(i));
+        cmdShift_[i]->setAutoDefault(false);
+        Place(cmdShift_[i], 600 + 720 * i, 600, 615, 375);
+        connect(cmdShift_[i], &QPushButton::clicked, this, [this, i] { cmdShift_Click(i); });
+    }
+
+    chkGrid_ = new QCheckBox(QStringLiteral("&Grid"), this);
+    chkGrid_->setObjectName("chkGrid");
+    Place(chkGrid_, 4320, 660, 615, 255);
+
+    chkLights_ = new QCheckBox(QStringLiteral("&Lamps"), this);
+    chkLights_->setObjectName("chkLights");
+    Place(chkLights_, 5040, 660, 855, 255);
+
+    picLayout_ = new LayoutSurface(this);
+    picLayout_->setObjectName("picLayout");
+    Place(picLayout_, 120, 1080, 5760, 5760);
+
+    setTabOrder(txtIndex_, chkGrid_);
+    setTabOrder(chkGrid_, chkLights_);
+    QWidget* previous = chkLights_;
+    for (QPushButton* b : toolButtons) {
+        setTabOrder(previous, b);
+        previous = b;
+    }
+    for (QPushButton* b : cmdShift_) {
+        setTabOrder(previous, b);
+        previous = b;
+    }
+    setTabOrder(previous, picLayout_);
+
+    connect(txtIndex_, &QLineEdit::textChanged, this, [this] { txtIndex_Change(); });
+    connect(txtIndex_, &QLineEdit::textEdited, this, [this] { txtIndex_Edited(); });
+    connect(optTool_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            optTool_Click(id);
+    });
+    connect(chkGrid_, &QCheckBox::toggled, this, [this] { chkGrid_Click(); });
+    connect(chkLights_, &QCheckBox::toggled, this, [this] { chkLights_Click(); });
+
+    Form_Load();
+}
+
+void frmLayout::Form_Load()
+{
+    // Ticking runs the click handlers, which store back the same settings.
+    if (ShowGrid)
+        chkGrid_->setChecked(true);
+    if (ShowLamps)
+        chkLights_->setChecked(true);
+}
+
+void frmLayout::Fill()
+{
+    // Only a patch file can bring a shorter layout; every paint and stroke
+    // touches all 576 cells, so the missing cells are added (as 0, black)
+    // rather than read or written past the end of Data.
+    if (Res().Length < LayoutCells) {
+        P().EnsureResourceLength(N(), LayoutCells);
+        P().Modified = true;
+    }
+
+    // An index of 100 or more from a file is shown whole: the two-character
+    // limit binds only what the user types, and the untouched text reads back
+    // as the same index.
+    const QString text = QString::number(Res().Index);
+    if (text.size() > TypedIndexChars)
+        txtIndex_->setMaxLength(static_cast<int>(text.size()));
+    txtIndex_->setText(text);
+}
+
+void frmLayout::Form_Activate()
+{
+    if (tool_ == 0)
+        tool_ = 1;
+}
+
+void frmLayout::Form_Deactivate()
+{
+    if (!HasResource())
+        return;
+    const double typed = std::fabs(LeadingNumber(ToAnsi(txtIndex_->text())));
+    const long long index = std::min<long long>(RoundHalfEven(typed), 255);
+    Res().Index = static_cast<std::uint8_t>(index);
+    RefreshResourceListEntry(N());
+}
+
+void frmLayout::txtIndex_Change()
+{
+    P().Modified = true;
+    MarkPending();
+}
+
+void frmLayout::txtIndex_Edited()
+{
+    // The user's first edit of a long index from a file brings the typing
+    // limit back.
+    if (txtIndex_->maxLength() > TypedIndexChars)
+        txtIndex_->setMaxLength(TypedIndexChars);
+}
+
+void frmLayout::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }
+
+void frmLayout::chkGrid_Click()
+{
+    ShowGrid = chkGrid_->isChecked();
+    FullRepaint();
+}
+
+void frmLayout::chkLights_Click()
+{
+    ShowLamps = chkLights_->isChecked();
+    FullRepaint();
+}
+
+void frmLayout::cmdShift_Click(int index)
+{
+    if (!HasResource())
+        return;
+    switch (index) {
+    case 0: ShiftColumns(0, 22, +1, +1, 23); break;
+    case 1: ShiftColumns(23, 1, -1, -1, 0); break;
+    case 2: ShiftRows(0, 551, +1, +24, 23); break;
+    case 3: ShiftRows(575, 24, -1, -24, 0); break;
+    default: return;
+    }
+    FullRepaint();
+    P().Modified = true;
+}
+
+bool frmLayout::HasResource() const { return N() >= 1 && N() <= P().ResourceCount(); }
+
+QColor frmLayout::CellColor(std::uint8_t value) { return Bgr(ShownColours[ShadeOf(value)]); }
+
+
+void frmLayout::FullRepaint() { picLayout_->repaint(); }
+
+void frmLayout::DrawCell(int x, int y) { picLayout_->repaint(x, y, CellPixels, CellPixels); }
+
+void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
+{
+    const QRect surface(0, 0, SurfacePixels, SurfacePixels);
+    const QRect r = area.intersected(surface);
+    // The cells cover the whole surface, so the background shows only where
+    // there is no resource to draw; clearing under the cells as well would
+    // double the cost of every paint for pixels nobody sees.
+    if (r.isEmpty() || !HasResource()) {
+        painter.fillRect(area, Bgr(SurfaceBackground));
+        return;
+    }
+
+    // Only the cells, lines and lamps that touch the area are drawn, so that
+    // redrawing one cell costs one box whatever else is shown.
+    const int x0 = r.left() / CellPixels, x1 = r.right() / CellPixels;
+    const int y0 = r.top() / CellPixels, y1 = r.bottom() / CellPixels;
+
+    // Boxes of one colour go to the painter in one call (cells never overlap,
+    // so their order does not matter), and neighbours of one colour in a row
+    // are one box: a paint costs a handful of calls rather than one per cell.
+    const Resource& res = ProcessPatch().Res(N());
+    QVarLengthArray<QRect, 64> boxes[std::size(ShownColours)];
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1;) {
+            const int shade = ShadeOf(res.at(x + LayoutSide * y));
+            int end = x + 1;
+            while (end <= x1 && ShadeOf(res.at(end + LayoutSide * y)) == shade)
+                ++end;
+            boxes[shade].append(QRect(x * CellPixels, y * CellPixels, (end - x) * CellPixels, CellPixels));
+            x = end;
+        }
+    }
+    painter.setPen(Qt::NoPen);
+    for (std::size_t shade = 0; shade < std::size(ShownColours); ++shade) {
+        if (boxes[shade].isEmpty())
+            continue;
+        painter.setBrush(Bgr(ShownColours[shade]));
+        painter.drawRects(boxes[shade].constData(), static_cast<int>(boxes[shade].size()));
+    }
+
+    if (chkGrid_->isChecked()) {
+        // One-pixel lines at 0, 16, …, 368; the far edges get none.
+        QVarLengthArray<QRect, 48> lines;
+        for (int k = x0; k <= x1; ++k)
+            if (k * CellPixels >= r.left())
+                lines.append(QRect(k * CellPixels, r.top(), 1, r.height()));
+        for (int k = y0; k <= y1; ++k)
+            if (k * CellPixels >= r.top())
+                lines.append(QRect(r.left(), k * CellPixels, r.width(), 1));
+        painter.setBrush(Bgr(GridColour));
+        painter.drawRects(lines.constData(), static_cast<int>(lines.size()));
+    }
+
+    if (chkLights_->isChecked()) {
+        // A filled white circle of radius 2 on every cell where X - Y is a
+        // multiple of 4, drawn as its pixels so that it is the same on every
+        // platform and cheap enough to redraw with every painted cell.
+        QVarLengthArray<QRect, 288> lamps;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0 + ((y - x0) % 4 + 4) % 4; x <= x1; x += 4) {
+                const int cx = x * CellPixels + 8, cy = y * CellPixels + 8;
+                lamps.append(QRect(cx - 1, cy - 2, 3, 5));
+                lamps.append(QRect(cx - 2, cy - 1, 5, 3));
+            }
+        }
+        painter.setBrush(Bgr(LampColour));
+        painter.drawRects(lamps.constData(), static_cast<int>(lamps.size()));
+    }
+}
+
+void frmLayout::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
+{
+    if (x < 0 || y < 0)
+        return;
+    const int column = x / CellPixels, row = y / CellPixels;
+    if (column >= LayoutSide || row >= LayoutSide)
+        return;
+
+    lblPos_->setText(QStringLiteral("%1, %2").arg(column).arg(row));
+
+    if (!(button & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)))
+        return;
+    std::uint8_t value;
+    if (button & Qt::LeftButton) {
+        value = tool_;
+    } else if (button & Qt::RightButton) {
+        value = 2;
+    } else {
+        PasteX = static_cast<std::uint8_t>(column);
+        PasteY = static_cast<std::uint8_t>(row);
+        return;
+    }
+
+    if (!HasResource())
+        return;
+    Res().set(column + LayoutSide * row, value);
+    if (chkLights_->isChecked())
+        FullRepaint();
+    else
+        DrawCell(column * CellPixels, row * CellPixels);
+    P().Modified = true;
+}
+
+void frmLayout::ShiftRows(int first, int last, int step, int offset, int row)
+{
+    Resource& r = Res();
+    for (int i = first; step > 0 ? i <= last : i >= last; i += step)
+        r.set(i, r.at(i + offset));
+    FillRow(row);
+}
+
+void frmLayout::FillRow(int row)
+{
+    Resource& r = Res();
+    for (int x = 0; x < LayoutSide; ++x)
+        r.set(LayoutSide * row + x, 1);
+}
+
+void frmLayout::ShiftColumns(int first, int last, int step, int offset, int column)
+{
+    Resource& r = Res();
+    for (int y = 0; y < LayoutSide; ++y)
+        for (int i = first; step > 0 ? i <= last : i >= last; i += step)
+            r.set(LayoutSide * y + i, r.at(LayoutSide * y + i + offset));
+    FillColumn(column);
+}
+
+void frmLayout::FillColumn(int column)
+{
+    Resource& r = Res();
+    for (int y = 0; y < LayoutSide; ++y)
+        r.set(column + LayoutSide * y, 1);
+}
+
+} // namespace korvane
