@@ -1,0 +1,106 @@
+#include "ui/editors/indexbox.h"
+
+#include "document/numtext.h"
+#include "ui/main/modsplosno.h"
+#include "ui/main/platform.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace korvane {
+namespace {
+constexpr const char* kLimitProperty = "typingLimit";
+
+int TypingLimit(const QLineEdit* box)
+{
+    bool ok = false;
+    const int limit = box->property(kLimitProperty).toInt(&ok);
+    return ok ? limit : box->maxLength();
+}
+} // namespace
+
+void LimitTyping(QLineEdit* box, int limit)
+{
+    box->setProperty(kLimitProperty, limit);
+    box->setMaxLength(limit);
+    // Once the user has shortened a long stored value, the limit closes in
+    // behind the edit. setMaxLength resets the cursor; put it back.
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
+        const int limit = TypingLimit(box);
+        if (box->maxLength() <= limit)
+            return;
+        const int cursor = box->cursorPosition();
+        box->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+        box->setCursorPosition(cursor);
+    });
+}
+
+void ShowText(QLineEdit* box, const QString& text)
+{
+    const int wanted = std::max<int>(TypingLimit(box), static_cast<int>(text.size()));
+    // Never lower the limit below the text the box still holds: that would
+    // cut it and run the change handler with a value nobody asked for.
+    if (wanted >= box->maxLength()) {
+        box->setMaxLength(wanted);
+        box->setText(text);
+    } else {
+        box->setText(text);
+        box->setMaxLength(wanted);
+    }
+}
+
+std::string BoxText(const QLineEdit* box) { return box->text().toStdString(); }
+
+IndexBoxEditor::IndexBoxEditor(QWidget* parent) : ResourceEditor(parent) {}
+
+QLabel* IndexBoxEditor::AddLabel(const QString& caption, const char* name, int left, int top, int width,
+                                 int height, QWidget* container)
+{
+    auto* label = new QLabel(caption, container ? container : this);
+    label->setObjectName(QString::fromLatin1(name));
+    Place(label, left, top, width, height);
+    return label;
+}
+
+QLineEdit* IndexBoxEditor::AddBox(const char* name, int limit, int left, int top, int width, int height)
+{
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QString::fromLatin1(name));
+    LimitTyping(box, limit);
+    Place(box, left, top, width, height);
+    return box;
+}
+
+void IndexBoxEditor::CreateIndexBox(int boxLeft)
+{
+    lblIndex = AddLabel(QStringLiteral("&Index:"), "lblIndex", 120, 120, 495, 255);
+    txtIndex = AddBox("txtIndex", 2, boxLeft, 120, 495, 285);
+    lblIndex->setBuddy(txtIndex);
+    connect(txtIndex, &QLineEdit::textChanged, this, [this] { Changed(); });
+}
+
+void IndexBoxEditor::FillIndex() { ShowText(txtIndex, QString::number(Res().Index)); }
+
+void IndexBoxEditor::CommitIndex() { CommitResourceIndex(N(), LeadingInteger(BoxText(txtIndex))); }
+
+void IndexBoxEditor::Changed()
+{
+    P().Modified = true;
+    if (!committing_)
+        MarkPending();
+}
+
+void IndexBoxEditor::WarnInvalidValue()
+{
+    ShowMessage(MainWidget(), Message{"The value of this field is invalid.", "Invalid value", Icon::Warning});
+}
+
+void IndexBoxEditor::Form_Deactivate()
+{
+    committing_ = true;
+    CommitStep();
+    committing_ = false;
+}
+
+} // namespace korvane
