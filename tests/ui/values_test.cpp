@@ -3,6 +3,7 @@
 #include "document/charset.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -46,6 +47,35 @@ TEST_F(ValueEditors, OpeningMarksThePatchChangedWithoutTouchingTheData)
         EXPECT_EQ(ActiveEditor()->size(), QSize(c.width, c.height));
         EXPECT_EQ(Text("txtIndex"), "0");
         EXPECT_EQ(Get("txtIndex")->maxLength(), 2);
+    }
+}
+
+TEST_F(ValueEditors, EveryCaptionIsDrawnWhole)
+{
+    for (const std::uint8_t kind : {LevelPassword, StartingPosition, LevelTimes, MusicSelection, LevelMonsters}) {
+        SCOPED_TRACE(KindText(kind));
+        ResetProcessState();
+        Open(Add(kind));
+        const QRect window = ActiveEditor()->rect();
+        for (QWidget* w : ActiveEditor()->findChildren<QWidget*>()) {
+            QString caption;
+            int needed = 0;
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                caption = label->text().remove('&');
+                needed = label->fontMetrics().horizontalAdvance(caption);
+            } else if (auto* option = qobject_cast<QRadioButton*>(w)) {
+                caption = option->text();
+                needed = option->sizeHint().width();
+            } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+                caption = button->text().remove('&');
+                needed = button->fontMetrics().horizontalAdvance(caption) + 4;
+            } else {
+                continue;
+            }
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_LE(needed, w->width());
+            EXPECT_TRUE(window.contains(QRect(w->mapTo(ActiveEditor(), QPoint(0, 0)), w->size())));
+        }
     }
 }
 

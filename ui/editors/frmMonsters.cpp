@@ -113,6 +113,7 @@ frmMonsters::frmMonsters(QWidget* parent) : IndexBoxEditor(parent)
         });
     }
 
+    FitCaptions();
     EnableMonsterProperties(false);
     Form_Load();
 }

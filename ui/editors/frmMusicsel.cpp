@@ -66,6 +66,7 @@ frmMusicsel::frmMusicsel(QWidget* parent) : IndexBoxEditor(parent)
     txtHex = AddBox("txtHex", 4, 2760, 3600, 615, 285);
     txtHex->setEnabled(false);
     connect(txtHex, &QLineEdit::textChanged, this, [this] { Changed(); });
+    FitCaptions();
 }
 
 void frmMusicsel::Fill()

@@ -49,6 +49,7 @@ frmPassword::frmPassword(QWidget* parent) : IndexBoxEditor(parent)
     txtPassword->setValidator(new AnsiValidator(txtPassword));
     lblPassword->setBuddy(txtPassword);
     connect(txtPassword, &QLineEdit::textChanged, this, [this] { Changed(); });
+    FitCaptions();
 }
 
 void frmPassword::Fill()

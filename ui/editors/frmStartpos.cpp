@@ -52,6 +52,7 @@ frmStartpos::frmStartpos(QWidget* parent) : IndexBoxEditor(parent)
         });
     }
     lblDirection->setBuddy(optDirection[1]);
+    FitCaptions();
 }
 
 void frmStartpos::Fill()

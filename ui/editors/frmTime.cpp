@@ -25,6 +25,7 @@ frmTime::frmTime(QWidget* parent) : IndexBoxEditor(parent)
     lblTenseTime->setBuddy(tense_.box);
     connect(start_.box, &QLineEdit::textChanged, this, [this] { Changed(); });
     connect(tense_.box, &QLineEdit::textChanged, this, [this] { Changed(); });
+    FitCaptions();
 }
 
 void frmTime::FillTime(TimeBox& t)
