@@ -22,6 +22,7 @@ int TypingLimit(const QLineEdit* box)
     const int limit = box->property(kLimitProperty).toInt(&ok);
     return ok ? limit : box->maxLength();
 }
+
 QString WithoutAccessKey(QString caption)
 {
     return caption.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(
