@@ -1,15 +1,35 @@
+// Editor of a level's music: one of the game's tunes or any 16-bit value.
 #pragma once
 
-#include "ui/editors/resourceeditor.h"
+#include "ui/editors/indexbox.h"
+
+#include <array>
+
+class QButtonGroup;
+class QLineEdit;
+class QRadioButton;
 
 namespace korvane {
 
-// Not built yet: opens empty.
-class frmMusicsel : public ResourceEditor {
+class frmMusicsel : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit frmMusicsel(QWidget* parent = nullptr) : ResourceEditor(parent) {}
-    void Fill() override {}
+    static constexpr int kListed = 13;
+
+    explicit frmMusicsel(QWidget* parent = nullptr);
+    void Fill() override;
+
+protected:
+    void CommitStep() override;
+
+private:
+    void optMusicsel_Click(int index);
+    void optOther_Click();
+
+    std::array<QRadioButton*, kListed> optMusicsel{};
+    QRadioButton* optOther;
+    QLineEdit* txtHex;
+    QButtonGroup* musicGroup;
 };
 
 } // namespace korvane

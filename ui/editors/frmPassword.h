@@ -1,15 +1,25 @@
+// Editor of a level password: four characters in the ANSI set.
 #pragma once
 
-#include "ui/editors/resourceeditor.h"
+#include "ui/editors/indexbox.h"
+
+class QLabel;
+class QLineEdit;
 
 namespace korvane {
 
-// Not built yet: opens empty.
-class frmPassword : public ResourceEditor {
+class frmPassword : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit frmPassword(QWidget* parent = nullptr) : ResourceEditor(parent) {}
-    void Fill() override {}
+    explicit frmPassword(QWidget* parent = nullptr);
+    void Fill() override;
+
+protected:
+    void CommitStep() override;
+
+private:
+    QLabel* lblPassword;
+    QLineEdit* txtPassword;
 };
 
 } // namespace korvane

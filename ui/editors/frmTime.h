@@ -1,15 +1,40 @@
+// Editor of a level's two time limits.
 #pragma once
 
-#include "ui/editors/resourceeditor.h"
+#include "ui/editors/indexbox.h"
+
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
 
 namespace korvane {
 
-// Not built yet: opens empty.
-class frmTime : public ResourceEditor {
+class frmTime : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit frmTime(QWidget* parent = nullptr) : ResourceEditor(parent) {}
-    void Fill() override {}
+    explicit frmTime(QWidget* parent = nullptr);
+    void Fill() override;
+
+protected:
+    void CommitStep() override;
+
+private:
+    // A time box and what the fill step showed in it.
+    struct TimeBox {
+        QLineEdit* box = nullptr;
+        int offset = 0;
+        QString shown;
+        std::int16_t stored = 0;
+    };
+    void FillTime(TimeBox& t);
+    // The value to store, or false when the box cannot be stored.
+    bool ReadTime(const TimeBox& t, std::int16_t& value) const;
+
+    QLabel* lblStartTime;
+    QLabel* lblTenseTime;
+    TimeBox start_;
+    TimeBox tense_;
 };
 
 } // namespace korvane

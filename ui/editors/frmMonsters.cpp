@@ -1,0 +1,295 @@
+#include "ui/editors/frmMonsters.h"
+
+#include "document/numtext.h"
+#include "ui/main/modsplosno.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <optional>
+
+namespace korvane {
+namespace {
+
+// A monster's X or Y box read as a field value; nothing when it lies outside a byte.
+std::optional<std::uint8_t> FieldValue(const QLineEdit* box)
+{
+    const long long v = LeadingInteger(BoxText(box));
+    if (!InRange(v, 0, 255))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(v);
+}
+
+} // namespace
+
+QString frmMonsters::SizeShadeName(int s)
+{
+    switch (s) {
+    case 0: return QStringLiteral("tall, dark");
+    case 1: return QStringLiteral("tall, bright");
+    case 2: return QStringLiteral("short, dark");
+    case 3: return QStringLiteral("short, bright");
+    default: return QString();
+    }
+}
+
+frmMonsters::frmMonsters(QWidget* parent) : IndexBoxEditor(parent)
+{
+    SetFixedTwips(4575, 3015);
+    CreateIndexBox(720);
+
+    lblKind = AddLabel(QStringLiteral("Kind of monsters for this level:"), "lblKind", 120, 480, 2175, 255);
+    // The kind buttons sit in a container of their own so that they are a
+    // group apart from the size and shade buttons.
+    frmKind = new QWidget(this);
+    frmKind->setObjectName(QStringLiteral("frmKind"));
+    Place(frmKind, 0, 720, 2175, 1095);
+    kindGroup = new QButtonGroup(frmKind);
+    struct Option {
+        const char* caption;
+        int width;
+    };
+    constexpr Option kinds[] = {
+        {"Big-&mouthed, small-eyed", 2055}, {"Big-&eyed", 975}, {"&Monkey-faced", 1335}, {"&Faceless", 975}};
+    for (int i = 0; i < 4; ++i) {
+        auto* opt = new QRadioButton(QString::fromLatin1(kinds[i].caption), frmKind);
+        opt->setObjectName(QStringLiteral("optKind(%1)").arg(i));
+        Place(opt, 120, 240 * i, kinds[i].width, 255);
+        kindGroup->addButton(opt, i);
+        optKind[static_cast<std::size_t>(i)] = opt;
+        connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optKind_Click(i);
+        });
+    }
+
+    lstMonsters = new QListWidget(this);
+    lstMonsters->setObjectName(QStringLiteral("lstMonsters"));
+    lstMonsters->setSelectionMode(QAbstractItemView::SingleSelection);
+    Place(lstMonsters, 2400, 120, 2055, 1230);
+    connect(lstMonsters, &QListWidget::itemSelectionChanged, this, [this] { lstMonsters_Click(); });
+
+    cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
+    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+    Place(cmdAdd, 2400, 1440, 975, 375);
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    cmdRemove = new QPushButton(QStringLiteral("&Remove"), this);
+    cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
+    Place(cmdRemove, 3480, 1440, 975, 375);
+    connect(cmdRemove, &QPushButton::clicked, this, [this] { cmdRemove_Click(); });
+
+    lblProps = AddLabel(QStringLiteral("Properties of selected monster:"), "lblProps", 120, 1920, 2175, 255);
+    lblX = AddLabel(QStringLiteral("&X:"), "lblX", 120, 2160, 255, 255);
+    txtX = AddBox("txtX", 2, 360, 2160, 375, 285);
+    lblY = AddLabel(QStringLiteral("&Y:"), "lblY", 840, 2160, 255, 255);
+    txtY = AddBox("txtY", 2, 1080, 2160, 375, 285);
+    lblX->setBuddy(txtX);
+    lblY->setBuddy(txtY);
+    connect(txtX, &QLineEdit::textChanged, this, [this] { txtPosition_Change(txtX, 2); });
+    connect(txtY, &QLineEdit::textChanged, this, [this] { txtPosition_Change(txtY, 3); });
+
+    cmdPaste = new QPushButton(QStringLiteral("&Paste from layout"), this);
+    cmdPaste->setObjectName(QStringLiteral("cmdPaste"));
+    Place(cmdPaste, 120, 2520, 1455, 375);
+    connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
+
+    sizeShadeBox = new QWidget(this);
+    sizeShadeBox->setObjectName(QStringLiteral("sizeShadeBox"));
+    Place(sizeShadeBox, 2400, 1920, 1215, 975);
+    sizeShadeGroup = new QButtonGroup(sizeShadeBox);
+    constexpr int shadeWidths[] = {975, 975, 1095, 1215};
+    for (int i = 0; i < 4; ++i) {
+        auto* opt = new QRadioButton(SizeShadeName(i), sizeShadeBox);
+        opt->setObjectName(QStringLiteral("optSizeShade(%1)").arg(i));
+        Place(opt, 0, 240 * i, shadeWidths[i], 255);
+        sizeShadeGroup->addButton(opt, i);
+        optSizeShade[static_cast<std::size_t>(i)] = opt;
+        connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optSizeShade_Click(i);
+        });
+    }
+
+    FitCaptions();
+    EnableMonsterProperties(false);
+    Form_Load();
+}
+
+void frmMonsters::Form_Load()
+{
+    const Resource& r = Res();
+    MonsterCount = r.monsterCount();
+    for (int m = 0; m < MonsterCount; ++m) {
+        lstMonsters->addItem(QString());
+        RefreshMonsterEntry(m);
+    }
+    // A kind the game does not have, or none at all in an empty resource,
+    // stays as it is with no button selected until the user picks one.
+    if (r.Length >= 1 && r.at(0) < optKind.size())
+        optKind[r.at(0)]->setChecked(true);
+    cmdAdd->setEnabled(MonsterCount < MaxMonsters);
+}
+
+void frmMonsters::Fill()
+{
+    FillIndex();
+    const Resource& r = Res();
+    if (r.Length >= 1 && r.at(0) < optKind.size())
+        optKind[r.at(0)]->setChecked(true);
+}
+
+void frmMonsters::CommitStep()
+{
+    CommitIndex();
+    // The position boxes write at once; one that holds no byte value was not
+    // stored, and the user hears of it here rather than at every keystroke.
+    if (SelectedRow() >= 0 && (!FieldValue(txtX) || !FieldValue(txtY)))
+        WarnInvalidValue();
+}
+
+int frmMonsters::SelectedRow() const
+{
+    const auto sel = lstMonsters->selectedItems();
+    return sel.isEmpty() ? -1 : lstMonsters->row(sel.first());
+}
+
+void frmMonsters::RefreshMonsterEntry(int m)
+{
+    QListWidgetItem* row = lstMonsters->item(m);
+    if (!row)
+        return;
+    const Patch& p = P();
+    row->setText(QStringLiteral("(%1, %2) %3")
+                     .arg(p.GetMonsterField(N(), m, 2))
+                     .arg(p.GetMonsterField(N(), m, 3))
+                     .arg(SizeShadeName(p.GetMonsterField(N(), m, 0))));
+}
+
+void frmMonsters::SetMonsterField(int m, int f, std::uint8_t v)
+{
+    Res().set(1 + 4 * m + f, v);
+    P().Modified = true;
+}
+
+void frmMonsters::AddMonster(int x, int y, int s)
+{
+    lstMonsters->addItem(QString());
+    // Room for the kind byte first: an empty resource from a file has none.
+    P().EnsureResourceLength(N(), 1);
+    const int oldLength = Res().Length;
+    P().SetResourceLength(N(), oldLength + 4);
+    // Bytes past the last whole monster belong to none; they stay at the end
+    // rather than being overwritten by the new monster.
+    const int slot = 1 + 4 * MonsterCount;
+    for (int i = oldLength - 1; i >= slot; --i)
+        Res().set(i + 4, Res().at(i));
+    const int m = MonsterCount;
+    SetMonsterField(m, 0, static_cast<std::uint8_t>(s));
+    SetMonsterField(m, 1, 0);
+    SetMonsterField(m, 2, static_cast<std::uint8_t>(x));
+    SetMonsterField(m, 3, static_cast<std::uint8_t>(y));
+    ++MonsterCount;
+    if (MonsterCount == MaxMonsters)
+        cmdAdd->setEnabled(false);
+}
+
+void frmMonsters::EnableMonsterProperties(bool on)
+{
+    for (QRadioButton* opt : optSizeShade)
+        opt->setEnabled(on);
+    cmdRemove->setEnabled(on);
+    txtX->setEnabled(on);
+    txtY->setEnabled(on);
+    cmdPaste->setEnabled(on && PasteX != 255);
+}
+
+void frmMonsters::optKind_Click(int index)
+{
+    P().EnsureResourceLength(N(), 1);
+    Res().set(0, static_cast<std::uint8_t>(index));
+    Changed();
+}
+
+void frmMonsters::lstMonsters_Click()
+{
+    const int r = SelectedRow();
+    EnableMonsterProperties(r >= 0);
+    if (r < 0)
+        return;
+    const std::uint8_t s = P().GetMonsterField(N(), r, 0);
+    if (s < optSizeShade.size()) {
+        optSizeShade[s]->setChecked(true);
+    } else if (QAbstractButton* shown = sizeShadeGroup->checkedButton()) {
+        // No button stands for this value: show none, and keep the value.
+        sizeShadeGroup->setExclusive(false);
+        shown->setChecked(false);
+        sizeShadeGroup->setExclusive(true);
+    }
+    ShowText(txtX, QString::number(P().GetMonsterField(N(), r, 2)));
+    ShowText(txtY, QString::number(P().GetMonsterField(N(), r, 3)));
+}
+
+void frmMonsters::optSizeShade_Click(int index)
+{
+    Changed();
+    const int r = SelectedRow();
+    if (r < 0)
+        return;
+    SetMonsterField(r, 0, static_cast<std::uint8_t>(index));
+    RefreshMonsterEntry(r);
+}
+
+void frmMonsters::txtPosition_Change(QLineEdit* box, int field)
+{
+    Changed();
+    const int r = SelectedRow();
+    if (r < 0)
+        return;
+    // A value outside a byte is not written; the commit warns about it.
+    if (const auto v = FieldValue(box)) {
+        SetMonsterField(r, field, *v);
+        RefreshMonsterEntry(r);
+    }
+}
+
+void frmMonsters::cmdAdd_Click()
+{
+    AddMonster(0, 0, 1);
+    RefreshMonsterEntry(MonsterCount - 1);
+    lstMonsters->setCurrentRow(MonsterCount - 1);
+}
+
+void frmMonsters::cmdRemove_Click()
+{
+    const int r = SelectedRow();
+    if (r < 0)
+        return;
+    for (int i = r; i <= MonsterCount - 2; ++i)
+        for (int f = 0; f < 4; ++f)
+            SetMonsterField(i, f, P().GetMonsterField(N(), i + 1, f));
+    // Bytes past the last whole monster move up with the list.
+    const int length = Res().Length;
+    for (int i = 1 + 4 * MonsterCount; i < length; ++i)
+        Res().set(i - 4, Res().at(i));
+    P().SetResourceLength(N(), length - 4);
+    --MonsterCount;
+    // With a current row, the list would select its neighbour when the row
+    // goes, and that monster's click would run with the boxes of this one.
+    lstMonsters->setCurrentRow(-1);
+    lstMonsters->clearSelection();
+    delete lstMonsters->takeItem(r);
+    EnableMonsterProperties(false);
+    cmdAdd->setEnabled(MonsterCount < MaxMonsters);
+    Changed();
+}
+
+void frmMonsters::cmdPaste_Click()
+{
+    ShowText(txtX, QString::number(PasteX));
+    ShowText(txtY, QString::number(PasteY));
+}
+
+} // namespace korvane

@@ -1,0 +1,69 @@
+// What the editors with a level index box have in common: the index box
+// itself, the change handler that marks the patch, the commit of the index,
+// and text boxes whose typing limit does not cut a longer stored value.
+#pragma once
+
+#include "ui/editors/resourceeditor.h"
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+
+namespace korvane {
+
+// The box accepts at most `limit` characters from the user.
+void LimitTyping(QLineEdit* box, int limit);
+// Sets the text as the program. A stored value longer than the typing limit
+// (only patch files bring them) is shown whole; the limit holds again as soon
+// as the user's edits bring the text within it, and until then the user can
+// shorten the text but not lengthen it.
+void ShowText(QLineEdit* box, const QString& text);
+
+// Box text as the byte string the number readers take.
+std::string BoxText(const QLineEdit* box);
+
+class IndexBoxEditor : public ResourceEditor {
+    Q_OBJECT
+public:
+    explicit IndexBoxEditor(QWidget* parent = nullptr);
+
+protected:
+    // "&Index:" at 120, 120 and the two-character index box at boxLeft, 120.
+    void CreateIndexBox(int boxLeft);
+    QLabel* AddLabel(const QString& caption, const char* name, int left, int top, int width, int height,
+                     QWidget* container = nullptr);
+    QLineEdit* AddBox(const char* name, int limit, int left, int top, int width, int height);
+
+    // Fill: the index box shows Index.
+    void FillIndex();
+    // Commit: the index box through the common index rule.
+    void CommitIndex();
+
+    // Every change and click handler: the patch is changed, and the typed
+    // value must be committed before the next command. Boxes the commit step
+    // rewrites itself do not ask for another commit.
+    void Changed();
+
+    // "The value of this field is invalid." when a box cannot be stored as
+    // typed; the field keeps its last stored value.
+    static void WarnInvalidValue();
+
+    // Call at the end of the constructor. The twip layout was drawn for a
+    // small 8-point interface font: the window takes a font of that size, and
+    // a caption still wider than its control reaches into the free room on its
+    // right; if some caption still does not fit, a size smaller is tried.
+    void FitCaptions();
+
+    // The commit step of the window; it runs inside Form_Deactivate.
+    virtual void CommitStep() = 0;
+
+    QLabel* lblIndex = nullptr;
+    QLineEdit* txtIndex = nullptr;
+
+private:
+    void Form_Deactivate() final;
+    bool committing_ = false;
+};
+
+} // namespace korvane
