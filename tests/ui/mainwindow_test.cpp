@@ -414,6 +414,11 @@ TEST_F(MainWindowTest, AddAppendsSelectsAndOpensEachKindBesideTheMainWindow)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->frameGeometry().left(), screenWidth / 2 - editor->frameGeometry().width() / 2);
     EXPECT_EQ(editor->frameGeometry().top(), main->frameGeometry().top());
+
+    // Only the program closes editors, whatever the window manager offers.
+    EXPECT_FALSE(editor->close());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(ActiveEditor(), editor);
 }
 
 TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
