@@ -2,15 +2,38 @@
 
 #include "ui/main/modsplosno.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace korvane {
 
+namespace {
+// Some window managers offer to minimise any window. A dialog has no task-bar
+// entry to come back from, and the main window stays disabled while it is
+// up, so a minimised dialog would leave the program stuck: it is put back.
+class KeepRestored : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->windowState() & Qt::WindowMinimized) {
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                w->show();
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
 void MakeFixedDialogFrame(QWidget* dialog)
 {
     dialog->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->installEventFilter(new KeepRestored(dialog));
 }
 
 void BeginDialog(QWidget* dialog)
