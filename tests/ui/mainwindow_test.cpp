@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -520,6 +521,11 @@ TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
         EXPECT_TRUE(lines[i].isEmpty());
     for (int i : {3, 5, 7})
         EXPECT_FALSE(lines[i].isEmpty());
+    // Every line is visible: nothing runs below the label.
+    const QRect needed = QFontMetrics(about->lblAbout->font())
+                             .boundingRect(QRect(0, 0, about->lblAbout->width(), 10000),
+                                           Qt::AlignHCenter | Qt::TextWordWrap, about->lblAbout->text());
+    EXPECT_LE(needed.height(), about->lblAbout->height());
     EXPECT_TRUE(about->cmdOK->isDefault());
     EXPECT_FALSE(about->imgIcon->pixmap().isNull());
     about->cmdOK->click();

@@ -5,6 +5,7 @@
 #include "ui/main/modsplosno.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -51,6 +52,17 @@ frmAbout::frmAbout(QWidget* parent)
     Place(lblAbout, 120, 720, 4455, 1575);
     // Plain text shows an ampersand as itself, so the caption's "&&" is one.
     lblAbout->setText(AboutText());
+    // The box was laid out for a small system font; with a larger one the
+    // last lines would be cut off, so the text is made to fit.
+    QFont font = lblAbout->font();
+    for (qreal size = font.pointSizeF(); size >= 6; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, lblAbout->width(), 10000),
+                                                             Qt::AlignHCenter | Qt::TextWordWrap, AboutText());
+        if (needed.height() <= lblAbout->height())
+            break;
+    }
+    lblAbout->setFont(font);
 
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");

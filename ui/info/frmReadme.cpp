@@ -45,7 +45,8 @@ frmReadme::frmReadme(QWidget* parent)
     txtReadme->setObjectName("txtReadme");
     txtReadme->setReadOnly(true);
     txtReadme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtReadme->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Like a classic multi-line box with only a vertical bar, long lines wrap.
+    txtReadme->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtReadme->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     txtReadme->setGeometry(0, 0, width(), height());
 }
