@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -463,6 +464,10 @@ TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
         EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(main->isEnabled());
         EXPECT_FALSE(editor->isEnabled());
+        // With no task-bar entry to come back from, it cannot be minimised.
+        dlg->setWindowState(Qt::WindowMinimized);
+        EXPECT_FALSE(dlg->windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(dlg->isVisible());
         c.close(dlg);
         FlushDeletes();
         EXPECT_TRUE(dlg.isNull());
@@ -615,6 +620,11 @@ TEST_F(MainWindowTest, TypedIndexIsCommittedBeforeTheNextCommand)
     if (!index)
         GTEST_SKIP() << "this build's password editor has no Index box yet";
     ui.messages.clear();
+
+    // Opening a menu is enough.
+    index->setText("7");
+    emit main->findChild<QMenu*>("mnuHelp")->aboutToShow();
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level password #7");
 
     index->setText("5");
     ui.files.push_back(Path("five.orl"));
