@@ -63,8 +63,10 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
     EXPECT_TRUE(main->isEnabled());
 
     WriteReadme("changed");
+    readme->setWindowState(Qt::WindowMinimized);
     main->mnuHelpReadme_Click();
     EXPECT_EQ(main->Readme(), readme.data());
+    EXPECT_FALSE(readme->isMinimized());
     EXPECT_EQ(readme->txtReadme->toPlainText(), "Korvane\n\nlast line without break\n");
 
     // Closed, it is read again next time.

@@ -373,6 +373,9 @@ void frmGlavni::mnuHelpReadme_Click()
 {
     CommitResourceEditor();
     if (readme_ && readme_->isVisible()) {
+        // Minimised, it has no task-bar entry to come back from.
+        if (readme_->isMinimized())
+            readme_->showNormal();
         readme_->raise();
         readme_->activateWindow();
         return;
