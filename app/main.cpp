@@ -1,9 +1,16 @@
+#include "ui/info/appicon.h"
+#include "ui/main/frmGlavni.h"
+
 #include <QApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    std::fputs("The editor window is not built yet.\n", stderr);
-    return 1;
+    app.setWindowIcon(korvane::KorvaneIcon());
+    korvane::frmGlavni main;
+    main.show();
+    // Qt has taken its own options out of the arguments; the rest, joined
+    // again, is the one command line: a patch path, quoted or not.
+    main.Form_Load(korvane::frmGlavni::CommandLineFrom(QCoreApplication::arguments().mid(1)));
+    return app.exec();
 }

@@ -1,15 +1,27 @@
+// The editor of an IPS resource: moves the body of an IPS file between the
+// resource and files on disk. It has no index and nothing to commit.
 #pragma once
 
 #include "ui/editors/resourceeditor.h"
 
+class QLabel;
+class QPushButton;
+
 namespace korvane {
 
-// Not built yet: opens empty.
 class frmIPS : public ResourceEditor {
     Q_OBJECT
 public:
-    explicit frmIPS(QWidget* parent = nullptr) : ResourceEditor(parent) {}
-    void Fill() override {}
+    explicit frmIPS(QWidget* parent = nullptr);
+
+    void Fill() override;
+    void ShowIpsSize();
+    void cmdImport_Click();
+    void cmdExport_Click();
+
+    QLabel* lblSize = nullptr;
+    QPushButton* cmdImport = nullptr;
+    QPushButton* cmdExport = nullptr;
 };
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "ui/main/modsplosno.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 
 namespace korvane {
@@ -51,6 +52,14 @@ void ResourceEditor::changeEvent(QEvent* event)
     } else {
         CommitIfPending();
     }
+}
+
+void ResourceEditor::closeEvent(QCloseEvent* event)
+{
+    if (closing_)
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace korvane

@@ -34,6 +34,9 @@ protected:
     void MarkPending() { pending_ = true; }
 
     void changeEvent(QEvent* event) override;
+    // The user cannot close an editor; some window managers offer a close
+    // button or Alt+F4 whatever the window asks for.
+    void closeEvent(QCloseEvent* event) override;
 
     static Patch& P() { return ProcessPatch(); }
     static int N();

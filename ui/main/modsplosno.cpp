@@ -67,8 +67,12 @@ void OpenResourceEditor(int n)
         QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
         const int screenWidth = screen ? screen->geometry().width() : 0;
         int left = frame.x() + frame.width();
-        if (screenWidth > 0 && left >= screenWidth)
-            left = screenWidth / 2 - editor->frameGeometry().width() / 2;
+        if (screenWidth > 0 && left >= screenWidth) {
+            // The editor's own frame is not known before it is shown; its
+            // borders are taken to be as wide as the main window's.
+            const int outerWidth = editor->width() + (frame.width() - main->width());
+            left = screenWidth / 2 - outerWidth / 2;
+        }
         editor->move(left, frame.y());
     }
     editor->show();

@@ -1,0 +1,644 @@
+// The main window driven as the user drives it, with scripted answers.
+#include "harness.h"
+
+#include "document/patchfile.h"
+#include "ui/editors/resourceeditor.h"
+#include "ui/info/frmAbout.h"
+#include "ui/main/frmAdd.h"
+#include "ui/main/frmDescription.h"
+#include "ui/main/frmGlavni.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray Bytes(const std::vector<std::uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<frmGlavni> main;
+
+    void SetUp() override
+    {
+        ResetProcessState();
+        extDialog().FileName.clear();
+        ASSERT_TRUE(dir.isValid());
+        main = std::make_unique<frmGlavni>();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        FlushDeletes();
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // A patch file of a password and a layout resource with the given description.
+    QString SamplePatch(const QString& name, const std::string& description = "two levels")
+    {
+        Patch p;
+        p.Description = description;
+        p.AddResource(LevelPassword);
+        p.AddResource(LevelLayout);
+        p.Res(2).Index = 7;
+        const QString path = Path(name);
+        WriteAll(path, Bytes(SerializePatch(p)));
+        return path;
+    }
+
+    // The patch after the user added one resource of a kind through the dialog.
+    void AddThroughDialog(int kind)
+    {
+        main->mnuResourceAdd_Click();
+        auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+        ASSERT_NE(dlg, nullptr);
+        dlg->optKind[kind]->click();
+        dlg->cmdOK->click();
+        FlushDeletes();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsEmptyAndOpensTheCommandLinePathWithOrWithoutQuotes)
+{
+    ShowGrid = false;
+    PasteX = 3;
+    main->Form_Load("");
+    EXPECT_TRUE(ShowGrid);
+    EXPECT_EQ(PasteX, 255);
+    EXPECT_EQ(main->windowTitle(), "untitled");
+    EXPECT_EQ(main->lstResources->count(), 0);
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    const QString path = SamplePatch("my level pack.orl");
+    // The shell hands over the words of an unquoted path one by one.
+    EXPECT_EQ(frmGlavni::CommandLineFrom(path.split(' ')), path);
+    for (const QString& line : {'"' + path + '"', path, '"' + path, path + '"'}) {
+        SCOPED_TRACE(line.toStdString());
+        ProcessPatch().Modified = true;
+        main->Form_Load(line);
+        EXPECT_EQ(main->windowTitle(), path);
+        EXPECT_EQ(main->PatchPath, path);
+        EXPECT_EQ(Rows(main->lstResources), QStringList({"level password #0", "level layout #7"}));
+        EXPECT_EQ(ProcessPatch().Description, "two levels");
+        EXPECT_FALSE(ProcessPatch().Modified);
+        EXPECT_EQ(main->SelectedRow(), -1);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Surrounding spaces belong to the path: that file does not exist.
+    main->Form_Load(' ' + path);
+    EXPECT_EQ(ui.Titles(), QStringList({"Can't open file"}));
+    EXPECT_EQ(main->windowTitle(), "untitled");
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+}
+
+TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitled)
+{
+    // Two resources of unknown kinds, then one whose length has its top bit set.
+    const QByteArray tooLarge = QByteArray("ORL\0\0\0\3", 7) + QByteArray("\x09\x03\x01\x00\xAA", 5)
+                                + QByteArray("\x0C\x00\x00\x00", 4) + QByteArray("\x00\x00\x00\x80", 4);
+    WriteAll(Path("large.orl"), tooLarge);
+    const QString good = SamplePatch("good.orl");
+    main->Form_Load(good);
+
+    main->Form_Load(Path("large.orl"));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].title, "Unknown resource kind found");
+    EXPECT_EQ(ui.messages[0].icon, Icon::Information);
+    EXPECT_EQ(ui.messages[1].text, "This patch contains a resource larger than 32K.\r\nKorvane cannot open such patches.");
+    EXPECT_EQ(ui.messages[1].icon, Icon::Error);
+    EXPECT_EQ(main->lstResources->count(), 0);
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+    EXPECT_TRUE(ProcessPatch().Description.empty());
+    EXPECT_EQ(main->windowTitle(), "untitled");
+    EXPECT_TRUE(main->PatchPath.isEmpty());
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    // An unknown kind alone does not stop the load: one notice, the row listed.
+    ui.messages.clear();
+    WriteAll(Path("unknown.orl"), QByteArray("ORL\0\0\0\2", 7) + QByteArray("\x09\x03\x00\x00", 4)
+                                      + QByteArray("\x0A\x01\x00\x00", 4));
+    main->Form_Load(Path("unknown.orl"));
+    EXPECT_EQ(ui.Titles(), QStringList({"Unknown resource kind found"}));
+    EXPECT_EQ(Rows(main->lstResources), QStringList({"unknown resource (kind 9) #3", "unknown resource (kind 10) #1"}));
+    EXPECT_EQ(main->PatchPath, Path("unknown.orl"));
+
+    // Not a patch at all, through File > Open.
+    ui.messages.clear();
+    WriteAll(Path("lower.orl"), QByteArray("orl\0\0\0\0", 7));
+    ui.files.push_back(Path("lower.orl"));
+    main->mnuFileOpen_Click();
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].title, "Open patch…");
+    EXPECT_EQ(ui.fileRequests[0].filter, "Ombrelane patch (*.orl)|*.orl");
+    EXPECT_EQ(ui.fileRequests[0].defaultExt, ".orl");
+    EXPECT_FALSE(ui.fileRequests[0].save);
+    EXPECT_EQ(ui.Titles(), QStringList({"Can't open file"}));
+    EXPECT_EQ(main->lstResources->count(), 0);
+    EXPECT_EQ(main->windowTitle(), "untitled");
+}
+
+// New, Open… and Exit with a changed, untitled patch and each answer to
+// "Save changes?". A Yes whose save does not happen stops the command.
+TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen)
+{
+    enum class Command { New, Open, Exit };
+    enum class Then { Cancel, No, YesSaved, YesDialogCancelled, YesSaveFailed };
+    for (Command command : {Command::New, Command::Open, Command::Exit}) {
+        for (Then then : {Then::Cancel, Then::No, Then::YesSaved, Then::YesDialogCancelled, Then::YesSaveFailed}) {
+            SCOPED_TRACE(::testing::Message() << "command " << int(command) << " then " << int(then));
+            main = std::make_unique<frmGlavni>();
+            main->show();
+            main->Form_Load("");
+            ui.messages.clear();
+            ui.fileRequests.clear();
+            ProcessPatch().AddResource(LevelTimes);
+            main->AddResourceListEntry(1);
+            ProcessPatch().Modified = true;
+            const QString target = Path(QString("saved-%1-%2.orl").arg(int(command)).arg(int(then)));
+
+            switch (then) {
+            case Then::Cancel: ui.answers.push_back(Answer::Cancel); break;
+            case Then::No: ui.answers.push_back(Answer::No); break;
+            case Then::YesSaved: ui.answers.push_back(Answer::Yes); ui.files.push_back(target); break;
+            case Then::YesDialogCancelled: ui.answers.push_back(Answer::Yes); ui.files.push_back(std::nullopt); break;
+            case Then::YesSaveFailed:
+                ui.answers.push_back(Answer::Yes);
+                ui.files.push_back(Path("no such folder/x.orl"));
+                break;
+            }
+            const bool goesOn = then == Then::No || then == Then::YesSaved;
+            if (command == Command::Open && goesOn)
+                ui.files.push_back(std::nullopt); // then cancels the Open dialog
+
+            bool closed = false;
+            switch (command) {
+            case Command::New: main->mnuFileNew_Click(); break;
+            case Command::Open: main->mnuFileOpen_Click(); break;
+            case Command::Exit: closed = main->close(); break;
+            }
+
+            ASSERT_GE(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, "Do you want to save changes first?");
+            EXPECT_EQ(ui.messages[0].title, "Save changes?");
+            EXPECT_EQ(ui.messages[0].icon, Icon::Question);
+            EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
+            EXPECT_TRUE(ui.answers.empty());
+            EXPECT_TRUE(ui.files.empty());
+            if (then == Then::YesSaveFailed) {
+                ASSERT_EQ(ui.messages.size(), 2u);
+                EXPECT_EQ(ui.messages[1].title, "Can't save file");
+                EXPECT_EQ(main->windowTitle(), "untitled");
+            }
+            if (then == Then::YesSaved) {
+                EXPECT_EQ(ReadAll(target).size(), 7 + 4 + 4);
+                EXPECT_EQ(ui.fileRequests[0].title, "Save patch as…");
+            }
+
+            const bool patchKept = command == Command::Open || command == Command::Exit || !goesOn;
+            EXPECT_EQ(ProcessPatch().ResourceCount(), patchKept ? 1 : 0);
+            EXPECT_EQ(main->lstResources->count(), patchKept ? 1 : 0);
+            if (!goesOn) {
+                EXPECT_TRUE(ProcessPatch().Modified);
+            }
+            const bool saveAsShown = then != Then::Cancel && then != Then::No;
+            if (command == Command::Open) {
+                EXPECT_EQ(ui.fileRequests.size(), (saveAsShown ? 1u : 0u) + (goesOn ? 1u : 0u));
+            }
+            if (command == Command::Exit) {
+                EXPECT_EQ(closed, goesOn);
+            }
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CleanPatchIsNeverOfferedForSaving)
+{
+    ui.files.push_back(std::nullopt);
+    main->mnuFileOpen_Click();
+    main->mnuFileNew_Click();
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.fileRequests.size(), 1u);
+}
+
+TEST_F(MainWindowTest, SaveWritesBackWithoutDialogAndAFailedSaveKeepsTheDocumentAsItWas)
+{
+    const QString path = SamplePatch("pack.orl");
+    main->Form_Load(path);
+    ProcessPatch().Res(1).Index = 4;
+    main->RefreshResourceListEntry(1);
+    ProcessPatch().Modified = true;
+    EXPECT_TRUE(main->mnuFileSave_Click());
+    EXPECT_TRUE(ui.fileRequests.empty());
+    EXPECT_FALSE(ProcessPatch().Modified);
+    const QByteArray saved = ReadAll(path);
+    EXPECT_EQ(saved, Bytes(SerializePatch(ProcessPatch())));
+    EXPECT_EQ(saved[static_cast<int>(7 + std::string("two levels").size()) + 1], 4);
+
+    // Save As into a folder that does not exist: reported, path and caption kept.
+    ProcessPatch().Modified = true;
+    ui.files.push_back(Path("missing/elsewhere.orl"));
+    EXPECT_FALSE(main->mnuFileSaveas_Click());
+    EXPECT_EQ(ui.Titles(), QStringList({"Can't save file"}));
+    EXPECT_EQ(ui.messages[0].icon, Icon::Error);
+    EXPECT_EQ(main->PatchPath, path);
+    EXPECT_EQ(main->windowTitle(), path);
+    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_EQ(ReadAll(path), saved);
+
+    // Save As cancelled changes nothing; a good Save As moves the document.
+    ui.files.push_back(std::nullopt);
+    EXPECT_FALSE(main->mnuFileSaveas_Click());
+    EXPECT_EQ(main->PatchPath, path);
+    ui.files.push_back(Path("copy.orl"));
+    EXPECT_TRUE(main->mnuFileSaveas_Click());
+    EXPECT_EQ(main->windowTitle(), Path("copy.orl"));
+    EXPECT_EQ(ReadAll(Path("copy.orl")), saved);
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    // After New, Save writes the empty patch.
+    main->mnuFileNew_Click();
+    ui.files.push_back(Path("empty.orl"));
+    EXPECT_TRUE(main->mnuFileSave_Click());
+    EXPECT_EQ(ReadAll(Path("empty.orl")), QByteArray("ORL\0\0\0\0", 7));
+}
+
+TEST_F(MainWindowTest, RemoveAsksForTheSelectedRowAndClosesAnyEditor)
+{
+    main->Form_Load(SamplePatch("pack.orl"));
+    main->mnuResourceRemove_Click(); // nothing selected
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 2);
+
+    ProcessPatch().AddResource(IpsPatch);
+    main->AddResourceListEntry(3);
+    main->SelectRow(2);
+    main->mnuResourceEdit_Click();
+    ASSERT_NE(ActiveEditor(), nullptr);
+
+    main->SelectRow(0);
+    ui.answers.push_back(Answer::No);
+    main->mnuResourceRemove_Click();
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 3);
+    EXPECT_NE(ActiveEditor(), nullptr);
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    ui.answers.push_back(Answer::Yes);
+    main->mnuResourceRemove_Click();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, "Are you sure you want to remove this resource?");
+    EXPECT_EQ(ui.messages[1].title, "Remove resource?");
+    EXPECT_EQ(ui.messages[1].buttons, Buttons::YesNo);
+    EXPECT_EQ(Rows(main->lstResources), QStringList({"level layout #7", "IPS patch #0"}));
+    EXPECT_EQ(ProcessPatch().Res(1).Kind, LevelLayout);
+    EXPECT_EQ(ActiveEditor(), nullptr); // it showed another resource
+    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_EQ(main->SelectedRow(), -1);
+
+    for (int left = 2; left > 0; --left) {
+        main->SelectRow(0);
+        ui.answers.push_back(Answer::Yes);
+        main->mnuResourceRemove_Click();
+    }
+    EXPECT_EQ(main->lstResources->count(), 0);
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+    EXPECT_TRUE(ProcessPatch().Modified);
+}
+
+TEST_F(MainWindowTest, AddRefusesAt255Resources)
+{
+    for (int i = 0; i < MaxResources; ++i)
+        main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
+    main->mnuResourceAdd_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "You cannot add any more resources to this patch. Remove some or create a new patch.");
+    EXPECT_EQ(ui.messages[0].title, "Resource limit reached");
+    EXPECT_EQ(ui.messages[0].icon, Icon::Warning);
+    EXPECT_EQ(main->OpenDialog(), nullptr);
+    EXPECT_TRUE(main->isEnabled());
+
+    ui.answers.push_back(Answer::Yes);
+    main->SelectRow(0);
+    main->mnuResourceRemove_Click();
+    main->mnuResourceAdd_Click();
+    EXPECT_NE(main->OpenDialog(), nullptr);
+}
+
+TEST_F(MainWindowTest, AddAppendsSelectsAndOpensEachKindBesideTheMainWindow)
+{
+    const char* const windows[] = {"frmLayout", "frmPassword", "frmStartpos", "frmIPS",
+                                   "frmTime",   "frmMusicsel", "frmMonsters"};
+    const char* const labels[] = {"level layout #0", "level password #0",  "starting position #0", "IPS patch #0",
+                                  "level times #0",  "music selection #0", "level monsters #0"};
+    main->move(20, 30);
+    for (int kind = 0; kind < 7; ++kind) {
+        SCOPED_TRACE(kind);
+        ProcessPatch().Modified = false;
+        AddThroughDialog(kind);
+        const int n = kind + 1;
+        ASSERT_EQ(ProcessPatch().ResourceCount(), n);
+        EXPECT_EQ(ProcessPatch().Res(n).Kind, kind);
+        EXPECT_EQ(ProcessPatch().Res(n).Index, 0);
+        EXPECT_EQ(main->lstResources->item(kind)->text(), labels[kind]);
+        EXPECT_EQ(main->SelectedRow(), kind);
+        EXPECT_EQ(CurrentResource, n);
+        EXPECT_TRUE(ProcessPatch().Modified);
+        ResourceEditor* editor = ActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(QString(editor->metaObject()->className()), QString("korvane::") + windows[kind]);
+        EXPECT_EQ(editor->windowTitle(), labels[kind]);
+        const QRect frame = main->frameGeometry();
+        EXPECT_EQ(editor->frameGeometry().topLeft(), QPoint(frame.right() + 1, frame.top()));
+        EXPECT_TRUE(main->isEnabled());
+        EXPECT_TRUE(editor->isEnabled());
+    }
+
+    // Against the right edge of the screen the editor is centred across it.
+    const int screenWidth = main->screen()->geometry().width();
+    main->move(screenWidth - main->frameGeometry().width(), 50);
+    main->SelectRow(3);
+    main->lstResources_KeyPress(13);
+    ResourceEditor* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->frameGeometry().left(), screenWidth / 2 - editor->frameGeometry().width() / 2);
+    EXPECT_EQ(editor->frameGeometry().top(), main->frameGeometry().top());
+
+    // Only the program closes editors, whatever the window manager offers.
+    EXPECT_FALSE(editor->close());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(ActiveEditor(), editor);
+}
+
+TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
+{
+    main->Form_Load(SamplePatch("pack.orl"));
+    main->SelectRow(1);
+    main->lstResources_DblClick();
+    QPointer<ResourceEditor> editor = ActiveEditor();
+    ASSERT_FALSE(editor.isNull());
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<void(QWidget*)> close;
+        bool modifies;
+    };
+    auto button = [](const char* name) {
+        return [name](QWidget* dlg) { dlg->findChild<QPushButton*>(name)->click(); };
+    };
+    auto escape = [](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); };
+    const Case cases[] = {
+        {"Add Cancel", [&] { main->mnuResourceAdd_Click(); }, button("cmdCancel"), false},
+        {"Add Esc", [&] { main->mnuResourceAdd_Click(); }, escape, false},
+        {"Description Cancel", [&] { main->mnuFileDescription_Click(); }, button("cmdCancel"), false},
+        {"Description Esc", [&] { main->mnuFileDescription_Click(); }, escape, false},
+        {"Description OK", [&] { main->mnuFileDescription_Click(); }, button("cmdOK"), true},
+        {"About OK", [&] { main->mnuHelpAbout_Click(); }, button("cmdOK"), false},
+        {"About Esc", [&] { main->mnuHelpAbout_Click(); }, escape, false},
+        {"About Enter", [&] { main->mnuHelpAbout_Click(); }, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessPatch().Modified = false;
+        c.open();
+        QPointer<QWidget> dlg = main->OpenDialog();
+        ASSERT_FALSE(dlg.isNull());
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->parentWidget(), nullptr);
+        EXPECT_TRUE(dlg->windowFlags() & Qt::Tool);
+        EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(main->isEnabled());
+        EXPECT_FALSE(editor->isEnabled());
+        // With no task-bar entry to come back from, it cannot be minimised.
+        dlg->setWindowState(Qt::WindowMinimized);
+        EXPECT_FALSE(dlg->windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(dlg->isVisible());
+        c.close(dlg);
+        FlushDeletes();
+        EXPECT_TRUE(dlg.isNull());
+        EXPECT_TRUE(main->isEnabled());
+        EXPECT_TRUE(editor->isEnabled());
+        EXPECT_EQ(ProcessPatch().Modified, c.modifies);
+        EXPECT_EQ(ProcessPatch().ResourceCount(), 2);
+    }
+    EXPECT_EQ(ActiveEditor(), editor.data());
+    EXPECT_EQ(ProcessPatch().Description, "two levels"); // OK without a change
+}
+
+TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
+{
+    ProcessPatch().Description = "Caf\xE9\r\nline two";
+    main->mnuFileDescription_Click();
+    auto* dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), "Patch description");
+    EXPECT_EQ(dlg->size(), QSize(6630 / 15, 5070 / 15));
+    EXPECT_EQ(dlg->txtDescription->toPlainText(), QString::fromUtf8("Café\nline two"));
+    EXPECT_FALSE(dlg->cmdOK->isDefault());
+
+    // Enter types a line break rather than pressing OK.
+    dlg->txtDescription->moveCursor(QTextCursor::End);
+    QTest::keyClick(dlg->txtDescription, Qt::Key_Return);
+    QTest::keyClicks(dlg->txtDescription, "3");
+    EXPECT_EQ(main->OpenDialog(), dlg);
+    dlg->cmdOK->click();
+    EXPECT_EQ(ProcessPatch().Description, "Caf\xE9\r\nline two\r\n3");
+
+    // Typing stops at 32767 characters as the file counts them.
+    main->mnuFileDescription_Click();
+    dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+    ASSERT_NE(dlg, nullptr);
+    dlg->txtDescription->setPlainText(QString(MaxDescriptionLength - 1, 'a'));
+    dlg->txtDescription->moveCursor(QTextCursor::End);
+    QTest::keyClick(dlg->txtDescription, Qt::Key_Return); // would need two
+    QTest::keyClicks(dlg->txtDescription, "bc");
+    EXPECT_EQ(dlg->txtDescription->toPlainText(), QString(MaxDescriptionLength - 1, 'a') + 'b');
+    dlg->cmdOK->click();
+    EXPECT_EQ(ProcessPatch().Description.size(), static_cast<std::size_t>(MaxDescriptionLength));
+}
+
+TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
+{
+    main->mnuHelpAbout_Click();
+    auto* about = qobject_cast<frmAbout*>(main->OpenDialog());
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), "About Korvane");
+    const QStringList lines = about->lblAbout->text().split('\n');
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[0], "Korvane, the Ombrelane editor");
+    EXPECT_EQ(lines[1], "Version 1.2");
+    for (int i : {2, 4, 6})
+        EXPECT_TRUE(lines[i].isEmpty());
+    for (int i : {3, 5, 7})
+        EXPECT_FALSE(lines[i].isEmpty());
+    // Every line is visible: nothing runs below the label.
+    const QRect needed = QFontMetrics(about->lblAbout->font())
+                             .boundingRect(QRect(0, 0, about->lblAbout->width(), 10000),
+                                           Qt::AlignHCenter | Qt::TextWordWrap, about->lblAbout->text());
+    EXPECT_LE(needed.height(), about->lblAbout->height());
+    EXPECT_TRUE(about->cmdOK->isDefault());
+    EXPECT_FALSE(about->imgIcon->pixmap().isNull());
+    about->cmdOK->click();
+}
+
+TEST_F(MainWindowTest, ExitEndsWithoutCommittingTheEditorAndClosesTheOtherWindows)
+{
+    ProcessPatch().AddResource(IpsPatch);
+    main->AddResourceListEntry(1);
+    main->SelectRow(0);
+    main->mnuResourceEdit_Click();
+    main->mnuHelpReadme_Click();
+    ASSERT_FALSE(ui.messages.empty()); // no readme beside the test program
+    ui.messages.clear();
+    QPointer<QWidget> readme = main->Readme();
+    ASSERT_FALSE(readme.isNull());
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(ActiveEditor(), nullptr);
+    EXPECT_FALSE(readme && readme->isVisible());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// Shortcuts and keys reach the same handlers as the menus.
+TEST_F(MainWindowTest, KeyboardReachesTheCommands)
+{
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    main->Form_Load(SamplePatch("pack.orl"));
+    main->lstResources->setFocus();
+
+    main->SelectRow(1);
+    QTest::keyClick(main->lstResources, Qt::Key_Return);
+    ASSERT_NE(ActiveEditor(), nullptr);
+    EXPECT_EQ(CurrentResource, 2);
+    QApplication::setActiveWindow(main.get());
+    main->lstResources->setFocus();
+
+    ui.answers.push_back(Answer::Yes);
+    QTest::keyClick(main->lstResources, Qt::Key_Delete);
+    EXPECT_EQ(ui.Titles(), QStringList({"Remove resource?"}));
+    EXPECT_EQ(Rows(main->lstResources), QStringList({"level password #0"}));
+
+    ui.answers.push_back(Answer::No);
+    QTest::keyClick(main->lstResources, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+
+    ui.files.push_back(std::nullopt);
+    QTest::keyClick(main->lstResources, Qt::Key_O, Qt::ControlModifier);
+    ui.files.push_back(std::nullopt);
+    QTest::keyClick(main->lstResources, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ui.files.push_back(std::nullopt);
+    QTest::keyClick(main->lstResources, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(ui.fileRequests.size(), 3u);
+    EXPECT_EQ(ui.fileRequests[0].title, "Open patch…");
+    EXPECT_EQ(ui.fileRequests[1].title, "Save patch as…");
+    EXPECT_EQ(ui.fileRequests[2].title, "Save patch as…");
+
+    QTest::keyClick(main->lstResources, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(main->isVisible());
+
+    // The menus keep their captions.
+    EXPECT_EQ(main->findChild<QAction*>("mnuFileSaveas")->text(), "Save &As…");
+    EXPECT_EQ(main->findChild<QAction*>("mnuFileExit")->text(), "E&xit");
+}
+
+TEST_F(MainWindowTest, PatchRomAsksForAnImageWithAnEmptyName)
+{
+    extDialog().FileName = Path("earlier.orl");
+    ui.files.push_back(std::nullopt);
+    main->mnuFilePatch_Click();
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].title, "Patch ROM…");
+    EXPECT_EQ(ui.fileRequests[0].filter, "Virtual Boy ROM (*.vb)|*.vb");
+    EXPECT_EQ(ui.fileRequests[0].defaultExt, ".vb");
+    EXPECT_TRUE(ui.fileRequests[0].fileName.isEmpty());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The index typed into an editor reaches the resource before a command runs,
+// and an invalid one is reported once. Needs an editor with an Index box.
+TEST_F(MainWindowTest, TypedIndexIsCommittedBeforeTheNextCommand)
+{
+    AddThroughDialog(LevelPassword);
+    ResourceEditor* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* index = editor->findChild<QLineEdit*>("txtIndex");
+    if (!index)
+        GTEST_SKIP() << "this build's password editor has no Index box yet";
+    ui.messages.clear();
+
+    // Opening a menu is enough.
+    index->setText("7");
+    emit main->findChild<QMenu*>("mnuHelp")->aboutToShow();
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level password #7");
+
+    index->setText("5");
+    ui.files.push_back(Path("five.orl"));
+    main->findChild<QAction*>("mnuFileSave")->trigger();
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level password #5");
+    EXPECT_EQ(ProcessPatch().Res(1).Index, 5);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Deactivation and the command both ask for the commit: one warning.
+    QApplication::setActiveWindow(editor);
+    index->setText("46");
+    QApplication::setActiveWindow(main.get());
+    main->findChild<QAction*>("mnuFileSave")->trigger();
+    EXPECT_EQ(ui.Titles(), QStringList({"Invalid index"}));
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level password #46");
+    EXPECT_EQ(ReadAll(Path("five.orl")), Bytes(SerializePatch(ProcessPatch())));
+}

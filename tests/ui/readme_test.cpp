@@ -1,0 +1,92 @@
+// Help > Readme: the file beside the program, shown once per window.
+#include "harness.h"
+
+#include "ui/info/frmReadme.h"
+#include "ui/main/frmGlavni.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+class ReadmeTest : public ::testing::Test {
+protected:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<frmGlavni> main;
+
+    void SetUp() override
+    {
+        ResetProcessState();
+        frmReadme::SetFolder(dir.path());
+        main = std::make_unique<frmGlavni>();
+        main->move(10, 20);
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        frmReadme::SetFolder({});
+    }
+    void WriteReadme(const QByteArray& bytes)
+    {
+        QFile f(dir.filePath("Readme.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+};
+
+} // namespace
+
+TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
+{
+    WriteReadme("Korvane\r\n\r\nlast line without break");
+    main->mnuHelpReadme_Click();
+    QPointer<frmReadme> readme = main->Readme();
+    ASSERT_FALSE(readme.isNull());
+    EXPECT_TRUE(readme->isVisible());
+    EXPECT_EQ(readme->windowTitle(), "Readme");
+    EXPECT_EQ(readme->txtReadme->toPlainText(), "Korvane\n\nlast line without break\n");
+    EXPECT_TRUE(readme->txtReadme->isReadOnly());
+    EXPECT_EQ(readme->txtReadme->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_TRUE(readme->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(readme->frameGeometry().topLeft(), QPoint(main->frameGeometry().right() + 1, main->frameGeometry().top()));
+    // The main window stays usable.
+    EXPECT_TRUE(main->isEnabled());
+
+    WriteReadme("changed");
+    readme->setWindowState(Qt::WindowMinimized);
+    main->mnuHelpReadme_Click();
+    EXPECT_EQ(main->Readme(), readme.data());
+    EXPECT_FALSE(readme->isMinimized());
+    EXPECT_EQ(readme->txtReadme->toPlainText(), "Korvane\n\nlast line without break\n");
+
+    // Closed, it is read again next time.
+    readme->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(readme.isNull());
+    main->mnuHelpReadme_Click();
+    ASSERT_NE(main->Readme(), nullptr);
+    EXPECT_EQ(main->Readme()->txtReadme->toPlainText(), "changed\n");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ReadmeTest, MissingFileIsReportedAndAnEmptyWindowShown)
+{
+    main->mnuHelpReadme_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "The Readme.txt file cannot be found in the folder you installed Korvane to.");
+    EXPECT_EQ(ui.messages[0].title, "Readme file missing");
+    EXPECT_EQ(ui.messages[0].icon, Icon::Warning);
+    ASSERT_NE(main->Readme(), nullptr);
+    EXPECT_TRUE(main->Readme()->isVisible());
+    EXPECT_TRUE(main->Readme()->txtReadme->toPlainText().isEmpty());
+}

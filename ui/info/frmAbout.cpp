@@ -1,0 +1,90 @@
+#include "ui/info/frmAbout.h"
+
+#include "ui/info/appicon.h"
+#include "ui/main/dialogs.h"
+#include "ui/main/modsplosno.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+namespace korvane {
+
+namespace {
+constexpr int Px(int twips) { return twips / 15; }
+void Place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+} // namespace
+
+QString frmAbout::AboutText()
+{
+    return QStringLiteral("Korvane, the Ombrelane editor\n"
+                          "Version 1.2\n"
+                          "\n"
+                          "Written by the Korvane developers\n"
+                          "\n"
+                          "Released 15 December 2026\n"
+                          "\n"
+                          "Thanks to everyone who makes and shares level packs");
+}
+
+frmAbout::frmAbout(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("frmAbout");
+    MakeFixedDialogFrame(this);
+    setWindowTitle("About Korvane");
+    setFixedSize(Px(4710), Px(2910));
+
+    imgIcon = new QLabel(this);
+    imgIcon->setObjectName("imgIcon");
+    imgIcon->setPixmap(KorvaneIconPixmap(32));
+    imgIcon->setGeometry(Px(2100), Px(120), 32, 32);
+
+    lblAbout = new QLabel(this);
+    lblAbout->setObjectName("lblAbout");
+    lblAbout->setTextFormat(Qt::PlainText);
+    lblAbout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblAbout->setWordWrap(true);
+    Place(lblAbout, 120, 720, 4455, 1575);
+    // Plain text shows an ampersand as itself, so the caption's "&&" is one.
+    lblAbout->setText(AboutText());
+    // The box was laid out for a small system font; with a larger one the
+    // last lines would be cut off, so the text is made to fit.
+    QFont font = lblAbout->font();
+    for (qreal size = font.pointSizeF(); size >= 6; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, lblAbout->width(), 10000),
+                                                             Qt::AlignHCenter | Qt::TextWordWrap, AboutText());
+        if (needed.height() <= lblAbout->height())
+            break;
+    }
+    lblAbout->setFont(font);
+
+    cmdOK = new QPushButton("OK", this);
+    cmdOK->setObjectName("cmdOK");
+    Place(cmdOK, 1920, 2400, 855, 375);
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+
+    CentreOnScreen(this, MainWidget());
+}
+
+void frmAbout::cmdOK_Click()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    EndDialog(this);
+}
+
+void frmAbout::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    cmdOK_Click();
+}
+
+} // namespace korvane

@@ -1,0 +1,68 @@
+#include "ui/main/dialogs.h"
+
+#include "ui/main/modsplosno.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace korvane {
+
+namespace {
+// Some window managers offer to minimise any window. A dialog has no task-bar
+// entry to come back from, and the main window stays disabled while it is
+// up, so a minimised dialog would leave the program stuck: it is put back.
+class KeepRestored : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->windowState() & Qt::WindowMinimized) {
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                w->show();
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
+void MakeFixedDialogFrame(QWidget* dialog)
+{
+    dialog->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->installEventFilter(new KeepRestored(dialog));
+}
+
+void BeginDialog(QWidget* dialog)
+{
+    if (QWidget* main = MainWidget())
+        main->setEnabled(false);
+    DisableResourceEditor();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void EndDialog(QWidget* dialog)
+{
+    if (QWidget* main = MainWidget())
+        main->setEnabled(true);
+    EnableResourceEditor();
+    dialog->hide();
+    dialog->deleteLater();
+}
+
+void CentreOnScreen(QWidget* window, QWidget* near)
+{
+    QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+} // namespace korvane

@@ -1,0 +1,91 @@
+#include "ui/main/frmAdd.h"
+
+#include "document/patch.h"
+#include "ui/main/dialogs.h"
+#include "ui/main/frmGlavni.h"
+#include "ui/main/modsplosno.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace korvane {
+
+namespace {
+constexpr int Px(int twips) { return twips / 15; }
+void Place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+} // namespace
+
+frmAdd::frmAdd(frmGlavni* main)
+    : main_(main)
+{
+    setObjectName("frmAdd");
+    MakeFixedDialogFrame(this);
+    setWindowTitle("Add resource");
+    setFixedSize(Px(3990), Px(2655));
+
+    static const char* const captions[7] = {"Level &layout", "Level &password", "&Starting position", "&IPS patch",
+                                            "Level &times",  "Music selectio&n", "Level &monsters"};
+    kinds_ = new QButtonGroup(this);
+    for (int i = 0; i < 7; ++i) {
+        optKind[i] = new QRadioButton(captions[i], this);
+        optKind[i]->setObjectName(QString("optKind(%1)").arg(i));
+        Place(optKind[i], 120, 120 + 360 * i, 2535, 330);
+        kinds_->addButton(optKind[i], i);
+    }
+    optKind[0]->setChecked(true);
+
+    cmdOK = new QPushButton("OK", this);
+    cmdOK->setObjectName("cmdOK");
+    Place(cmdOK, 2760, 120, 1095, 375);
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setObjectName("cmdCancel");
+    Place(cmdCancel, 2760, 600, 1095, 375);
+    cmdCancel->setAutoDefault(false);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAdd::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmAdd::cmdCancel_Click);
+
+    CentreOnScreen(this, main);
+}
+
+void frmAdd::cmdOK_Click()
+{
+    if (ended_)
+        return;
+    Patch& patch = ProcessPatch();
+    const int kind = kinds_->checkedId();
+    if (kind < 0 || patch.ResourceCount() >= MaxResources) {
+        cmdCancel_Click();
+        return;
+    }
+    const int n = patch.AddResource(static_cast<std::uint8_t>(kind));
+    if (main_) {
+        main_->AddResourceListEntry(n);
+        main_->SelectRow(n - 1);
+    }
+    OpenResourceEditor(n);
+    patch.Modified = true;
+    cmdCancel_Click();
+}
+
+void frmAdd::cmdCancel_Click()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    EndDialog(this);
+}
+
+void frmAdd::closeEvent(QCloseEvent* event)
+{
+    // A window manager may still offer to close it: that is Cancel.
+    event->accept();
+    cmdCancel_Click();
+}
+
+} // namespace korvane

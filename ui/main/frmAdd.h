@@ -1,0 +1,39 @@
+// The Add resource dialog: pick a kind, and a new resource of it is appended,
+// listed, selected and opened in its editor.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QButtonGroup;
+class QPushButton;
+class QRadioButton;
+
+namespace korvane {
+
+class frmGlavni;
+
+class frmAdd : public QDialog {
+    Q_OBJECT
+public:
+    // Parentless, like every dialog of the main window; `main` receives the row.
+    explicit frmAdd(frmGlavni* main);
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    QRadioButton* optKind[7] = {};
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+protected:
+    void reject() override { cmdCancel_Click(); }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPointer<frmGlavni> main_;
+    QButtonGroup* kinds_ = nullptr;
+    bool ended_ = false;
+};
+
+} // namespace korvane

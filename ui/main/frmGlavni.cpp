@@ -1,0 +1,425 @@
+#include "ui/main/frmGlavni.h"
+
+#include "document/patchfile.h"
+#include "ui/editors/resourceeditor.h"
+#include "ui/info/appicon.h"
+#include "ui/info/frmAbout.h"
+#include "ui/info/frmReadme.h"
+#include "ui/main/dialogs.h"
+#include "ui/main/frmAdd.h"
+#include "ui/main/frmDescription.h"
+
+#if __has_include("rom/rompatcher.h")
+#include "rom/rompatcher.h"
+#define KORVANE_HAS_ROM_PATCHER 1
+#endif
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace korvane {
+
+namespace {
+// The window is laid out for a list of 2760 × 2295 twips: the classic outer
+// size of 2880 × 2985 less its borders, title and menu bar.
+constexpr int ListWidthPx = 2760 / 15;
+constexpr int ListHeightPx = 2295 / 15;
+constexpr auto PatchFilter = "Ombrelane patch (*.orl)|*.orl";
+} // namespace
+
+frmGlavni::frmGlavni(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName("frmGlavni");
+    setWindowIcon(KorvaneIcon());
+
+    lstResources = new QListWidget(this);
+    lstResources->setObjectName("lstResources");
+    lstResources->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstResources->installEventFilter(this);
+    lstResources->viewport()->installEventFilter(this);
+    setCentralWidget(lstResources);
+
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mnuFile");
+    AddMenuEntry(file, "mnuFileNew", "&New", [this] { mnuFileNew_Click(); })->setShortcut(QKeySequence::New);
+    AddMenuEntry(file, "mnuFileOpen", "&Open…", [this] { mnuFileOpen_Click(); })->setShortcut(QKeySequence::Open);
+    AddMenuEntry(file, "mnuFileSave", "&Save", [this] { mnuFileSave_Click(); })->setShortcut(QKeySequence::Save);
+    AddMenuEntry(file, "mnuFileSaveas", "Save &As…", [this] { mnuFileSaveas_Click(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    AddMenuEntry(file, "mnuFileDescription", "&Description", [this] { mnuFileDescription_Click(); });
+    file->addSeparator();
+    AddMenuEntry(file, "mnuFilePatch", "&Patch ROM…", [this] { mnuFilePatch_Click(); });
+    file->addSeparator();
+    AddMenuEntry(file, "mnuFileExit", "E&xit", [this] { mnuFileExit_Click(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* resource = menuBar()->addMenu("&Resource");
+    resource->setObjectName("mnuResource");
+    AddMenuEntry(resource, "mnuResourceAdd", "&Add…", [this] { mnuResourceAdd_Click(); });
+    AddMenuEntry(resource, "mnuResourceRemove", "&Remove", [this] { mnuResourceRemove_Click(); })
+        ->setShortcut(QKeySequence(Qt::Key_Delete));
+    AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { mnuResourceEdit_Click(); });
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { mnuHelpReadme_Click(); });
+    help->addSeparator();
+    AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { mnuHelpAbout_Click(); });
+
+    // Opening a menu is the first sign of a command: the typed index must be
+    // in the resource before the command looks at it.
+    for (QMenu* menu : {file, resource, help})
+        connect(menu, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
+
+    lstResources->setMinimumSize(1, 1);
+    resize(ListWidthPx, ListHeightPx + menuBar()->sizeHint().height());
+    CentreOnScreen(this);
+    ShowCaption();
+    SetMainWindow(this);
+}
+
+frmGlavni::~frmGlavni()
+{
+    CloseResourceEditor();
+    delete dialog_.data();
+    delete readme_.data();
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
+}
+
+QAction* frmGlavni::AddMenuEntry(QMenu* menu, const char* name, const QString& caption,
+                                 std::function<void()> handler)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    return action;
+}
+
+QString frmGlavni::CommandLineFrom(const QStringList& arguments) { return arguments.join(' '); }
+
+void frmGlavni::Form_Load(const QString& commandLine)
+{
+    ShowGrid = true;
+    PasteX = 255;
+    NewPatch();
+    if (commandLine.isEmpty())
+        return;
+    QString path = commandLine;
+    if (path.startsWith('"'))
+        path.remove(0, 1);
+    if (path.endsWith('"'))
+        path.chop(1);
+    LoadPatch(path);
+}
+
+void frmGlavni::ShowCaption() { setWindowTitle(PatchPath.isEmpty() ? QStringLiteral("untitled") : PatchPath); }
+
+void frmGlavni::NewPatch()
+{
+    CloseResourceEditor();
+    lstResources->clear();
+    ProcessPatch().Clear();
+    PatchPath.clear();
+    ShowCaption();
+    ProcessPatch().Modified = false;
+}
+
+Answer frmGlavni::AskSaveChanges()
+{
+    if (!ProcessPatch().Modified)
+        return Answer::No;
+    const Answer answer = Ask(this, "Do you want to save changes first?", "Save changes?", Icon::Question,
+                              Buttons::YesNoCancel);
+    if (answer == Answer::Yes && !mnuFileSave_Click())
+        return Answer::Cancel;
+    return answer;
+}
+
+void frmGlavni::AddResourceListEntry(int n)
+{
+    lstResources->addItem(QString());
+    RefreshResourceListEntry(n);
+}
+
+void frmGlavni::RefreshResourceListEntry(int n)
+{
+    if (n < 1 || n > ProcessPatch().ResourceCount())
+        return;
+    if (QListWidgetItem* item = lstResources->item(n - 1))
+        item->setText(QString::fromStdString(ProcessPatch().ResourceLabel(n)));
+}
+
+QString frmGlavni::SelectedRowText() const
+{
+    const int row = SelectedRow();
+    return row < 0 ? QString() : lstResources->item(row)->text();
+}
+
+int frmGlavni::SelectedRow() const
+{
+    const auto selected = lstResources->selectedItems();
+    return selected.isEmpty() ? -1 : lstResources->row(selected.first());
+}
+
+void frmGlavni::SelectRow(int row)
+{
+    if (row < 0 || row >= lstResources->count()) {
+        lstResources->clearSelection();
+        lstResources->setCurrentRow(-1);
+        return;
+    }
+    lstResources->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void frmGlavni::LoadPatch(const QString& path)
+{
+    NewPatch();
+    LoadResult result = LoadPatchFile(path);
+    for (const LoadStep& step : result.steps) {
+        switch (step.kind) {
+        case LoadStep::ShowMessage: korvane::ShowMessage(this, step.message); break;
+        case LoadStep::AddRow: lstResources->addItem(QString::fromStdString(step.label)); break;
+        case LoadStep::Reset: NewPatch(); break;
+        }
+    }
+    if (!result.ok) {
+        // Whatever the reader got through before it stopped is dropped.
+        NewPatch();
+        return;
+    }
+    ProcessPatch() = std::move(result.patch);
+    ProcessPatch().Modified = false;
+    PatchPath = path;
+    ShowCaption();
+}
+
+bool frmGlavni::SavePatch()
+{
+    if (const auto failure = SavePatchFile(ProcessPatch(), PatchPath)) {
+        korvane::ShowMessage(this, *failure);
+        return false;
+    }
+    ProcessPatch().Modified = false;
+    return true;
+}
+
+void frmGlavni::mnuFileNew_Click()
+{
+    CommitResourceEditor();
+    if (AskSaveChanges() != Answer::Cancel)
+        NewPatch();
+}
+
+void frmGlavni::mnuFileOpen_Click()
+{
+    CommitResourceEditor();
+    if (AskSaveChanges() == Answer::Cancel)
+        return;
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".orl";
+    dlg.DialogTitle = "Open patch…";
+    dlg.Filter = PatchFilter;
+    if (!dlg.ShowOpen(this))
+        return;
+    LoadPatch(dlg.FileName);
+}
+
+bool frmGlavni::mnuFileSave_Click()
+{
+    CommitResourceEditor();
+    if (!PatchPath.isEmpty())
+        return SavePatch();
+    return mnuFileSaveas_Click();
+}
+
+bool frmGlavni::mnuFileSaveas_Click()
+{
+    CommitResourceEditor();
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".orl";
+    dlg.DialogTitle = "Save patch as…";
+    dlg.Filter = PatchFilter;
+    if (!dlg.ShowSave(this))
+        return false;
+    const QString previous = PatchPath;
+    PatchPath = dlg.FileName;
+    ShowCaption();
+    if (!SavePatch()) {
+        // The document still belongs to the file it came from.
+        PatchPath = previous;
+        ShowCaption();
+        return false;
+    }
+    return true;
+}
+
+void frmGlavni::mnuFileDescription_Click()
+{
+    CommitResourceEditor();
+    auto* dlg = new frmDescription;
+    dialog_ = dlg;
+    dlg->Form_Load();
+    BeginDialog(dlg);
+}
+
+void frmGlavni::mnuFilePatch_Click()
+{
+    CommitResourceEditor();
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".vb";
+    dlg.DialogTitle = "Patch ROM…";
+    dlg.Filter = "Virtual Boy ROM (*.vb)|*.vb";
+    dlg.FileName.clear();
+    if (!dlg.ShowOpen(this))
+        return;
+#ifdef KORVANE_HAS_ROM_PATCHER
+    const PatchOutcome outcome = PatchRomFile(ProcessPatch(), dlg.FileName);
+    korvane::ShowMessage(this, outcome.message);
+#endif
+}
+
+void frmGlavni::mnuFileExit_Click()
+{
+    CommitResourceEditor();
+    close();
+}
+
+void frmGlavni::closeEvent(QCloseEvent* event)
+{
+    // Reaching the close box deactivates the editor first, as a menu does.
+    CommitResourceEditor();
+    if (AskSaveChanges() == Answer::Cancel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    EndProgram();
+}
+
+void frmGlavni::EndProgram()
+{
+    // Every other window goes without running its own handlers: the editor
+    // does not commit, a dialog up does not apply.
+    CloseResourceEditor();
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+    }
+    if (readme_) {
+        readme_->hide();
+        readme_->deleteLater();
+    }
+    QCoreApplication::quit();
+}
+
+void frmGlavni::mnuResourceAdd_Click()
+{
+    CommitResourceEditor();
+    if (ProcessPatch().ResourceCount() >= MaxResources) {
+        korvane::ShowMessage(this, Message{"You cannot add any more resources to this patch. Remove some or create a "
+                                           "new patch.",
+                                           "Resource limit reached", Icon::Warning});
+        return;
+    }
+    auto* dlg = new frmAdd(this);
+    dialog_ = dlg;
+    BeginDialog(dlg);
+}
+
+void frmGlavni::mnuResourceRemove_Click()
+{
+    CommitResourceEditor();
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    if (Ask(this, "Are you sure you want to remove this resource?", "Remove resource?", Icon::Question,
+            Buttons::YesNo)
+        != Answer::Yes)
+        return;
+    ProcessPatch().RemoveResource(row + 1);
+    delete lstResources->takeItem(row);
+    // Like the classic list, removing the selected row leaves none selected,
+    // so a second Delete cannot remove a neighbour unasked.
+    SelectRow(-1);
+    CloseResourceEditor();
+    ProcessPatch().Modified = true;
+}
+
+void frmGlavni::mnuResourceEdit_Click()
+{
+    CommitResourceEditor();
+    const int row = SelectedRow();
+    if (row >= 0)
+        OpenResourceEditor(row + 1);
+}
+
+void frmGlavni::lstResources_DblClick() { mnuResourceEdit_Click(); }
+
+void frmGlavni::lstResources_KeyPress(int keyAscii)
+{
+    if (keyAscii == 13)
+        mnuResourceEdit_Click();
+}
+
+void frmGlavni::mnuHelpReadme_Click()
+{
+    CommitResourceEditor();
+    if (readme_ && readme_->isVisible()) {
+        // Minimised, it has no task-bar entry to come back from.
+        if (readme_->isMinimized())
+            readme_->showNormal();
+        readme_->raise();
+        readme_->activateWindow();
+        return;
+    }
+    if (!readme_) {
+        readme_ = new frmReadme;
+        readme_->Form_Load(this);
+    }
+    readme_->show();
+    readme_->raise();
+    readme_->activateWindow();
+}
+
+void frmGlavni::mnuHelpAbout_Click()
+{
+    CommitResourceEditor();
+    auto* dlg = new frmAbout;
+    dialog_ = dlg;
+    BeginDialog(dlg);
+}
+
+void frmGlavni::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        CommitResourceEditor();
+}
+
+bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstResources && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~(Qt::KeypadModifier))) {
+            lstResources_KeyPress(13);
+            return true;
+        }
+    }
+    if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The first click of the pair has already selected the row.
+        lstResources_DblClick();
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace korvane

@@ -1,0 +1,91 @@
+// The main window: the resource list of the open patch and every document
+// command. It owns the patch file's path and the list rows.
+#pragma once
+
+#include "ui/main/modsplosno.h"
+#include "ui/main/platform.h"
+#include "ui/info/frmReadme.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QListWidget;
+class QMenu;
+
+namespace korvane {
+
+
+
+class frmGlavni : public QMainWindow, public MainWindowLink {
+    Q_OBJECT
+public:
+    explicit frmGlavni(QWidget* parent = nullptr);
+    ~frmGlavni() override;
+
+    // The one command line: the arguments Qt left (without the program name),
+    // joined by single spaces, because the shell has already split it.
+    static QString CommandLineFrom(const QStringList& arguments);
+
+    // Start-up: view settings, an empty patch, then the patch on the command line.
+    void Form_Load(const QString& commandLine);
+
+    void NewPatch();
+    // Yes, No or Cancel. A Yes whose save did not happen (Save As cancelled, or
+    // the save failed) comes back as Cancel, so the caller stops rather than
+    // lose the changes.
+    Answer AskSaveChanges();
+    void AddResourceListEntry(int n);
+    void RefreshResourceListEntry(int n) override;
+    QString SelectedRowText() const override;
+    QWidget* Window() override { return this; }
+
+    void LoadPatch(const QString& path);
+    // False when the file could not be written; the message has been shown.
+    bool SavePatch();
+
+    // Menu handlers. Save and Save As tell whether the patch was written.
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    bool mnuFileSave_Click();
+    bool mnuFileSaveas_Click();
+    void mnuFileDescription_Click();
+    void mnuFilePatch_Click();
+    void mnuFileExit_Click();
+    void mnuResourceAdd_Click();
+    void mnuResourceRemove_Click();
+    void mnuResourceEdit_Click();
+    void mnuHelpReadme_Click();
+    void mnuHelpAbout_Click();
+    void lstResources_DblClick();
+    void lstResources_KeyPress(int keyAscii);
+
+    // Selects a row as the user would; -1 clears the selection.
+    void SelectRow(int row);
+    int SelectedRow() const;
+
+    QString PatchPath;
+    QListWidget* lstResources = nullptr;
+
+    // The dialog (Add, Description, About) or Readme window now up, if any.
+    QWidget* OpenDialog() const { return dialog_.data(); }
+    frmReadme* Readme() const { return readme_.data(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // Form_Unload
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
+    void ShowCaption();
+    void EndProgram();
+
+    QPointer<QWidget> dialog_;
+    QPointer<frmReadme> readme_;
+};
+
+} // namespace korvane
