@@ -73,32 +73,87 @@ Message SystemFailure(const std::string& what, const QString& reason)
     return Message{what + "\r\n" + reason.toStdString(), kCantPatch, Icon::Error};
 }
 
-// Writes that land outside the image are dropped; only IPS records grow it.
-void Put(std::vector<std::uint8_t>& image, std::size_t pos, std::uint8_t v)
-{
-    if (pos < image.size())
-        image[pos] = v;
-}
+constexpr std::size_t kPageShift = 12;
 
-void PutWord(std::vector<std::uint8_t>& image, std::size_t pos, std::uint16_t v)
-{
-    Put(image, pos, static_cast<std::uint8_t>(v & 0xFF));
-    Put(image, pos + 1, static_cast<std::uint8_t>(v >> 8));
-}
+// The image being patched, and, when the result goes back to a file, which
+// 4 KiB pages of it were written: only those need to reach the disk.
+// Leaves new elements uninitialised: the image buffer is filled by a read at
+// once, so zeroing it first would only cost time.
+template <class T>
+struct NoInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = NoInitAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ImageBuffer = std::vector<std::uint8_t, NoInitAllocator<std::uint8_t>>;
 
-void PutLong(std::vector<std::uint8_t>& image, std::size_t pos, std::uint32_t v)
-{
-    PutWord(image, pos, static_cast<std::uint16_t>(v & 0xFFFF));
-    PutWord(image, pos + 2, static_cast<std::uint16_t>(v >> 16));
-}
+template <class Buffer>
+struct Target {
+    Buffer& image;
+    std::vector<std::uint8_t>* pages = nullptr;
 
-void Reach(std::vector<std::uint8_t>& image, std::size_t end)
-{
-    if (end > image.size())
+    void Touch(std::size_t begin, std::size_t end)
+    {
+        end = std::min(end, image.size());
+        if (!pages || begin >= end)
+            return;
+        const std::size_t last = (end - 1) >> kPageShift;
+        if (pages->size() <= last)
+            pages->resize(last + 1, 0);
+        for (std::size_t p = begin >> kPageShift; p <= last; ++p)
+            (*pages)[p] = 1;
+    }
+    // Copies bytes to `pos`, as far as the image reaches.
+    void PutBytes(std::size_t pos, const std::uint8_t* bytes, std::size_t count)
+    {
+        if (pos >= image.size())
+            return;
+        count = std::min(count, image.size() - pos);
+        std::memcpy(image.data() + pos, bytes, count);
+        Touch(pos, pos + count);
+    }
+    // Writes that land outside the image are dropped; only IPS records grow it.
+    void Put(std::size_t pos, std::uint8_t v)
+    {
+        if (pos < image.size()) {
+            image[pos] = v;
+            Touch(pos, pos + 1);
+        }
+    }
+    void PutWord(std::size_t pos, std::uint16_t v)
+    {
+        Put(pos, static_cast<std::uint8_t>(v & 0xFF));
+        Put(pos + 1, static_cast<std::uint8_t>(v >> 8));
+    }
+    void PutLong(std::size_t pos, std::uint32_t v)
+    {
+        PutWord(pos, static_cast<std::uint16_t>(v & 0xFFFF));
+        PutWord(pos + 2, static_cast<std::uint16_t>(v >> 16));
+    }
+    // Makes room up to `end`; the zeros between the old end and the record
+    // count as written, so the file holds them whatever its file system does.
+    void Reach(std::size_t end)
+    {
+        if (end <= image.size())
+            return;
+        const std::size_t oldEnd = image.size();
         image.resize(end, 0);
-}
+        Touch(oldEnd, end);
+    }
+};
 
-void ApplyIps(const Resource& r, std::vector<std::uint8_t>& image)
+template <class Buffer>
+void ApplyIps(const Resource& r, Target<Buffer>& t)
 {
     const std::size_t len = ContentLength(r);
     const std::uint8_t* d = r.Data.data();
@@ -111,16 +166,18 @@ void ApplyIps(const Resource& r, std::vector<std::uint8_t>& image)
         if (size != 0) {
             if (len - p - 5 < size)
                 return;
-            Reach(image, offset + size);
-            std::memcpy(image.data() + offset, d + p + 5, size);
+            t.Reach(offset + size);
+            std::memcpy(t.image.data() + offset, d + p + 5, size);
+            t.Touch(offset, offset + size);
             p += 5 + size;
         } else {
             if (len - p < 8)
                 return;
             const std::size_t count = (std::size_t{d[p + 5]} << 8) | d[p + 6];
             if (count != 0) {
-                Reach(image, offset + count);
-                std::memset(image.data() + offset, d[p + 7], count);
+                t.Reach(offset + count);
+                std::memset(t.image.data() + offset, d[p + 7], count);
+                t.Touch(offset, offset + count);
             }
             p += 8;
         }
@@ -128,25 +185,49 @@ void ApplyIps(const Resource& r, std::vector<std::uint8_t>& image)
 }
 
 // Returns where the next list begins.
-std::size_t ApplyMonsters(const Resource& r, std::size_t listOffset, std::vector<std::uint8_t>& image)
+template <class Buffer>
+std::size_t ApplyMonsters(const Resource& r, std::size_t listOffset, Target<Buffer>& t)
 {
     const std::size_t i = r.Index;
-    PutWord(image, romaddr::MonsterKinds + 2 * i, r.at(0));
-    PutLong(image, romaddr::MonsterPointers + 4 * i,
-            romaddr::CartridgeBase + static_cast<std::uint32_t>(listOffset));
+    t.PutWord(romaddr::MonsterKinds + 2 * i, r.at(0));
+    t.PutLong(romaddr::MonsterPointers + 4 * i, romaddr::CartridgeBase + static_cast<std::uint32_t>(listOffset));
     std::size_t pos = listOffset;
     const int monsters = r.monsterCount();
     for (int m = 0; m < monsters; ++m) {
         const int base = 1 + 4 * m;
-        Put(image, pos, r.at(base));
-        Put(image, pos + 1, r.at(base + 1));
-        PutWord(image, pos + 2, r.at(base + 2));
-        PutWord(image, pos + 4, r.at(base + 3));
+        t.Put(pos, r.at(base));
+        t.Put(pos + 1, r.at(base + 1));
+        t.PutWord(pos + 2, r.at(base + 2));
+        t.PutWord(pos + 4, r.at(base + 3));
         pos += 8; // bytes 6 and 7 keep what the image holds
     }
     for (int k = 0; k < 6; ++k)
-        Put(image, pos + k, 0xFF);
+        t.Put(pos + k, 0xFF);
     return pos + 8;
+}
+
+template <class Buffer>
+void Apply(const Patch& patch, Target<Buffer>& t)
+{
+    std::size_t listOffset = romaddr::MonsterArea;
+    for (const Resource& r : patch.Resources()) {
+        switch (r.Kind) {
+        case LevelLayout:
+        case LevelPassword:
+        case StartingPosition:
+        case LevelTimes:
+        case MusicSelection: {
+            const std::size_t at = TableEntry(r.Kind, r.Index);
+            t.PutBytes(at, r.Data.data(), std::min(PlacedBytes(r.Kind), ContentLength(r)));
+            if (r.Kind == StartingPosition && r.Length > 2)
+                t.Put(romaddr::StartDirections + 2 * std::size_t{r.Index}, r.at(2));
+            break;
+        }
+        case IpsPatch: ApplyIps(r, t); break;
+        case LevelMonsters: listOffset = ApplyMonsters(r, listOffset, t); break;
+        default: break; // kinds this version does not know
+        }
+    }
 }
 
 struct Range {
@@ -185,7 +266,8 @@ std::vector<Range> ChangedRanges(std::span<const std::uint8_t> original, std::sp
     return out;
 }
 
-bool ReadAll(QFile& file, std::vector<std::uint8_t>& buf)
+template <class Buffer>
+bool ReadAll(QFile& file, Buffer& buf)
 {
     std::size_t got = 0;
     while (got < buf.size()) {
@@ -197,11 +279,11 @@ bool ReadAll(QFile& file, std::vector<std::uint8_t>& buf)
     return true;
 }
 
-// Everything the command does before it writes: the image's length and
-// identification, the patch's checks, and the patched copy in memory.
+// Everything the command does before it changes anything: the image's
+// length and identification, reading it into `image`, and the patch's checks.
 // Returns the outcome to report when the command must stop here.
-std::optional<PatchOutcome> PrepareImage(const Patch& patch, const QString& path, std::vector<std::uint8_t>& original,
-                                         std::vector<std::uint8_t>& patched)
+template <class Buffer>
+std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path, Buffer& image)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -215,8 +297,8 @@ std::optional<PatchOutcome> PrepareImage(const Patch& patch, const QString& path
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return PatchOutcome{false, SystemFailure("The ROM file could not be opened.", file.errorString())};
-    original.assign(RomSize, 0);
-    if (!ReadAll(file, original)) {
+    image.resize(RomSize);
+    if (!ReadAll(file, image)) {
         const QString reason = file.error() != QFileDevice::NoError
                                    ? file.errorString()
                                    : QStringLiteral("The file ended before its 1 MiB had been read.");
@@ -224,13 +306,10 @@ std::optional<PatchOutcome> PrepareImage(const Patch& patch, const QString& path
     }
     file.close();
 
-    if (!IsOmbrelaneImage(original))
+    if (!IsOmbrelaneImage(image))
         return PatchOutcome{false, msg::RomNotOmbrelane};
     if (auto refusal = CheckPatchForRom(patch))
         return PatchOutcome{false, *refusal};
-
-    patched = original;
-    ApplyPatchToImage(patch, patched);
     return std::nullopt;
 }
 
@@ -294,38 +373,33 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
-    std::size_t listOffset = romaddr::MonsterArea;
-    for (const Resource& r : patch.Resources()) {
-        switch (r.Kind) {
-        case LevelLayout:
-        case LevelPassword:
-        case StartingPosition:
-        case LevelTimes:
-        case MusicSelection: {
-            const std::size_t at = TableEntry(r.Kind, r.Index);
-            const std::size_t count = std::min(PlacedBytes(r.Kind), ContentLength(r));
-            for (std::size_t k = 0; k < count; ++k)
-                Put(image, at + k, r.Data[k]);
-            if (r.Kind == StartingPosition && r.Length > 2)
-                Put(image, romaddr::StartDirections + 2 * std::size_t{r.Index}, r.at(2));
-            break;
-        }
-        case IpsPatch: ApplyIps(r, image); break;
-        case LevelMonsters: listOffset = ApplyMonsters(r, listOffset, image); break;
-        default: break; // kinds this version does not know
-        }
-    }
+    Target<std::vector<std::uint8_t>> t{image};
+    Apply(patch, t);
 }
 
 PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
 {
-    std::vector<std::uint8_t> original, patched;
-    if (auto stop = PrepareImage(patch, path, original, patched))
+    ImageBuffer image;
+    if (auto stop = ReadAndCheck(patch, path, image))
         return *stop;
 
-    // Nearby stretches go out in one write: fewer system calls, and rewriting
-    // a few unchanged bytes with their own values changes nothing.
-    const std::vector<Range> ranges = ChangedRanges(original, patched, 4096);
+    // Patched in place in memory; the pages it wrote go back to the file.
+    // Bytes of those pages that kept their value are rewritten with it.
+    std::vector<std::uint8_t> pages;
+    Target<ImageBuffer> target{image, &pages};
+    Apply(patch, target);
+
+    std::vector<Range> ranges;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (!pages[p])
+            continue;
+        const std::size_t begin = p << kPageShift;
+        const std::size_t end = std::min(image.size(), (p + 1) << kPageShift);
+        if (!ranges.empty() && ranges.back().end == begin)
+            ranges.back().end = end;
+        else
+            ranges.push_back({begin, end});
+    }
     if (ranges.empty())
         return PatchOutcome{true, msg::RomPatched};
 
@@ -336,7 +410,7 @@ PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
     for (const Range& range : ranges) {
         const auto len = static_cast<qint64>(range.end - range.begin);
         if (!file.seek(static_cast<qint64>(range.begin))
-            || file.write(reinterpret_cast<const char*>(patched.data() + range.begin), len) != len) {
+            || file.write(reinterpret_cast<const char*>(image.data() + range.begin), len) != len) {
             const QString reason = file.errorString();
             return PatchOutcome{
                 false, SystemFailure("Writing to the ROM file failed; the image may be partly patched.", reason)};
@@ -353,10 +427,15 @@ std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::
 {
     if (patched.size() < original.size() || patched.size() > kIpsMaxOffset + kIpsMaxSize)
         return {};
-    std::vector<std::uint8_t> out{'P', 'A', 'T', 'C', 'H'};
     // Joining stretches up to 5 bytes apart never makes the file longer: a
     // record header costs 5 bytes.
-    for (const Range& range : ChangedRanges(original, patched, 5)) {
+    const std::vector<Range> ranges = ChangedRanges(original, patched, 5);
+    std::size_t total = 8;
+    for (const Range& range : ranges)
+        total += range.end - range.begin + 6 * ((range.end - range.begin) / kIpsMaxSize + 1);
+    std::vector<std::uint8_t> out{'P', 'A', 'T', 'C', 'H'};
+    out.reserve(total);
+    for (const Range& range : ranges) {
         std::size_t pos = range.begin;
         while (pos < range.end) {
             std::size_t start = pos;
@@ -375,9 +454,11 @@ std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::
 
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, const QString& outPath)
 {
-    std::vector<std::uint8_t> original, patched;
-    if (auto stop = PrepareImage(patch, romPath, original, patched))
+    std::vector<std::uint8_t> original;
+    if (auto stop = ReadAndCheck(patch, romPath, original))
         return *stop;
+    std::vector<std::uint8_t> patched = original;
+    ApplyPatchToImage(patch, patched);
 
     const QFileInfo romInfo(romPath), outInfo(outPath);
     if (outInfo.exists() && outInfo.canonicalFilePath() == romInfo.canonicalFilePath())
