@@ -279,6 +279,16 @@ bool ReadAll(QFile& file, Buffer& buf)
     return true;
 }
 
+// The refusals of the command once the image is in memory, in its order.
+std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const std::uint8_t> image)
+{
+    if (image.size() != RomSize)
+        return msg::RomNotUnpadded;
+    if (!IsOmbrelaneImage(image))
+        return msg::RomNotOmbrelane;
+    return CheckPatchForRom(patch);
+}
+
 // Everything the command does before it changes anything: the image's
 // length and identification, reading it into `image`, and the patch's checks.
 // Returns the outcome to report when the command must stop here.
@@ -306,10 +316,8 @@ std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path
     }
     file.close();
 
-    if (!IsOmbrelaneImage(image))
-        return PatchOutcome{false, msg::RomNotOmbrelane};
-    if (auto refusal = CheckPatchForRom(patch))
-        return PatchOutcome{false, *refusal};
+    if (auto stop = CheckImageAndPatch(patch, image))
+        return PatchOutcome{false, *stop};
     return std::nullopt;
 }
 
@@ -375,6 +383,14 @@ void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
     Target<std::vector<std::uint8_t>> t{image};
     Apply(patch, t);
+}
+
+PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
+{
+    if (auto stop = CheckImageAndPatch(patch, image))
+        return PatchOutcome{false, *stop};
+    ApplyPatchToImage(patch, image);
+    return PatchOutcome{true, msg::RomPatched};
 }
 
 PatchOutcome PatchRomFile(const Patch& patch, const QString& path)

@@ -66,6 +66,11 @@ std::optional<Message> CheckPatchForRom(const Patch& patch);
 // the check first to get the command's behaviour.
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image);
 
+// The command on an image held in memory: the same refusals in the same order
+// as PatchRomFile (length, identification, the checks above), then the patch
+// applied. On any refusal `image` is left exactly as it was.
+PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image);
+
 // The whole File ▸ Patch ROM… command after the file dialog: length and
 // identification of the image at `path`, the checks above, then the patched
 // bytes written back into the same file. The outcome's message is the one to
