@@ -100,7 +100,10 @@ int main(int argc, char** argv)
     if (command == "export-ips" && argc == 5) {
         if (!Load(argv[2], patch))
             return 1;
-        return Report(ExportIpsForRom(patch, Arg(argv[3]), Arg(argv[4])));
+        const PatchOutcome outcome = ExportIpsForRom(patch, Arg(argv[3]), Arg(argv[4]));
+        if (outcome.ok)
+            std::printf("%s\n", outcome.message.text.c_str());
+        return Report(outcome);
     }
     return Usage();
 }

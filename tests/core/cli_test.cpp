@@ -144,6 +144,7 @@ TEST_F(CliTest, ExportIpsWritesTheChangeAndLeavesTheRom)
     const QString out = dir.filePath("out.ips");
     const CliRun r = Cli({"export-ips", SavePatch("p.orl", p), rom, out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "IPS file written.\n");
     EXPECT_EQ(ReadFile(rom), SyntheticRom());
     Bytes expected = SyntheticRom();
     ApplyPatchToImage(p, expected);

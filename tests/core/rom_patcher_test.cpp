@@ -216,6 +216,10 @@ TEST(RomCheck, RefusesWhatCannotBeAppliedSafely)
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.message, *refusal);
         EXPECT_IMAGE(ReadFile(path), rom);
+
+        Bytes inMemory = rom;
+        EXPECT_EQ(PatchImage(p, inMemory).message, *refusal);
+        EXPECT_IMAGE(inMemory, rom);
     }
 }
 
