@@ -5,7 +5,9 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace korvane {
 
@@ -75,8 +77,6 @@ Message SystemFailure(const std::string& what, const QString& reason)
 
 constexpr std::size_t kPageShift = 12;
 
-// The image being patched, and, when the result goes back to a file, which
-// 4 KiB pages of it were written: only those need to reach the disk.
 // Leaves new elements uninitialised: the image buffer is filled by a read at
 // once, so zeroing it first would only cost time.
 template <class T>
@@ -97,6 +97,8 @@ struct NoInitAllocator : std::allocator<T> {
 };
 using ImageBuffer = std::vector<std::uint8_t, NoInitAllocator<std::uint8_t>>;
 
+// The image being patched, and, when the result goes back to a file, which
+// 4 KiB pages of it were written: only those need to reach the disk.
 template <class Buffer>
 struct Target {
     Buffer& image;

@@ -1,9 +1,9 @@
 // Writing a patch into an Ombrelane ROM image, and the same change as an IPS file.
 //
 // The image is checked and the whole patch is tested before a single byte goes
-// to disk, so every refusal leaves the file exactly as it was. The changes are
-// made on a copy in memory and only the bytes that differ are written back, in
-// place, into the same file.
+// to disk, so every refusal leaves the file exactly as it was. The image is
+// read once, patched in memory, and only the 4 KiB pages that the patch wrote
+// go back, in place, into the same file.
 #pragma once
 
 #include "document/message.h"
