@@ -49,10 +49,13 @@ inline korvane::Patch MakePatch(std::initializer_list<korvane::Resource> resourc
 // IPS record bodies as they stand inside a resource.
 inline std::vector<std::uint8_t> PlainRec(std::uint32_t offset, std::vector<std::uint8_t> bytes)
 {
-    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 8),
-                                  static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(bytes.size() >> 8),
-                                  static_cast<std::uint8_t>(bytes.size())};
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> out(5 + bytes.size());
+    out[0] = static_cast<std::uint8_t>(offset >> 16);
+    out[1] = static_cast<std::uint8_t>(offset >> 8);
+    out[2] = static_cast<std::uint8_t>(offset);
+    out[3] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    out[4] = static_cast<std::uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), out.begin() + 5);
     return out;
 }
 
