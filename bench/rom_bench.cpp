@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
 
 using namespace korvane;
 
@@ -109,6 +110,29 @@ void BM_ReadWrite1MiB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * RomSize);
 }
 BENCHMARK(BM_ReadWrite1MiB)->Unit(benchmark::kMicrosecond);
+
+// The same with a buffer obtained for each run, as any one command must:
+// the first touch of each fresh page costs a fault.
+void BM_ReadWrite1MiBFreshBuffer(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    f.Restore();
+    for (auto _ : state) {
+        std::unique_ptr<char[]> buf(new char[RomSize]);
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            std::abort();
+        if (file.read(buf.get(), RomSize) != static_cast<qint64>(RomSize))
+            std::abort();
+        buf[0x1234] ^= 1;
+        file.seek(0);
+        if (file.write(buf.get(), RomSize) != static_cast<qint64>(RomSize))
+            std::abort();
+        file.close();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * RomSize);
+}
+BENCHMARK(BM_ReadWrite1MiBFreshBuffer)->Unit(benchmark::kMicrosecond);
 
 // The whole command on a fresh image each time (the restore is not timed).
 void BM_PatchRomFile(benchmark::State& state)

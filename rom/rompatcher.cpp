@@ -293,9 +293,13 @@ std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const st
 
 // Everything the command does before it changes anything: the image's
 // length and identification, reading it into `image`, and the patch's checks.
-// Returns the outcome to report when the command must stop here.
+// `file` is left open, for reading and writing when `forWriting` and the
+// system allows it; otherwise for reading, with the system's reason for
+// refusing write access in `writeError`. Returns the outcome to report when
+// the command must stop here.
 template <class Buffer>
-std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path, Buffer& image)
+std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path, QFile& file, bool forWriting,
+                                         QString& writeError, Buffer& image)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -306,8 +310,12 @@ std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path
     if (static_cast<std::size_t>(info.size()) != RomSize || info.size() < 0)
         return PatchOutcome{false, msg::RomNotUnpadded};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // One open serves reading and writing; a file that may only be read
+    // still gets its refusals, and a patch that changes nothing succeeds.
+    file.setFileName(path);
+    if (forWriting && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        writeError = file.errorString();
+    if (!file.isOpen() && !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return PatchOutcome{false, SystemFailure("The ROM file could not be opened.", file.errorString())};
     image.resize(RomSize);
     if (!ReadAll(file, image)) {
@@ -316,7 +324,6 @@ std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path
                                    : QStringLiteral("The file ended before its 1 MiB had been read.");
         return PatchOutcome{false, SystemFailure("The ROM file could not be read.", reason)};
     }
-    file.close();
 
     if (auto stop = CheckImageAndPatch(patch, image))
         return PatchOutcome{false, *stop};
@@ -398,7 +405,9 @@ PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
 PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
 {
     ImageBuffer image;
-    if (auto stop = ReadAndCheck(patch, path, image))
+    QFile file;
+    QString writeError;
+    if (auto stop = ReadAndCheck(patch, path, file, true, writeError, image))
         return *stop;
 
     // Patched in place in memory; the pages it wrote go back to the file.
@@ -421,10 +430,9 @@ PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
     if (ranges.empty())
         return PatchOutcome{true, msg::RomPatched};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+    if (!file.isWritable())
         return PatchOutcome{false, SystemFailure("The ROM file could not be opened for writing. Nothing was written.",
-                                                 file.errorString())};
+                                                 writeError)};
     for (const Range& range : ranges) {
         const auto len = static_cast<qint64>(range.end - range.begin);
         if (!file.seek(static_cast<qint64>(range.begin))
@@ -473,8 +481,12 @@ std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, const QString& outPath)
 {
     std::vector<std::uint8_t> original;
-    if (auto stop = ReadAndCheck(patch, romPath, original))
-        return *stop;
+    QString unused;
+    {
+        QFile file;
+        if (auto stop = ReadAndCheck(patch, romPath, file, false, unused, original))
+            return *stop;
+    }
     std::vector<std::uint8_t> patched = original;
     ApplyPatchToImage(patch, patched);
 
