@@ -241,6 +241,17 @@ TEST(RomCheck, AcceptsWhatTheGameHasRoomFor)
     tooMany.AppendRaw(MakeRes(LevelMonsters, 0, manyMonsters));
     ASSERT_TRUE(CheckPatchForRom(tooMany).has_value());
     EXPECT_TRUE(CheckPatchForRom(tooMany)->text.starts_with("Resource 8 (level monsters #0)"));
+
+    // Two lists of 4817 monsters end exactly at the end of the image; one more monster does not fit.
+    const Resource half = MakeRes(LevelMonsters, 1, Bytes(1 + 4 * 4817, 2));
+    Patch exact = MakePatch({half, half});
+    EXPECT_EQ(CheckPatchForRom(exact), std::nullopt);
+    Bytes img = SyntheticRom();
+    ApplyPatchToImage(exact, img);
+    EXPECT_EQ((Bytes{img.end() - 8, img.end() - 2}), Bytes(6, 0xFF)); // the second terminator
+    exact.Res(2).Data.insert(exact.Res(2).Data.end(), {2, 2, 2, 2});
+    exact.Res(2).Length += 4;
+    EXPECT_TRUE(CheckPatchForRom(exact).has_value());
 }
 
 class RomFile : public ::testing::Test {
