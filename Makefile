@@ -40,7 +40,7 @@ fuzz:
 	@tools/install-deps.sh clang libclang-rt-dev
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKORVANE_CORE_ONLY=ON -DKORVANE_BENCH=OFF -DKORVANE_FUZZ=ON \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all"
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all"
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	@set -e; for f in $(BUILD)-fuzz/fuzz/fuzz_*; do \
 	  name=$$(basename $$f); mkdir -p $(BUILD)-fuzz/corpus/$$name; \

@@ -1,0 +1,109 @@
+// korvane-cli: the patch commands of the editor for scripts and batch builds.
+//
+// Exit codes: 0 done, 1 refused or failed (the message on standard error as
+// "TITLE: TEXT"), 2 wrong usage.
+#include "document/patchfile.h"
+#include "rom/rompatcher.h"
+
+#include <QString>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+using namespace korvane;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  korvane-cli info PATCH.orl\n"
+    "      List the resources of a patch: number, label and length, one per line.\n"
+    "  korvane-cli apply PATCH.orl ROM.vb\n"
+    "      Write the patch into the ROM image, in place.\n"
+    "  korvane-cli export-ips PATCH.orl ROM.vb OUT.ips\n"
+    "      Write an IPS file that turns ROM.vb into the image 'apply' would make;\n"
+    "      ROM.vb is left untouched.\n"
+    "  korvane-cli --help\n"
+    "      Show this text.\n"
+    "\n"
+    "Exit status: 0 done, 1 refused or failed, 2 wrong usage.\n";
+
+QString Arg(const char* a) { return QString::fromLocal8Bit(a); }
+
+void PrintMessage(const Message& m)
+{
+    std::string text = m.text;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
+}
+
+// Loads the patch as the editor does, passing its messages on. False when
+// the load stopped on a failure.
+bool Load(const char* path, Patch& out)
+{
+    LoadResult r = LoadPatchFile(Arg(path));
+    for (const LoadStep& step : r.steps)
+        if (step.kind == LoadStep::ShowMessage)
+            PrintMessage(step.message);
+    if (!r.ok)
+        return false;
+    out = std::move(r.patch);
+    return true;
+}
+
+int Report(const PatchOutcome& outcome)
+{
+    if (!outcome.ok) {
+        PrintMessage(outcome.message);
+        return 1;
+    }
+    return 0;
+}
+
+int Usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h") {
+        if (argc != 2)
+            return Usage();
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    Patch patch;
+    if (command == "info" && argc == 3) {
+        if (!Load(argv[2], patch))
+            return 1;
+        for (int n = 1; n <= patch.ResourceCount(); ++n)
+            std::printf("%d\t%s\t%d\n", n, patch.ResourceLabel(n).c_str(), static_cast<int>(patch.Res(n).Length));
+        return 0;
+    }
+    if (command == "apply" && argc == 4) {
+        if (!Load(argv[2], patch))
+            return 1;
+        const PatchOutcome outcome = PatchRomFile(patch, Arg(argv[3]));
+        if (outcome.ok)
+            std::printf("%s\n", outcome.message.text.c_str());
+        return Report(outcome);
+    }
+    if (command == "export-ips" && argc == 5) {
+        if (!Load(argv[2], patch))
+            return 1;
+        const PatchOutcome outcome = ExportIpsForRom(patch, Arg(argv[3]), Arg(argv[4]));
+        if (outcome.ok)
+            std::printf("%s\n", outcome.message.text.c_str());
+        return Report(outcome);
+    }
+    return Usage();
+}

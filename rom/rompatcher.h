@@ -1,0 +1,95 @@
+// Writing a patch into an Ombrelane ROM image, and the same change as an IPS file.
+//
+// The image is checked and the whole patch is tested before a single byte goes
+// to disk, so every refusal leaves the file exactly as it was. The image is
+// read once, patched in memory, and only the 4 KiB pages that the patch wrote
+// go back, in place, into the same file.
+#pragma once
+
+#include "document/message.h"
+#include "document/patch.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace korvane {
+
+// The unpadded cartridge image: exactly 1 MiB.
+inline constexpr std::size_t RomSize = 0x100000;
+// Maker and game code in the cartridge header.
+inline constexpr std::size_t RomIdOffset = 0xFFDF9;
+inline constexpr char RomId[] = "2KWQTE";
+
+// Where each per-level table starts, and the shared monster list area.
+namespace romaddr {
+inline constexpr std::size_t Passwords = 0x415C0;
+inline constexpr std::size_t MonsterKinds = 0x41B1C;
+inline constexpr std::size_t MonsterPointers = 0x42450;
+inline constexpr std::size_t StartPositions = 0xD51B0;
+inline constexpr std::size_t StartDirections = 0xD520C;
+inline constexpr std::size_t Layouts = 0xD5268;
+inline constexpr std::size_t TimesAndMusic = 0xDBCE0;
+inline constexpr std::size_t MonsterArea = 0xED2E0;
+// The console sees the cartridge ROM from here on.
+inline constexpr std::uint32_t CartridgeBase = 0x07000000;
+} // namespace romaddr
+
+namespace msg {
+extern const Message RomNotUnpadded; // wrong length; information icon
+extern const Message RomNotOmbrelane; // wrong identification bytes; information icon
+extern const Message RomPatched;      // "ROM patched successfully.", "Success!"
+} // namespace msg
+
+struct PatchOutcome {
+    bool ok = false;  // true only when every byte reached the file
+    Message message;  // what to show, success included
+};
+
+// True when `image` carries "2KWQTE" at 0xFFDF9 (letter case counts).
+bool IsOmbrelaneImage(std::span<const std::uint8_t> image);
+
+// The first resource that cannot be applied safely to a 1 MiB image, as the
+// message to show ("Can't patch ROM", warning icon, ends "Nothing was
+// written."), or nothing when the whole patch can be applied. Refused: a level
+// index above 45 for the per-level kinds, fewer bytes than the kind places, an
+// IPS record whose header or data runs past Length, a monster list reaching
+// past the end of the image. Kinds above 6 are never refused: they are skipped.
+std::optional<Message> CheckPatchForRom(const Patch& patch);
+
+// Applies every resource in table order to `image`, later writes overwriting
+// earlier ones. The image grows (zero-filled) only where an IPS record writes
+// past its end. Never reads or writes outside `image`; a resource that
+// CheckPatchForRom would refuse is applied as far as its bytes allow, so call
+// the check first to get the command's behaviour.
+void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image);
+
+// The command on an image held in memory: the same refusals in the same order
+// as PatchRomFile (length, identification, the checks above), then the patch
+// applied. On any refusal `image` is left exactly as it was.
+PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image);
+
+// The whole File ▸ Patch ROM… command after the file dialog: length and
+// identification of the image at `path`, the checks above, then the patched
+// bytes written back into the same file. The outcome's message is the one to
+// show, success or not; file-system failures come with the error icon and the
+// system's reason.
+PatchOutcome PatchRomFile(const Patch& patch, const QString& path);
+
+// A standard IPS file ("PATCH", records, "EOF") that turns `original` into
+// `patched`, for any ordinary IPS patcher: no record starts at 0x454F46 (which
+// readers take for "EOF"), records hold at most 0xFFFF bytes, and bytes past
+// the end of `original` are all written so the file grows exactly as `patched`
+// does. `patched` must be at least as long as `original` and at most
+// 0xFFFFFF + 0xFFFF bytes, which is all an IPS record can reach; otherwise
+// the result is empty, as no IPS file can describe the change.
+std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched);
+
+// The same checks and refusals as PatchRomFile on the image at `romPath`, which
+// is only read; on success the IPS file of the change is saved at `outPath`.
+// The message of a successful outcome is "IPS file written."
+PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, const QString& outPath);
+
+} // namespace korvane
