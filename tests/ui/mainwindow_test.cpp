@@ -609,16 +609,51 @@ TEST_F(MainWindowTest, PatchRomAsksForAnImageWithAnEmptyName)
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// The in-memory patch goes into the chosen image, unsaved and unchanged.
+TEST_F(MainWindowTest, PatchRomWritesTheOpenPatchAndReports)
+{
+    AddThroughDialog(LevelPassword);
+    CloseResourceEditor();
+    const QString rom = Path("game.vb");
+    {
+        QByteArray image(0x100000, '\0');
+        image.replace(0xFFDF9, 6, "2KWQTE");
+        QFile f(rom);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(image);
+    }
+    const QString shortRom = Path("short.vb");
+    {
+        QFile f(shortRom);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(0xFFFFF, '\0'));
+    }
+    ui.files.push_back(rom);
+    ui.files.push_back(shortRom);
+    main->mnuFilePatch_Click();
+    main->mnuFilePatch_Click();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].title, "Success!");
+    EXPECT_EQ(ui.messages[0].text, "ROM patched successfully.");
+    EXPECT_EQ(ui.messages[1].text, "Only unpadded ROMs can be patched.");
+    EXPECT_EQ(ui.messages[1].title, "Can't patch ROM");
+
+    QFile f(rom);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().mid(0x415C0, 4), QByteArray("QAMB")); // level 0's password entry
+    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_EQ(main->windowTitle(), "untitled");
+}
+
 // The index typed into an editor reaches the resource before a command runs,
-// and an invalid one is reported once. Needs an editor with an Index box.
+// and an invalid one is reported once.
 TEST_F(MainWindowTest, TypedIndexIsCommittedBeforeTheNextCommand)
 {
     AddThroughDialog(LevelPassword);
     ResourceEditor* editor = ActiveEditor();
     ASSERT_NE(editor, nullptr);
     auto* index = editor->findChild<QLineEdit*>("txtIndex");
-    if (!index)
-        GTEST_SKIP() << "this build's password editor has no Index box yet";
+    ASSERT_NE(index, nullptr);
     ui.messages.clear();
 
     // Opening a menu is enough.

@@ -9,10 +9,7 @@
 #include "ui/main/frmAdd.h"
 #include "ui/main/frmDescription.h"
 
-#if __has_include("rom/rompatcher.h")
 #include "rom/rompatcher.h"
-#define KORVANE_HAS_ROM_PATCHER 1
-#endif
 
 #include <QAction>
 #include <QCloseEvent>
@@ -280,10 +277,8 @@ void frmGlavni::mnuFilePatch_Click()
     dlg.FileName.clear();
     if (!dlg.ShowOpen(this))
         return;
-#ifdef KORVANE_HAS_ROM_PATCHER
     const PatchOutcome outcome = PatchRomFile(ProcessPatch(), dlg.FileName);
     korvane::ShowMessage(this, outcome.message);
-#endif
 }
 
 void frmGlavni::mnuFileExit_Click()
