@@ -32,7 +32,7 @@ QString frmAbout::AboutText()
 }
 
 frmAbout::frmAbout(QWidget* parent)
-    : QDialog(parent)
+    : ProtocolDialog(parent)
 {
     setObjectName("frmAbout");
     MakeFixedDialogFrame(this);
@@ -73,18 +73,6 @@ frmAbout::frmAbout(QWidget* parent)
     CentreOnScreen(this, MainWidget());
 }
 
-void frmAbout::cmdOK_Click()
-{
-    if (ended_)
-        return;
-    ended_ = true;
-    EndDialog(this);
-}
-
-void frmAbout::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    cmdOK_Click();
-}
+void frmAbout::cmdOK_Click() { End(); }
 
 } // namespace korvane

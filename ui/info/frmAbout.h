@@ -1,6 +1,8 @@
 // The About box: the program's name, version, author, date and thanks.
 #pragma once
 
+#include "ui/main/dialogs.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -8,7 +10,7 @@ class QPushButton;
 
 namespace korvane {
 
-class frmAbout : public QDialog {
+class frmAbout : public ProtocolDialog {
     Q_OBJECT
 public:
     explicit frmAbout(QWidget* parent = nullptr);
@@ -22,11 +24,8 @@ public:
 
 protected:
     // Esc and a window manager's close both mean OK.
-    void reject() override { cmdOK_Click(); }
-    void closeEvent(QCloseEvent* event) override;
+    void Dismiss() override { cmdOK_Click(); }
 
-private:
-    bool ended_ = false;
 };
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "ui/main/modsplosno.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -53,6 +54,21 @@ void EndDialog(QWidget* dialog)
     EnableResourceEditor();
     dialog->hide();
     dialog->deleteLater();
+}
+
+bool ProtocolDialog::End()
+{
+    if (ended_)
+        return false;
+    ended_ = true;
+    EndDialog(this);
+    return true;
+}
+
+void ProtocolDialog::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Dismiss();
 }
 
 void CentreOnScreen(QWidget* window, QWidget* near)

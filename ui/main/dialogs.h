@@ -3,9 +3,33 @@
 // visible beside the main window.
 #pragma once
 
+#include <QDialog>
+
 class QWidget;
 
 namespace korvane {
+
+// The lifecycle such a dialog shares: it ends once, by its buttons, by Esc or
+// by a window manager's close, and then gives the main window back.
+class ProtocolDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    // What Esc and a window manager's close mean: Cancel, or OK for About.
+    virtual void Dismiss() = 0;
+    // Enables the main window and the editor and destroys the dialog; false
+    // when the dialog had already ended.
+    bool End();
+    bool Ended() const { return ended_; }
+
+    void reject() override { Dismiss(); }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool ended_ = false;
+};
 
 // Window flags of a small fixed dialog: no task-bar entry and no minimise,
 // maximise or close box.

@@ -55,7 +55,7 @@ frmAdd::frmAdd(frmGlavni* main)
 
 void frmAdd::cmdOK_Click()
 {
-    if (ended_)
+    if (Ended())
         return;
     Patch& patch = ProcessPatch();
     const int kind = kinds_->checkedId();
@@ -73,19 +73,6 @@ void frmAdd::cmdOK_Click()
     cmdCancel_Click();
 }
 
-void frmAdd::cmdCancel_Click()
-{
-    if (ended_)
-        return;
-    ended_ = true;
-    EndDialog(this);
-}
-
-void frmAdd::closeEvent(QCloseEvent* event)
-{
-    // A window manager may still offer to close it: that is Cancel.
-    event->accept();
-    cmdCancel_Click();
-}
+void frmAdd::cmdCancel_Click() { End(); }
 
 } // namespace korvane

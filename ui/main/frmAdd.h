@@ -2,6 +2,8 @@
 // listed, selected and opened in its editor.
 #pragma once
 
+#include "ui/main/dialogs.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -13,7 +15,7 @@ namespace korvane {
 
 class frmGlavni;
 
-class frmAdd : public QDialog {
+class frmAdd : public ProtocolDialog {
     Q_OBJECT
 public:
     // Parentless, like every dialog of the main window; `main` receives the row.
@@ -27,13 +29,11 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void reject() override { cmdCancel_Click(); }
-    void closeEvent(QCloseEvent* event) override;
+    void Dismiss() override { cmdCancel_Click(); }
 
 private:
     QPointer<frmGlavni> main_;
     QButtonGroup* kinds_ = nullptr;
-    bool ended_ = false;
 };
 
 } // namespace korvane

@@ -26,7 +26,7 @@ int StoredLength(const QString& text) { return static_cast<int>(text.size() + te
 } // namespace
 
 frmDescription::frmDescription(QWidget* parent)
-    : QDialog(parent)
+    : ProtocolDialog(parent)
 {
     setObjectName("frmDescription");
     MakeFixedDialogFrame(this);
@@ -101,25 +101,13 @@ std::string frmDescription::DescriptionBytes() const
 
 void frmDescription::cmdOK_Click()
 {
-    if (ended_)
+    if (Ended())
         return;
     ProcessPatch().Description = DescriptionBytes();
     ProcessPatch().Modified = true;
     cmdCancel_Click();
 }
 
-void frmDescription::cmdCancel_Click()
-{
-    if (ended_)
-        return;
-    ended_ = true;
-    EndDialog(this);
-}
-
-void frmDescription::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    cmdCancel_Click();
-}
+void frmDescription::cmdCancel_Click() { End(); }
 
 } // namespace korvane

@@ -1,6 +1,8 @@
 // The Patch description dialog.
 #pragma once
 
+#include "ui/main/dialogs.h"
+
 #include <QDialog>
 #include <string>
 
@@ -9,7 +11,7 @@ class QPushButton;
 
 namespace korvane {
 
-class frmDescription : public QDialog {
+class frmDescription : public ProtocolDialog {
     Q_OBJECT
 public:
     explicit frmDescription(QWidget* parent = nullptr);
@@ -26,12 +28,10 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void reject() override { cmdCancel_Click(); }
-    void closeEvent(QCloseEvent* event) override;
+    void Dismiss() override { cmdCancel_Click(); }
 
 private:
     void KeepWithinLimit(int position, int added);
-    bool ended_ = false;
     bool loading_ = false;
 };
 
