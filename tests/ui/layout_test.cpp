@@ -166,6 +166,20 @@ TEST_F(LayoutEditor, EachValueFillsItsWholeSquareInItsColour)
     EXPECT_EQ(img.pixelColor(20, 48), Red);
 }
 
+TEST_F(LayoutEditor, ToolButtonsAreFilledWithTheColourTheyPaint)
+{
+    Open();
+    const struct {
+        const char* name;
+        QColor colour;
+    } tools[] = {{"optTool(1)", Red}, {"optTool(3)", Olive}, {"optTool(4)", White}, {"optTool(5)", Maroon}};
+    for (const auto& t : tools) {
+        const QImage img = Button(t.name)->grab().toImage();
+        // Inside the border, clear of the centred caption.
+        EXPECT_EQ(img.pixelColor(img.width() - 5, 4), t.colour) << t.name;
+    }
+}
+
 TEST_F(LayoutEditor, HeldButtonsPickTheValueByPriority)
 {
     Open();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -180,6 +181,34 @@ TEST_F(ValueEditors, StartingPositionFillPasteAndCommit)
     ActiveEditor()->CommitIfPending();
     EXPECT_EQ(Stored(n), (Bytes{5, 17, 4}));
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ValueEditors, DirectionButtonsTopBottomRightLeftStandForOneToFour)
+{
+    // The buttons are told apart by where they sit on the compass, not by name.
+    const auto at = [this](int direction) {
+        const auto options = ActiveEditor()->findChildren<QRadioButton*>();
+        EXPECT_EQ(options.size(), 4);
+        const auto pick = [&](auto less) { return *std::min_element(options.begin(), options.end(), less); };
+        const auto y = [](const QWidget* w) { return w->geometry().center().y(); };
+        const auto x = [](const QWidget* w) { return w->geometry().center().x(); };
+        switch (direction) {
+        case 1: return pick([&](auto* a, auto* b) { return y(a) < y(b); });
+        case 2: return pick([&](auto* a, auto* b) { return y(a) > y(b); });
+        case 3: return pick([&](auto* a, auto* b) { return x(a) > x(b); });
+        default: return pick([&](auto* a, auto* b) { return x(a) < x(b); });
+        }
+    };
+    for (std::uint8_t d = 1; d <= 4; ++d) {
+        SCOPED_TRACE(int(d));
+        const int n = Add(StartingPosition, Bytes{1, 1, d});
+        Open(n);
+        EXPECT_TRUE(at(d)->isChecked());
+        const std::uint8_t next = d % 4 + 1;
+        QTest::mouseClick(at(next), Qt::LeftButton, {}, QPoint(8, 8));
+        ActiveEditor()->CommitIfPending();
+        EXPECT_EQ(Stored(n), (Bytes{1, 1, next}));
+    }
 }
 
 TEST_F(ValueEditors, StartingPositionKeepsWhatItCannotShowOrStore)
