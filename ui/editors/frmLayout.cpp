@@ -2,6 +2,7 @@
 
 #include "document/charset.h"
 #include "document/numtext.h"
+#include "ui/editors/indexbox.h"
 #include "ui/main/modsplosno.h"
 
 #include <QButtonGroup>
@@ -117,7 +118,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
 
     txtIndex_ = new QLineEdit(this);
     txtIndex_->setObjectName("txtIndex");
-    txtIndex_->setMaxLength(TypedIndexChars);
+    LimitTyping(txtIndex_, TypedIndexChars);
     Place(txtIndex_, 720, 180, 495, 285);
     lblIndex_->setBuddy(txtIndex_);
 
@@ -186,7 +187,6 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     setTabOrder(previous, picLayout_);
 
     connect(txtIndex_, &QLineEdit::textChanged, this, [this] { txtIndex_Change(); });
-    connect(txtIndex_, &QLineEdit::textEdited, this, [this] { txtIndex_Edited(); });
     connect(optTool_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
             optTool_Click(id);
@@ -219,10 +219,7 @@ void frmLayout::Fill()
     // An index of 100 or more from a file is shown whole: the two-character
     // limit binds only what the user types, and the untouched text reads back
     // as the same index.
-    const QString text = QString::number(Res().Index);
-    if (text.size() > TypedIndexChars)
-        txtIndex_->setMaxLength(static_cast<int>(text.size()));
-    txtIndex_->setText(text);
+    ShowText(txtIndex_, QString::number(Res().Index));
 }
 
 void frmLayout::Form_Activate()
@@ -245,14 +242,6 @@ void frmLayout::txtIndex_Change()
 {
     P().Modified = true;
     MarkPending();
-}
-
-void frmLayout::txtIndex_Edited()
-{
-    // The user's first edit of a long index from a file brings the typing
-    // limit back.
-    if (txtIndex_->maxLength() > TypedIndexChars)
-        txtIndex_->setMaxLength(TypedIndexChars);
 }
 
 void frmLayout::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }
