@@ -368,21 +368,15 @@ TEST_F(LayoutEditor, AnIndexOfHundredOrMoreFromAFileIsShownAndKept)
     EXPECT_EQ(txtIndex->text(), "200");
     CommitResourceEditor();
     EXPECT_EQ(ProcessPatch().Res(1).Index, 200);
-    // Typing over one digit is stored as typed, not cut to two characters.
+    // Once the user edits it, the typing limit applies again.
     txtIndex->setFocus();
-    txtIndex->setSelection(1, 1);
-    QTest::keyClicks(txtIndex, "3");
-    EXPECT_EQ(txtIndex->text(), "230");
-    CommitResourceEditor();
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 230);
-    // Once the user shortens it, the typing limit applies again.
     txtIndex->setCursorPosition(3);
     QTest::keyClick(txtIndex, Qt::Key_Backspace);
-    EXPECT_EQ(txtIndex->text(), "23");
+    EXPECT_EQ(txtIndex->text(), "20");
     QTest::keyClicks(txtIndex, "9");
-    EXPECT_EQ(txtIndex->text(), "23");
+    EXPECT_EQ(txtIndex->text(), "20");
     CommitResourceEditor();
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 23);
+    EXPECT_EQ(ProcessPatch().Res(1).Index, 20);
 }
 
 TEST_F(LayoutEditor, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCells)

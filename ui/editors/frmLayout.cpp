@@ -2,7 +2,6 @@
 
 #include "document/charset.h"
 #include "document/numtext.h"
-#include "ui/editors/indexbox.h"
 #include "ui/main/modsplosno.h"
 
 #include <QButtonGroup>
@@ -118,7 +117,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
 
     txtIndex_ = new QLineEdit(this);
     txtIndex_->setObjectName("txtIndex");
-    LimitTyping(txtIndex_, TypedIndexChars);
+    txtIndex_->setMaxLength(TypedIndexChars);
     Place(txtIndex_, 720, 180, 495, 285);
     lblIndex_->setBuddy(txtIndex_);
 
@@ -187,6 +186,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     setTabOrder(previous, picLayout_);
 
     connect(txtIndex_, &QLineEdit::textChanged, this, [this] { txtIndex_Change(); });
+    connect(txtIndex_, &QLineEdit::textEdited, this, [this] { txtIndex_Edited(); });
     connect(optTool_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
             optTool_Click(id);
@@ -219,7 +219,10 @@ void frmLayout::Fill()
     // An index of 100 or more from a file is shown whole: the two-character
     // limit binds only what the user types, and the untouched text reads back
     // as the same index.
-    ShowText(txtIndex_, QString::number(Res().Index));
+    const QString text = QString::number(Res().Index);
+    if (text.size() > TypedIndexChars)
+        txtIndex_->setMaxLength(static_cast<int>(text.size()));
+    txtIndex_->setText(text);
 }
 
 void frmLayout::Form_Activate()
@@ -242,6 +245,14 @@ void frmLayout::txtIndex_Change()
 {
     P().Modified = true;
     MarkPending();
+}
+
+void frmLayout::txtIndex_Edited()
+{
+    // The user's first edit of a long index from a file brings the typing
+    // limit back.
+    if (txtIndex_->maxLength() > TypedIndexChars)
+        txtIndex_->setMaxLength(TypedIndexChars);
 }
 
 void frmLayout::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }

@@ -66,6 +66,7 @@ protected:
 private:
     void Form_Load();
     void txtIndex_Change();
+    void txtIndex_Edited();
     void optTool_Click(int index);
     void chkGrid_Click();
     void chkLights_Click();
