@@ -464,6 +464,11 @@ TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
         EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(main->isEnabled());
         EXPECT_FALSE(editor->isEnabled());
+        // A window manager may still offer the main window's close box.
+        EXPECT_FALSE(main->close());
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(ActiveEditor(), editor.data());
+        EXPECT_TRUE(ui.messages.empty());
         // With no task-bar entry to come back from, it cannot be minimised.
         dlg->setWindowState(Qt::WindowMinimized);
         EXPECT_FALSE(dlg->windowState() & Qt::WindowMinimized);
