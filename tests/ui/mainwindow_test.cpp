@@ -309,8 +309,15 @@ TEST_F(MainWindowTest, SaveWritesBackWithoutDialogAndAFailedSaveKeepsTheDocument
     EXPECT_EQ(ReadAll(Path("copy.orl")), saved);
     EXPECT_FALSE(ProcessPatch().Modified);
 
-    // After New, Save writes the empty patch.
+    // New closes the open editor with the patch it edited; Save then writes
+    // the empty patch.
+    main->SelectRow(1);
+    main->mnuResourceEdit_Click();
+    ASSERT_NE(ActiveEditor(), nullptr);
+    ui.answers.push_back(Answer::No); // opening the layout editor marked the patch
     main->mnuFileNew_Click();
+    EXPECT_EQ(ActiveEditor(), nullptr);
+    EXPECT_EQ(main->lstResources->count(), 0);
     ui.files.push_back(Path("empty.orl"));
     EXPECT_TRUE(main->mnuFileSave_Click());
     EXPECT_EQ(ReadAll(Path("empty.orl")), QByteArray("ORL\0\0\0\0", 7));
