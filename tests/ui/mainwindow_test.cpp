@@ -153,7 +153,13 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
     const QString good = SamplePatch("good.orl");
     main->Form_Load(good);
 
+    // Each resource is listed as it is read: the notice comes before the row
+    // of its resource, the too-large message after the rows read so far.
+    std::vector<int> rowsWhileShown;
+    ui.whileShown = [&](const Shown&) { rowsWhileShown.push_back(main->lstResources->count()); };
     main->Form_Load(Path("large.orl"));
+    ui.whileShown = nullptr;
+    EXPECT_EQ(rowsWhileShown, std::vector<int>({0, 2}));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].title, "Unknown resource kind found");
     EXPECT_EQ(ui.messages[0].icon, Icon::Information);
