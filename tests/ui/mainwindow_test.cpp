@@ -614,16 +614,24 @@ TEST_F(MainWindowTest, KeyboardReachesTheCommands)
     EXPECT_EQ(main->findChild<QAction*>("mnuFileExit")->text(), "E&xit");
 }
 
-TEST_F(MainWindowTest, PatchRomAsksForAnImageWithAnEmptyName)
+// The one file dialog keeps its last name: Open… and Save As… offer it again,
+// Patch ROM… starts from an empty name.
+TEST_F(MainWindowTest, FileDialogKeepsTheLastNameUnlessTheCommandClearsIt)
 {
     extDialog().FileName = Path("earlier.orl");
     ui.files.push_back(std::nullopt);
+    main->mnuFileOpen_Click();
+    ui.files.push_back(std::nullopt);
+    main->mnuFileSaveas_Click();
+    ui.files.push_back(std::nullopt);
     main->mnuFilePatch_Click();
-    ASSERT_EQ(ui.fileRequests.size(), 1u);
-    EXPECT_EQ(ui.fileRequests[0].title, "Patch ROM…");
-    EXPECT_EQ(ui.fileRequests[0].filter, "Virtual Boy ROM (*.vb)|*.vb");
-    EXPECT_EQ(ui.fileRequests[0].defaultExt, ".vb");
-    EXPECT_TRUE(ui.fileRequests[0].fileName.isEmpty());
+    ASSERT_EQ(ui.fileRequests.size(), 3u);
+    EXPECT_EQ(ui.fileRequests[0].fileName, Path("earlier.orl"));
+    EXPECT_EQ(ui.fileRequests[1].fileName, Path("earlier.orl"));
+    EXPECT_EQ(ui.fileRequests[2].title, "Patch ROM…");
+    EXPECT_EQ(ui.fileRequests[2].filter, "Virtual Boy ROM (*.vb)|*.vb");
+    EXPECT_EQ(ui.fileRequests[2].defaultExt, ".vb");
+    EXPECT_TRUE(ui.fileRequests[2].fileName.isEmpty());
     EXPECT_TRUE(ui.messages.empty());
 }
 
