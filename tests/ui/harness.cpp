@@ -7,6 +7,8 @@ namespace korvane::test {
 Answer ScriptedPlatform::Ask(QWidget*, const QString& text, const QString& title, Icon icon, Buttons buttons)
 {
     messages.push_back({text, title, icon, buttons});
+    if (whileShown)
+        whileShown(messages.back());
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     if (answers.empty()) {

@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     std::vector<FileRequest> fileRequests;
     std::deque<Answer> answers;                  // for Yes/No(/Cancel) questions
     std::deque<std::optional<QString>> files;    // nullopt = the user cancels
+    // Runs while each message is up, to look at the windows behind it.
+    std::function<void(const Shown&)> whileShown;
 
     ScriptedPlatform() { SetPlatform(this); }
     ~ScriptedPlatform() override { SetPlatform(nullptr); }

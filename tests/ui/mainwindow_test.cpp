@@ -153,7 +153,13 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
     const QString good = SamplePatch("good.orl");
     main->Form_Load(good);
 
+    // Each resource is listed as it is read: the notice comes before the row
+    // of its resource, the too-large message after the rows read so far.
+    std::vector<int> rowsWhileShown;
+    ui.whileShown = [&](const Shown&) { rowsWhileShown.push_back(main->lstResources->count()); };
     main->Form_Load(Path("large.orl"));
+    ui.whileShown = nullptr;
+    EXPECT_EQ(rowsWhileShown, std::vector<int>({0, 2}));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].title, "Unknown resource kind found");
     EXPECT_EQ(ui.messages[0].icon, Icon::Information);
@@ -309,8 +315,15 @@ TEST_F(MainWindowTest, SaveWritesBackWithoutDialogAndAFailedSaveKeepsTheDocument
     EXPECT_EQ(ReadAll(Path("copy.orl")), saved);
     EXPECT_FALSE(ProcessPatch().Modified);
 
-    // After New, Save writes the empty patch.
+    // New closes the open editor with the patch it edited; Save then writes
+    // the empty patch.
+    main->SelectRow(1);
+    main->mnuResourceEdit_Click();
+    ASSERT_NE(ActiveEditor(), nullptr);
+    ui.answers.push_back(Answer::No); // opening the layout editor marked the patch
     main->mnuFileNew_Click();
+    EXPECT_EQ(ActiveEditor(), nullptr);
+    EXPECT_EQ(main->lstResources->count(), 0);
     ui.files.push_back(Path("empty.orl"));
     EXPECT_TRUE(main->mnuFileSave_Click());
     EXPECT_EQ(ReadAll(Path("empty.orl")), QByteArray("ORL\0\0\0\0", 7));
@@ -464,6 +477,11 @@ TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
         EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(main->isEnabled());
         EXPECT_FALSE(editor->isEnabled());
+        // A window manager may still offer the main window's close box.
+        EXPECT_FALSE(main->close());
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(ActiveEditor(), editor.data());
+        EXPECT_TRUE(ui.messages.empty());
         // With no task-bar entry to come back from, it cannot be minimised.
         dlg->setWindowState(Qt::WindowMinimized);
         EXPECT_FALSE(dlg->windowState() & Qt::WindowMinimized);
@@ -596,16 +614,24 @@ TEST_F(MainWindowTest, KeyboardReachesTheCommands)
     EXPECT_EQ(main->findChild<QAction*>("mnuFileExit")->text(), "E&xit");
 }
 
-TEST_F(MainWindowTest, PatchRomAsksForAnImageWithAnEmptyName)
+// The one file dialog keeps its last name: Open… and Save As… offer it again,
+// Patch ROM… starts from an empty name.
+TEST_F(MainWindowTest, FileDialogKeepsTheLastNameUnlessTheCommandClearsIt)
 {
     extDialog().FileName = Path("earlier.orl");
     ui.files.push_back(std::nullopt);
+    main->mnuFileOpen_Click();
+    ui.files.push_back(std::nullopt);
+    main->mnuFileSaveas_Click();
+    ui.files.push_back(std::nullopt);
     main->mnuFilePatch_Click();
-    ASSERT_EQ(ui.fileRequests.size(), 1u);
-    EXPECT_EQ(ui.fileRequests[0].title, "Patch ROM…");
-    EXPECT_EQ(ui.fileRequests[0].filter, "Virtual Boy ROM (*.vb)|*.vb");
-    EXPECT_EQ(ui.fileRequests[0].defaultExt, ".vb");
-    EXPECT_TRUE(ui.fileRequests[0].fileName.isEmpty());
+    ASSERT_EQ(ui.fileRequests.size(), 3u);
+    EXPECT_EQ(ui.fileRequests[0].fileName, Path("earlier.orl"));
+    EXPECT_EQ(ui.fileRequests[1].fileName, Path("earlier.orl"));
+    EXPECT_EQ(ui.fileRequests[2].title, "Patch ROM…");
+    EXPECT_EQ(ui.fileRequests[2].filter, "Virtual Boy ROM (*.vb)|*.vb");
+    EXPECT_EQ(ui.fileRequests[2].defaultExt, ".vb");
+    EXPECT_TRUE(ui.fileRequests[2].fileName.isEmpty());
     EXPECT_TRUE(ui.messages.empty());
 }
 

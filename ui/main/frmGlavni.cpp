@@ -289,6 +289,12 @@ void frmGlavni::mnuFileExit_Click()
 
 void frmGlavni::closeEvent(QCloseEvent* event)
 {
+    // While Add, Description or About is up the window is disabled and must
+    // not react to input; some window managers still deliver its close box.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     // Reaching the close box deactivates the editor first, as a menu does.
     CommitResourceEditor();
     if (AskSaveChanges() == Answer::Cancel) {
