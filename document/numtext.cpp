@@ -4,12 +4,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <string>
 
 namespace korvane {
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The program runs in the desktop's locale, whose decimal separator may be a
+// comma; the number in a box always uses a point.
+double ParseWithDecimalPoint(const std::string& num)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return strtod_l(num.c_str(), nullptr, c);
+}
 } // namespace
 
 double LeadingNumber(std::string_view text)
@@ -45,7 +54,7 @@ double LeadingNumber(std::string_view text)
         if (j > expStart)
             num += exp;
     }
-    const double v = std::strtod(num.c_str(), nullptr);
+    const double v = ParseWithDecimalPoint(num);
     return std::isfinite(v) ? v : (v > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max());
 }
 

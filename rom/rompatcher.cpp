@@ -311,7 +311,7 @@ std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path
         return PatchOutcome{false, msg::RomNotUnpadded};
 
     // One open serves reading and writing; a file that may only be read
-    // still gets its refusals, and a patch that changes nothing succeeds.
+    // still gets its refusals before the write access is reported missing.
     file.setFileName(path);
     if (forWriting && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         writeError = file.errorString();
@@ -409,6 +409,11 @@ PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
     QString writeError;
     if (auto stop = ReadAndCheck(patch, path, file, true, writeError, image))
         return *stop;
+    // An image the command may not write is a failure even when the patch
+    // would change nothing: success would claim a patched image.
+    if (!file.isWritable())
+        return PatchOutcome{false, SystemFailure("The ROM file could not be opened for writing. Nothing was written.",
+                                                 writeError)};
 
     // Patched in place in memory; the pages it wrote go back to the file.
     // Bytes of those pages that kept their value are rewritten with it.
@@ -430,9 +435,6 @@ PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
     if (ranges.empty())
         return PatchOutcome{true, msg::RomPatched};
 
-    if (!file.isWritable())
-        return PatchOutcome{false, SystemFailure("The ROM file could not be opened for writing. Nothing was written.",
-                                                 writeError)};
     for (const Range& range : ranges) {
         const auto len = static_cast<qint64>(range.end - range.begin);
         if (!file.seek(static_cast<qint64>(range.begin))

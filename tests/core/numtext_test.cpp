@@ -1,6 +1,8 @@
 #include "document/numtext.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace korvane;
 
@@ -36,4 +38,24 @@ TEST(NumberText, StrictByteAcceptsOnlyWholeNumbersUpTo255)
     EXPECT_EQ(StrictByte("255"), 255);
     for (const char* bad : {"", "256", "-1", "1.5", " 1", "a", "1a"})
         EXPECT_FALSE(StrictByte(bad).has_value()) << bad;
+}
+
+// The desktop's locale is the program's (Qt sets it at start-up); a decimal
+// comma there must not change what "3.5" typed into a box means.
+TEST(NumberText, DecimalPointWhateverTheLocale)
+{
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const char* commaLocale = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            commaLocale = name;
+            break;
+        }
+    if (!commaLocale)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const long long half = LeadingInteger("3.5");
+    const long long above = LeadingInteger("2.6e0");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(half, 4) << commaLocale;
+    EXPECT_EQ(above, 3) << commaLocale;
 }

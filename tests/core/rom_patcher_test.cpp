@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -354,17 +355,53 @@ TEST_F(RomFile, MissingImageIsAnErrorWithTheSystemsReason)
     EXPECT_NE(missing.message.text.find("\r\n"), std::string::npos) << "no reason given: " << missing.message.text;
 }
 
+// Root may write any file: the checks of file access are made as an ordinary
+// user while it lives.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+    }
+    ~AsOrdinaryUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+};
+
 TEST_F(RomFile, ReadOnlyImageIsAnErrorAndStaysUnchanged)
 {
-    const Patch p = MakePatch({MakeRes(LevelPassword, 1, {'A', 'B', 'C', 'D'})});
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write read-only files";
-    WriteFile(path, SyntheticRom());
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    const PatchOutcome readOnly = PatchRomFile(p, path);
-    EXPECT_FALSE(readOnly.ok);
-    EXPECT_EQ(readOnly.message.icon, Icon::Error);
-    EXPECT_IMAGE(ReadFile(path), SyntheticRom());
+    // Even a patch with nothing to write must not report success on an image
+    // that cannot be opened for writing.
+    const std::vector<std::pair<const char*, Patch>> cases = {
+        {"a password", MakePatch({MakeRes(LevelPassword, 1, {'A', 'B', 'C', 'D'})})},
+        {"no resources", Patch{}},
+    };
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther));
+    for (const auto& [name, p] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(path, SyntheticRom());
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        PatchOutcome readOnly;
+        {
+            AsOrdinaryUser user;
+            readOnly = PatchRomFile(p, path);
+        }
+        EXPECT_FALSE(readOnly.ok);
+        EXPECT_EQ(readOnly.message.title, "Can't patch ROM");
+        EXPECT_EQ(readOnly.message.icon, Icon::Error);
+        EXPECT_NE(readOnly.message.text.find("\r\n"), std::string::npos) << "no reason given: " << readOnly.message.text;
+        EXPECT_IMAGE(ReadFile(path), SyntheticRom());
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
 }
 
 TEST(IpsExport, AnyIpsReaderReproducesTheAppliedImage)
