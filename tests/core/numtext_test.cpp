@@ -1,6 +1,8 @@
 #include "document/numtext.h"
 
 #include <clocale>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -51,11 +53,23 @@ TEST(NumberText, DecimalPointWhateverTheLocale)
             commaLocale = name;
             break;
         }
+    // A machine with no such locale installed still has the sources to make
+    // one; glibc finds it through LOCPATH.
+    QTemporaryDir made;
+    if (!commaLocale && made.isValid()) {
+        const QString command = "localedef -i de_DE -f UTF-8 '" + made.path() + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(command.toLocal8Bit().constData()) == 0) {
+            qputenv("LOCPATH", made.path().toLocal8Bit());
+            if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+                commaLocale = "de_DE.UTF-8 (made for the test)";
+        }
+    }
     if (!commaLocale)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        GTEST_SKIP() << "no locale with a decimal comma is installed or can be made";
     const long long half = LeadingInteger("3.5");
     const long long above = LeadingInteger("2.6e0");
     std::setlocale(LC_NUMERIC, saved.c_str());
+    qunsetenv("LOCPATH");
     EXPECT_EQ(half, 4) << commaLocale;
     EXPECT_EQ(above, 3) << commaLocale;
 }

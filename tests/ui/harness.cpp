@@ -27,9 +27,12 @@ std::optional<QString> ScriptedPlatform::ChooseFile(QWidget*, const FileRequest&
         ADD_FAILURE() << "unexpected file dialog: " << request.title.toStdString();
         return std::nullopt;
     }
-    auto f = files.front();
+    const bool chosen = files.front().has_value();
+    const QString path = files.front().value_or(QString());
     files.pop_front();
-    return f;
+    if (!chosen)
+        return std::nullopt;
+    return path;
 }
 
 QStringList ScriptedPlatform::Titles() const
