@@ -6,7 +6,9 @@
 #include "rom/rompatcher.h"
 
 #include <QString>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -67,9 +69,7 @@ int Usage()
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
@@ -106,4 +106,18 @@ int main(int argc, char** argv)
         return Report(outcome);
     }
     return Usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rc = Run(argc, argv);
+    // A listing that did not reach its reader (a full disk, a closed pipe) is
+    // a failure, not a success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "Can't write output: %s\n", std::strerror(errno));
+        return rc == 0 ? 1 : rc;
+    }
+    return rc;
 }

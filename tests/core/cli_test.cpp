@@ -19,9 +19,11 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun Cli(const QStringList& args)
+CliRun Cli(const QStringList& args, const QString& stdoutFile = {})
 {
     QProcess p;
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
     p.start(QStringLiteral(KORVANE_CLI_PATH), args);
     CliRun r;
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
@@ -95,6 +97,13 @@ TEST_F(CliTest, InfoListsResourcesAndPassesNoticesOn)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "Can't open file: This is not an Ombrelane patch file.\n");
+
+    // A listing that cannot be written is no success.
+    if (QFile::exists("/dev/full")) {
+        const CliRun full = Cli({"info", SavePatch("c.orl", p)}, "/dev/full");
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_NE(full.err.find("Can't write output"), std::string::npos) << full.err;
+    }
 }
 
 TEST_F(CliTest, ApplyPatchesInPlaceOrRefusesWithoutWriting)
