@@ -25,27 +25,62 @@ const Message Damaged{"This patch file is damaged or incomplete.", "Can't open f
 
 namespace {
 
-class Reader {
+// Bytes of a patch already in memory.
+class SpanSource {
 public:
-    explicit Reader(std::span<const std::uint8_t> b) : bytes_(b) {}
+    explicit SpanSource(std::span<const std::uint8_t> b) : bytes_(b) {}
     bool has(std::size_t n) const { return bytes_.size() - pos_ >= n; }
-    std::uint8_t byte() { return bytes_[pos_++]; }
-    std::int16_t word()
+    void read(std::uint8_t* out, std::size_t n)
     {
-        const auto lo = bytes_[pos_], hi = bytes_[pos_ + 1];
-        pos_ += 2;
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-    }
-    std::span<const std::uint8_t> take(std::size_t n)
-    {
-        auto s = bytes_.subspan(pos_, n);
+        if (n > 0)
+            std::memcpy(out, bytes_.data() + pos_, n);
         pos_ += n;
-        return s;
     }
+    std::optional<Message> failure() const { return std::nullopt; }
 
 private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
+};
+
+Message ReadFailure(const QString& reason)
+{
+    return Message{("The patch file could not be read.\r\n" + reason).toStdString(), "Can't open file", Icon::Error};
+}
+
+// A patch read straight from its file, each resource's bytes into the
+// resource itself. The size is taken once at the start; a file that shrinks
+// or fails while it is read ends in a message, never in a crash.
+class FileSource {
+public:
+    FileSource(QFile& f, std::size_t size) : file_(f), remaining_(size) {}
+    bool has(std::size_t n) const { return !failed_ && remaining_ >= n; }
+    void read(std::uint8_t* out, std::size_t n)
+    {
+        std::size_t got = 0;
+        while (!failed_ && got < n) {
+            const qint64 k = file_.read(reinterpret_cast<char*>(out) + got, static_cast<qint64>(n - got));
+            if (k <= 0) {
+                failed_ = true;
+                reason_ = k < 0 ? file_.errorString() : QStringLiteral("The file became shorter while it was read.");
+            } else {
+                got += static_cast<std::size_t>(k);
+            }
+        }
+        if (got < n)
+            std::memset(out + got, 0, n - got);
+        remaining_ -= std::min(remaining_, n);
+    }
+    std::optional<Message> failure() const
+    {
+        return failed_ ? std::optional<Message>(ReadFailure(reason_)) : std::nullopt;
+    }
+
+private:
+    QFile& file_;
+    std::size_t remaining_;
+    bool failed_ = false;
+    QString reason_;
 };
 
 void Fail(LoadResult& r, const Message& m, bool reset)
@@ -57,71 +92,110 @@ void Fail(LoadResult& r, const Message& m, bool reset)
     r.ok = false;
 }
 
-} // namespace
+template <class Source>
+std::uint8_t Byte(Source& in)
+{
+    std::uint8_t b = 0;
+    in.read(&b, 1);
+    return b;
+}
 
-LoadResult ParsePatch(std::span<const std::uint8_t> bytes)
+template <class Source>
+std::int16_t Word(Source& in)
+{
+    std::uint8_t b[2] = {};
+    in.read(b, 2);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+}
+
+template <class Source>
+LoadResult Parse(Source& in)
 {
     LoadResult r;
-    Reader in(bytes);
-    if (!in.has(3) || std::memcmp(in.take(3).data(), "ORL", 3) != 0) {
-        Fail(r, msg::NotAPatch, false);
+    // Any way the input falls short is reported the same, whether the bytes
+    // were never there or the file could not give them.
+    auto damaged = [&r, &in](bool reset) { Fail(r, in.failure().value_or(msg::Damaged), reset); };
+
+    std::uint8_t magic[3] = {};
+    if (!in.has(3) || (in.read(magic, 3), std::memcmp(magic, "ORL", 3) != 0)) {
+        if (auto f = in.failure())
+            Fail(r, *f, false);
+        else
+            Fail(r, msg::NotAPatch, false);
         return r;
     }
     if (!in.has(1)) {
-        Fail(r, msg::Damaged, false);
+        damaged(false);
         return r;
     }
-    if (in.byte() != 0) {
-        Fail(r, msg::NewerVersion, false);
+    if (Byte(in) != 0) {
+        if (auto f = in.failure())
+            Fail(r, *f, false);
+        else
+            Fail(r, msg::NewerVersion, false);
         return r;
     }
     if (!in.has(2)) {
-        Fail(r, msg::Damaged, false);
+        damaged(false);
         return r;
     }
-    const int descLen = in.word();
+    const int descLen = Word(in);
     if (descLen < 0 || !in.has(static_cast<std::size_t>(descLen) + 1)) {
-        Fail(r, msg::Damaged, false);
+        damaged(false);
         return r;
     }
-    const auto desc = in.take(static_cast<std::size_t>(descLen));
-    r.patch.Description.assign(desc.begin(), desc.end());
-    const int count = in.byte();
+    r.patch.Description.resize(static_cast<std::size_t>(descLen));
+    in.read(reinterpret_cast<std::uint8_t*>(r.patch.Description.data()), static_cast<std::size_t>(descLen));
+    const int count = Byte(in);
+    if (in.failure()) {
+        damaged(false);
+        return r;
+    }
     bool noticeShown = false;
     for (int i = 1; i <= count; ++i) {
         if (!in.has(1)) {
-            Fail(r, msg::Damaged, true);
+            damaged(true);
             return r;
         }
         Resource res;
-        res.Kind = in.byte();
-        if (!IsKnownKind(res.Kind) && !noticeShown) {
+        res.Kind = Byte(in);
+        if (!IsKnownKind(res.Kind) && !noticeShown && !in.failure()) {
             r.steps.push_back({LoadStep::ShowMessage, msg::UnknownKind, {}});
             noticeShown = true;
         }
         if (!in.has(3)) {
-            Fail(r, msg::Damaged, true);
+            damaged(true);
             return r;
         }
-        res.Index = in.byte();
-        res.Length = in.word();
-        if (res.Length < 0) {
+        res.Index = Byte(in);
+        res.Length = Word(in);
+        if (res.Length < 0 && !in.failure()) {
             Fail(r, msg::TooLarge, true);
             return r;
         }
-        if (!in.has(static_cast<std::size_t>(res.Length))) {
-            Fail(r, msg::Damaged, true);
+        if (!in.has(static_cast<std::size_t>(std::max<int>(res.Length, 0)))) {
+            damaged(true);
             return r;
         }
-        const auto data = in.take(static_cast<std::size_t>(res.Length));
-        res.Data.assign(data.begin(), data.end());
-        if (res.Data.empty())
-            res.Data.push_back(0);
+        res.Data.resize(static_cast<std::size_t>(std::max<int>(res.Length, 1)), 0);
+        in.read(res.Data.data(), static_cast<std::size_t>(res.Length));
+        if (in.failure()) {
+            damaged(true);
+            return r;
+        }
         const int n = r.patch.AppendRaw(std::move(res));
         r.steps.push_back({LoadStep::AddRow, {}, r.patch.ResourceLabel(n)});
     }
     r.ok = true;
     return r;
+}
+
+} // namespace
+
+LoadResult ParsePatch(std::span<const std::uint8_t> bytes)
+{
+    SpanSource in(bytes);
+    return Parse(in);
 }
 
 LoadResult LoadPatchFile(const QString& path)
@@ -134,39 +208,12 @@ LoadResult LoadPatchFile(const QString& path)
         if (!info.exists() && info.absoluteDir().exists())
             return ParsePatch({});
         LoadResult r;
-        Fail(r,
-             Message{("The patch file could not be read.\r\n" + file.errorString()).toStdString(), "Can't open file",
-                     Icon::Error},
-             false);
+        Fail(r, ReadFailure(file.errorString()), false);
         return r;
     }
-    const qint64 size = std::min<qint64>(std::max<qint64>(file.size(), 0), MaxPatchFileBytes);
-    // Parsing straight from a mapping of the file saves a copy of up to 8 MB.
-    if (size > 0) {
-        if (uchar* mapped = file.map(0, size)) {
-            LoadResult r = ParsePatch({mapped, static_cast<std::size_t>(size)});
-            file.unmap(mapped);
-            return r;
-        }
-    }
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 n = file.read(reinterpret_cast<char*>(buf.data()) + got, size - got);
-        if (n < 0) {
-            LoadResult r;
-            Fail(r,
-                 Message{("The patch file could not be read.\r\n" + file.errorString()).toStdString(),
-                         "Can't open file", Icon::Error},
-                 false);
-            return r;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    buf.resize(static_cast<std::size_t>(got));
-    return ParsePatch(buf);
+    // Bytes past the largest patch the format can hold are never read.
+    FileSource in(file, static_cast<std::size_t>(std::min<qint64>(std::max<qint64>(file.size(), 0), MaxPatchFileBytes)));
+    return Parse(in);
 }
 
 std::vector<std::uint8_t> SerializePatch(const Patch& patch)
