@@ -18,10 +18,6 @@ Resource& ResourceEditor::Res() { return ProcessPatch().Res(CurrentResource); }
 
 void ResourceEditor::SetFixedTwips(int width, int height) { setFixedSize(Px(width), Px(height)); }
 
-void ResourceEditor::Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
 
 void ResourceEditor::CommitIfPending()
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/patch.h"
+#include "ui/main/twips.h"
 
 #include <QWidget>
 
@@ -42,10 +43,8 @@ protected:
     static int N();
     static Resource& Res();
 
-    // Sizes and positions are given in twips, 15 to a pixel.
-    static constexpr int Px(int twips) { return twips / 15; }
+    // Window sizes are given in twips (see twips.h).
     void SetFixedTwips(int width, int height);
-    static void Place(QWidget* w, int left, int top, int width, int height);
 
 private:
     bool pending_ = true;

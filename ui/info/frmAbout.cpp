@@ -1,5 +1,6 @@
 #include "ui/info/frmAbout.h"
 
+#include "ui/main/twips.h"
 #include "ui/info/appicon.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/modsplosno.h"
@@ -10,14 +11,6 @@
 #include <QPushButton>
 
 namespace korvane {
-
-namespace {
-constexpr int Px(int twips) { return twips / 15; }
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-} // namespace
 
 QString frmAbout::AboutText()
 {

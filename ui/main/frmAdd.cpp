@@ -1,5 +1,6 @@
 #include "ui/main/frmAdd.h"
 
+#include "ui/main/twips.h"
 #include "document/patch.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/frmGlavni.h"
@@ -11,14 +12,6 @@
 #include <QRadioButton>
 
 namespace korvane {
-
-namespace {
-constexpr int Px(int twips) { return twips / 15; }
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-} // namespace
 
 frmAdd::frmAdd(frmGlavni* main)
     : main_(main)

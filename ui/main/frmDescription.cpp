@@ -1,5 +1,6 @@
 #include "ui/main/frmDescription.h"
 
+#include "ui/main/twips.h"
 #include "document/charset.h"
 #include "document/patch.h"
 #include "ui/main/dialogs.h"
@@ -15,11 +16,6 @@
 namespace korvane {
 
 namespace {
-constexpr int Px(int twips) { return twips / 15; }
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
 
 // Characters as the patch file counts them: a line break is CR LF, two.
 int StoredLength(const QString& text) { return static_cast<int>(text.size() + text.count('\n')); }
