@@ -7,6 +7,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setWindowIcon(korvane::KorvaneIcon());
+    // Lets a Wayland desktop match the windows to the installed desktop entry.
+    app.setDesktopFileName("korvane");
     korvane::frmGlavni main;
     main.show();
     // Qt has taken its own options out of the arguments; the rest, joined

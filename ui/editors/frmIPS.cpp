@@ -1,5 +1,6 @@
 #include "ui/editors/frmIPS.h"
 
+#include "ui/main/filedrop.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
 
@@ -50,6 +51,7 @@ frmIPS::frmIPS(QWidget* parent)
     connect(cmdExport, &QPushButton::clicked, this, &frmIPS::cmdExport_Click);
 
     ShowIpsSize();
+    AcceptFileDrops(this, ".ips", [this](const QString& path) { ImportFile(path); });
 }
 
 void frmIPS::Fill()
@@ -69,7 +71,12 @@ void frmIPS::cmdImport_Click()
     PrepareDialog("Import IPS…");
     if (!extDialog().ShowOpen(this))
         return;
-    QFile file(extDialog().FileName);
+    ImportFile(extDialog().FileName);
+}
+
+void frmIPS::ImportFile(const QString& path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     if (file.read(HeaderSize) != QByteArray(Header)) {

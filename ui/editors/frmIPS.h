@@ -17,6 +17,9 @@ public:
     void Fill() override;
     void ShowIpsSize();
     void cmdImport_Click();
+    // The import after its file dialog; an IPS file dropped on the window
+    // comes here too.
+    void ImportFile(const QString& path);
     void cmdExport_Click();
 
     QLabel* lblSize = nullptr;

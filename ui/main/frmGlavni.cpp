@@ -6,6 +6,7 @@
 #include "ui/info/frmAbout.h"
 #include "ui/info/frmReadme.h"
 #include "ui/main/dialogs.h"
+#include "ui/main/filedrop.h"
 #include "ui/main/frmAdd.h"
 #include "ui/main/frmDescription.h"
 
@@ -80,6 +81,7 @@ frmGlavni::frmGlavni(QWidget* parent)
     CentreOnScreen(this);
     ShowCaption();
     SetMainWindow(this);
+    AcceptFileDrops(this, ".orl", [this](const QString& path) { OpenDroppedPatch(path); });
 }
 
 frmGlavni::~frmGlavni()
@@ -227,6 +229,15 @@ void frmGlavni::mnuFileOpen_Click()
     if (!dlg.ShowOpen(this))
         return;
     LoadPatch(dlg.FileName);
+}
+
+void frmGlavni::OpenDroppedPatch(const QString& path)
+{
+    // File > Open… with the file already chosen.
+    CommitResourceEditor();
+    if (AskSaveChanges() == Answer::Cancel)
+        return;
+    LoadPatch(path);
 }
 
 bool frmGlavni::mnuFileSave_Click()

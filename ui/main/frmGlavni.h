@@ -50,6 +50,8 @@ public:
     // Menu handlers. Save and Save As tell whether the patch was written.
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
+    // A patch file dropped on the window opens as File > Open… opens it.
+    void OpenDroppedPatch(const QString& path);
     bool mnuFileSave_Click();
     bool mnuFileSaveas_Click();
     void mnuFileDescription_Click();
