@@ -1,0 +1,285 @@
+// Files dropped on the main window and on the IPS editor, sent through each
+// window's own drag-and-drop routing as the platform sends them: a drag that
+// is refused is never dropped.
+#include "harness.h"
+
+#include "document/patchfile.h"
+#include "ui/editors/frmIPS.h"
+#include "ui/editors/resourceeditor.h"
+#include "ui/info/frmAbout.h"
+#include "ui/main/frmGlavni.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+constexpr Qt::DropActions FileManagerActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+std::unique_ptr<QMimeData> Files(const QStringList& paths)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    return data;
+}
+
+// Drags the data over the widget's centre and lets go there. Returns whether
+// the window took the drag; the drop and whatever it queued have then run.
+bool DragAndDrop(QWidget* over, const QMimeData& data, Qt::DropActions actions = FileManagerActions)
+{
+    QWidget* window = over->window();
+    QWindow* handle = window->windowHandle();
+    EXPECT_NE(handle, nullptr);
+    if (!handle)
+        return false;
+    const QPoint at = over->mapTo(window, over->rect().center());
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    const bool taken = enter.isAccepted() && move.isAccepted();
+    if (taken) {
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        // Never a move: the file manager would delete the user's file.
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    } else {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return taken;
+}
+
+struct Refused {
+    const char* what;
+    std::function<std::unique_ptr<QMimeData>(const QTemporaryDir&)> data;
+    Qt::DropActions actions = FileManagerActions;
+};
+
+class DropOnMainWindowTest : public ::testing::Test {
+protected:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<frmGlavni> main;
+
+    void SetUp() override
+    {
+        ResetProcessState();
+        ASSERT_TRUE(dir.isValid());
+        main = std::make_unique<frmGlavni>();
+        main->show();
+        Patch p;
+        p.AddResource(LevelTimes);
+        p.Res(1).Index = 12;
+        WriteAll(dir.filePath("pack.orl"), QByteArray(reinterpret_cast<const char*>(SerializePatch(p).data()),
+                                                      static_cast<qsizetype>(SerializePatch(p).size())));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // An untitled patch with one password resource, changed.
+    void ChangedPatch()
+    {
+        ProcessPatch().AddResource(LevelPassword);
+        main->AddResourceListEntry(1);
+        ProcessPatch().Modified = true;
+    }
+};
+
+class DropOnIpsEditorTest : public ::testing::Test {
+protected:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<FakeMainWindow> main;
+    frmIPS* editor = nullptr;
+
+    void SetUp() override
+    {
+        ResetProcessState();
+        ASSERT_TRUE(dir.isValid());
+        main = std::make_unique<FakeMainWindow>();
+        ProcessPatch().AddResource(IpsPatch);
+        main->Rebuild(1);
+        OpenResourceEditor(1);
+        editor = qobject_cast<frmIPS*>(ActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+    }
+    QByteArray Body() const
+    {
+        const Resource& r = ProcessPatch().Res(1);
+        return QByteArray(reinterpret_cast<const char*>(r.Data.data()), r.Length);
+    }
+};
+
+} // namespace
+
+TEST_F(DropOnMainWindowTest, OnePatchFileOpensAsFileOpenOpensIt)
+{
+    ChangedPatch();
+    OpenResourceEditor(1);
+    ResourceEditor* editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>("txtIndex")->setText("7");
+    const auto pack = Files({dir.filePath("pack.orl")});
+
+    // The editor commits before the question; Cancel keeps everything.
+    ui.answers = {Answer::Cancel};
+    EXPECT_TRUE(DragAndDrop(main->lstResources, *pack));
+    EXPECT_EQ(ui.Titles(), QStringList({"Save changes?"}));
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level password #7");
+    EXPECT_EQ(main->windowTitle(), "untitled");
+    EXPECT_EQ(ActiveEditor(), editor);
+
+    ui.answers = {Answer::No};
+    EXPECT_TRUE(DragAndDrop(main->lstResources, *pack));
+    EXPECT_EQ(ui.Titles(), QStringList({"Save changes?", "Save changes?"}));
+    EXPECT_EQ(main->windowTitle(), dir.filePath("pack.orl"));
+    EXPECT_EQ(main->lstResources->count(), 1);
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level times #12");
+    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_EQ(ActiveEditor(), nullptr);
+    // No dialog was needed to choose it.
+    EXPECT_TRUE(ui.fileRequests.empty());
+
+    // A clean patch is replaced without a question; the name's case does not
+    // matter, and the reader's messages are the load's own.
+    ui.messages.clear();
+    WriteAll(dir.filePath("DAMAGED.ORL"), QByteArray("orl\0\0\0\0", 7));
+    EXPECT_TRUE(DragAndDrop(main.get(), *Files({dir.filePath("DAMAGED.ORL")})));
+    EXPECT_EQ(ui.Titles(), QStringList({"Can't open file"}));
+    EXPECT_EQ(main->windowTitle(), "untitled");
+    EXPECT_EQ(main->lstResources->count(), 0);
+}
+
+TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
+{
+    ChangedPatch();
+    WriteAll(dir.filePath("other.orl"), QByteArray("ORL\0\0\0\0", 7));
+    WriteAll(dir.filePath("notes.txt"), "ORL");
+    WriteAll(dir.filePath("body.ips"), "PATCHEOF");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.orl"));
+    const std::vector<Refused> cases = {
+        {"two patch files", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl"), d.filePath("other.orl")}); }},
+        {"a folder", [](const QTemporaryDir& d) { return Files({d.filePath("folder.orl")}); }},
+        {"a text file", [](const QTemporaryDir& d) { return Files({d.filePath("notes.txt")}); }},
+        {"an IPS file", [](const QTemporaryDir& d) { return Files({d.filePath("body.ips")}); }},
+        {"a file that is gone", [](const QTemporaryDir& d) { return Files({d.filePath("gone.orl")}); }},
+        {"a web address",
+         [](const QTemporaryDir&) {
+             auto data = std::make_unique<QMimeData>();
+             data->setUrls({QUrl("https://example.org/pack.orl")});
+             return data;
+         }},
+        {"the path as text",
+         [](const QTemporaryDir& d) {
+             auto data = std::make_unique<QMimeData>();
+             data->setText(d.filePath("pack.orl"));
+             return data;
+         }},
+        {"a patch that may only be moved", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl")}); },
+         Qt::MoveAction},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A taken drop would ask "Save changes?", which the script does not expect.
+        EXPECT_FALSE(DragAndDrop(main->lstResources, *c.data(dir), c.actions));
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(main->windowTitle(), "untitled");
+        EXPECT_EQ(ProcessPatch().ResourceCount(), 1);
+        EXPECT_TRUE(ProcessPatch().Modified);
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("pack.orl")));
+
+    // While a dialog is up the main window takes nothing, not even a patch.
+    main->mnuHelpAbout_Click();
+    auto* about = qobject_cast<frmAbout*>(main->OpenDialog());
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(DragAndDrop(main->lstResources, *Files({dir.filePath("pack.orl")})));
+    EXPECT_TRUE(ui.messages.empty());
+    about->cmdOK->click();
+    ui.answers = {Answer::No};
+    EXPECT_TRUE(DragAndDrop(main->lstResources, *Files({dir.filePath("pack.orl")})));
+    EXPECT_EQ(main->windowTitle(), dir.filePath("pack.orl"));
+}
+
+TEST_F(DropOnIpsEditorTest, OneIpsFileIsImportedAsImportDoes)
+{
+    const QByteArray body("\x00\x00\x10\x00\x02\xAB\xCD", 7);
+    WriteAll(dir.filePath("fix.ips"), "PATCH" + body + "EOF");
+    EXPECT_TRUE(DragAndDrop(editor->cmdImport, *Files({dir.filePath("fix.ips")})));
+    EXPECT_EQ(Body(), body);
+    EXPECT_EQ(editor->lblSize->text(), "Size: 7 bytes");
+    EXPECT_TRUE(editor->cmdExport->isEnabled());
+    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(ui.fileRequests.empty());
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Its checks come along: a file that is not an IPS patch is rejected.
+    ProcessPatch().Modified = false;
+    WriteAll(dir.filePath("LOWER.IPS"), "patch" + body + "EOF");
+    EXPECT_TRUE(DragAndDrop(editor, *Files({dir.filePath("LOWER.IPS")})));
+    EXPECT_EQ(ui.Titles(), QStringList({"File rejected"}));
+    EXPECT_EQ(Body(), body);
+    EXPECT_FALSE(ProcessPatch().Modified);
+}
+
+TEST_F(DropOnIpsEditorTest, AnythingElseIsRefusedWithoutAChange)
+{
+    WriteAll(dir.filePath("a.ips"), QByteArray("PATCH\x00\x00\x01\x00\x01\x01" "EOF", 14));
+    WriteAll(dir.filePath("b.ips"), "PATCHEOF");
+    WriteAll(dir.filePath("pack.orl"), QByteArray("ORL\0\0\0\0", 7));
+    const std::vector<Refused> cases = {
+        {"two IPS files", [](const QTemporaryDir& d) { return Files({d.filePath("a.ips"), d.filePath("b.ips")}); }},
+        {"a patch file", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl")}); }},
+        {"an IPS file that may only be moved", [](const QTemporaryDir& d) { return Files({d.filePath("a.ips")}); },
+         Qt::MoveAction},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(DragAndDrop(editor->cmdImport, *c.data(dir), c.actions));
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(ProcessPatch().Res(1).Length, 0);
+        EXPECT_EQ(editor->lblSize->text(), "Size: 0 bytes");
+        EXPECT_FALSE(editor->cmdExport->isEnabled());
+        EXPECT_FALSE(ProcessPatch().Modified);
+    }
+
+    // While the editor is disabled by a dialog it takes nothing.
+    DisableResourceEditor();
+    EXPECT_FALSE(DragAndDrop(editor, *Files({dir.filePath("a.ips")})));
+    EnableResourceEditor();
+    EXPECT_TRUE(DragAndDrop(editor, *Files({dir.filePath("a.ips")})));
+    EXPECT_EQ(ProcessPatch().Res(1).Length, 6);
+}
