@@ -1,6 +1,10 @@
 # make        build everything into build/
-# make run    build and start the editor (ARGS="path/to/patch.orl" opens a patch)
+# make run    build and start the editor (ARGS="path/to/patch.orl" opens a patch);
+#             needs only what the editor needs, not the test libraries
 # make test   build and run the whole test suite
+# make install  install the programs, Readme, desktop entry, MIME type and icon
+#             into PREFIX (/usr/local), under DESTDIR when given
+# make package  build the Debian package in build-package/
 # make asan   build and run the core tests with AddressSanitizer and UBSan
 # make fuzz   build the patch-reader fuzzer with clang and run it (FUZZ_SECONDS=60)
 # make bench  build and run the benchmarks
@@ -11,22 +15,57 @@ JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 FUZZ_SECONDS ?= 60
 ARGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+# What the installed editor is made of; the tests are not among it.
+INSTALLED_TARGETS = korvane korvane-cli korvane_icons
 
-.PHONY: all deps configure build run test asan fuzz bench clean
+.PHONY: all deps deps-editor configure configure-editor build run test install package asan fuzz bench clean
 
 all: build
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh test
 
+deps-editor:
+	@tools/install-deps.sh editor
+
+# The full build has the tests; a build made for the editor alone gets them
+# turned on here.
 configure: deps
-	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER); fi
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || grep -q '^KORVANE_BUILD_TESTS:BOOL=OFF' $(BUILD)/CMakeCache.txt; then \
+	  $(CONFIGURE) -DKORVANE_BUILD_TESTS=ON; fi
+
+configure-editor: deps-editor
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then $(CONFIGURE) -DKORVANE_BUILD_TESTS=OFF; fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure-editor
+	cmake --build $(BUILD) -j $(JOBS) --target korvane
 	$(BUILD)/bin/korvane $(ARGS)
+
+# Installed straight into the system, the desktop's caches are brought up to
+# date; a package manager does that itself when DESTDIR is used for packaging.
+install: configure-editor
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@if [ -z "$(DESTDIR)" ]; then \
+	  if command -v update-mime-database >/dev/null; then update-mime-database "$(PREFIX)/share/mime"; fi; \
+	  if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$(PREFIX)/share/applications"; fi; \
+	  if command -v gtk-update-icon-cache >/dev/null; then gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" || true; fi; \
+	fi
+
+# A release build of its own, without tests or benchmarks, so the package
+# does not depend on how build/ was configured.
+package:
+	@tools/install-deps.sh package
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BENCH=OFF
+	cmake --build $(BUILD)-package -j $(JOBS) --target $(INSTALLED_TARGETS)
+	cd $(BUILD)-package && cpack -G DEB
+	@ls $(BUILD)-package/*.deb
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -55,4 +94,4 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-package

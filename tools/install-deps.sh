@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, and nothing when all are there.
+# Installs the Debian packages a build needs, and nothing when all are there.
+#   tools/install-deps.sh editor    the editor and korvane-cli alone (make run)
+#   tools/install-deps.sh [test]    also the test and benchmark libraries and
+#                                   the desktop-file validators (make test)
+#   tools/install-deps.sh package   the editor's and what makes the .deb
+# Further arguments are extra packages for a target, e.g. clang for fuzzing.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev)
-# Extra packages for a target, e.g. clang for fuzzing.
+editor=(cmake make g++ qt6-base-dev qt6-svg-dev)
+tests=(libgtest-dev libbenchmark-dev desktop-file-utils libxml2-utils shared-mime-info)
+case "${1:-test}" in
+  editor) packages=("${editor[@]}"); shift ;;
+  package) packages=("${editor[@]}" dpkg-dev file); shift ;;
+  test) packages=("${editor[@]}" "${tests[@]}"); shift $(( $# > 0 )) ;;
+  *) packages=("${editor[@]}" "${tests[@]}") ;;
+esac
 packages+=("$@")
 
 missing=()
