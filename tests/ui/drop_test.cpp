@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -190,9 +191,11 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
     WriteAll(dir.filePath("notes.txt"), "ORL");
     WriteAll(dir.filePath("body.ips"), "PATCHEOF");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.orl"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.orl")).constData(), 0600), 0);
     const std::vector<Refused> cases = {
         {"two patch files", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl"), d.filePath("other.orl")}); }},
         {"a folder", [](const QTemporaryDir& d) { return Files({d.filePath("folder.orl")}); }},
+        {"a FIFO", [](const QTemporaryDir& d) { return Files({d.filePath("pipe.orl")}); }},
         {"a text file", [](const QTemporaryDir& d) { return Files({d.filePath("notes.txt")}); }},
         {"an IPS file", [](const QTemporaryDir& d) { return Files({d.filePath("body.ips")}); }},
         {"a file that is gone", [](const QTemporaryDir& d) { return Files({d.filePath("gone.orl")}); }},
