@@ -16,6 +16,8 @@ History::History(Patch& patch) : patch_(patch) {}
 
 void History::Begin(int n, std::string name)
 {
+    if (inEdit_)
+        return;
     End();
     if (n < 1 || n > patch_.ResourceCount())
         return;
@@ -24,7 +26,7 @@ void History::Begin(int n, std::string name)
 
 void History::End(std::optional<std::string> name)
 {
-    if (!open_)
+    if (!open_ || inEdit_)
         return;
     OpenStep step = std::move(*open_);
     open_.reset();

@@ -72,10 +72,25 @@ public:
     bool IsOpen(int n, const std::string& name) const;
     bool IsOpen() const { return open_.has_value(); }
 
+    // Begin, change, End. Inside the change every further Begin, End and Edit
+    // is part of this one step: a handler that the change runs by the way
+    // (a list selection rewriting its boxes) does not split it.
     template <class F> void Edit(int n, std::string name, F&& change)
     {
+        if (inEdit_) {
+            change();
+            return;
+        }
         Begin(n, std::move(name));
-        change();
+        struct Scope {
+            bool& flag;
+            explicit Scope(bool& f) : flag(f) { flag = true; }
+            ~Scope() { flag = false; }
+        };
+        {
+            Scope scope(inEdit_);
+            change();
+        }
         End();
     }
 
@@ -169,6 +184,7 @@ private:
     std::size_t bytesLimit_ = DefaultBytesLimit;
     std::optional<OpenStep> open_;
     std::function<void()> listener_;
+    bool inEdit_ = false;
 };
 
 // The history of the program's one patch.

@@ -1,5 +1,6 @@
 #include "ui/main/frmGlavni.h"
 
+#include "document/history.h"
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/info/appicon.h"
@@ -75,6 +76,8 @@ frmGlavni::frmGlavni(QWidget* parent)
     for (QMenu* menu : {file, resource, help})
         connect(menu, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 
+    BuildEditMenu();
+
     lstResources->setMinimumSize(1, 1);
     resize(ListWidthPx, ListHeightPx + menuBar()->sizeHint().height());
     CentreOnScreen(this);
@@ -84,6 +87,7 @@ frmGlavni::frmGlavni(QWidget* parent)
 
 frmGlavni::~frmGlavni()
 {
+    ProcessHistory().SetListener(nullptr);
     CloseResourceEditor();
     delete dialog_.data();
     delete readme_.data();
@@ -124,6 +128,7 @@ void frmGlavni::NewPatch()
     CloseResourceEditor();
     lstResources->clear();
     ProcessPatch().Clear();
+    ProcessHistory().Clear();
     PatchPath.clear();
     ShowCaption();
     ProcessPatch().Modified = false;
@@ -193,6 +198,7 @@ void frmGlavni::LoadPatch(const QString& path)
         return;
     }
     ProcessPatch() = std::move(result.patch);
+    ProcessHistory().Clear();
     ProcessPatch().Modified = false;
     PatchPath = path;
     ShowCaption();
@@ -200,11 +206,13 @@ void frmGlavni::LoadPatch(const QString& path)
 
 bool frmGlavni::SavePatch()
 {
+    ProcessHistory().End();
     if (const auto failure = SavePatchFile(ProcessPatch(), PatchPath)) {
         korvane::ShowMessage(this, *failure);
         return false;
     }
     ProcessPatch().Modified = false;
+    ProcessHistory().MarkSaved();
     return true;
 }
 
@@ -345,7 +353,7 @@ void frmGlavni::mnuResourceRemove_Click()
             Buttons::YesNo)
         != Answer::Yes)
         return;
-    ProcessPatch().RemoveResource(row + 1);
+    ProcessHistory().RemoveResource(row + 1, "Remove " + ProcessPatch().ResourceLabel(row + 1));
     delete lstResources->takeItem(row);
     // Like the classic list, removing the selected row leaves none selected,
     // so a second Delete cannot remove a neighbour unasked.
