@@ -22,6 +22,7 @@ void History::Begin(int n, std::string name)
     if (n < 1 || n > patch_.ResourceCount())
         return;
     open_ = OpenStep{n, std::move(name), patch_.Res(n)};
+    Notify();
 }
 
 void History::End(std::optional<std::string> name)
@@ -37,8 +38,10 @@ void History::End(std::optional<std::string> name)
     if (step.n > patch_.ResourceCount())
         return;
     const Resource& now = patch_.Res(step.n);
-    if (now == step.before)
+    if (now == step.before) {
+        Notify();
         return;
+    }
     Push(Step{std::move(step.name), Diff(step.n, step.before, now)});
 }
 
@@ -174,13 +177,18 @@ void History::Notify()
 
 // --- moving through it ---------------------------------------------------------
 
-std::string History::UndoName() const { return CanUndo() ? steps_[applied_ - 1].name : std::string(); }
+std::string History::UndoName() const
+{
+    if (open_)
+        return open_->name;
+    return applied_ > 0 ? steps_[applied_ - 1].name : std::string();
+}
 std::string History::RedoName() const { return CanRedo() ? steps_[applied_].name : std::string(); }
 
 HistoryChange History::Undo()
 {
     End();
-    if (!CanUndo())
+    if (applied_ == 0)
         return {};
     --applied_;
     const HistoryChange change = Apply(steps_[applied_], false);

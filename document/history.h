@@ -102,7 +102,8 @@ public:
     void SetDescription(std::string text, std::string name);
 
     // --- moving through it ---------------------------------------------------
-    bool CanUndo() const { return applied_ > 0; }
+    // An open step counts as the one to undo: Undo closes it first.
+    bool CanUndo() const { return applied_ > 0 || open_.has_value(); }
     bool CanRedo() const { return applied_ < steps_.size(); }
     std::string UndoName() const;
     std::string RedoName() const;
@@ -121,8 +122,8 @@ public:
     // What the kept steps cost in memory, their own records included.
     std::size_t Bytes() const { return bytes_; }
 
-    // Called after every change of what can be undone or redone, and after
-    // every undo and redo (for captions and the Modified flag).
+    // Called after every change of what can be undone or redone (a step
+    // opened or kept, the saved state), and after every undo and redo.
     void SetListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
 private:

@@ -173,7 +173,8 @@ TEST(History, OpenStepsCloseBeforeAnythingElseAndNamesNameTheSteps)
     h.Begin(1, "Paint");
     p.Res(1).set(0, 3);
     EXPECT_TRUE(h.IsOpen(1, "Paint"));
-    EXPECT_FALSE(h.CanUndo());
+    EXPECT_TRUE(h.CanUndo()) << "an open step is the one Undo takes back";
+    EXPECT_EQ(h.UndoName(), "Paint");
     // Undo closes the stroke first, then takes it back.
     EXPECT_EQ(h.Undo().first, 1);
     EXPECT_EQ(p.Res(1).at(0), 1);

@@ -1,0 +1,298 @@
+// Undo and redo driven through the windows: every kind of step, the list and
+// the open editor after each, the saved state, and the keys.
+#include "harness.h"
+
+#include "document/history.h"
+#include "document/patchfile.h"
+#include "ui/editors/resourceeditor.h"
+#include "ui/main/frmAdd.h"
+#include "ui/main/frmDescription.h"
+#include "ui/main/frmGlavni.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+bool SameContent(const Patch& a, const Patch& b)
+{
+    return a.Description == b.Description && a.Resources() == b.Resources();
+}
+
+// Public: the table of steps below drives the fixture from its lambdas.
+class UndoTest : public ::testing::Test {
+public:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<frmGlavni> main;
+
+    void SetUp() override
+    {
+        ResetProcessState();
+        extDialog().FileName.clear();
+        main = std::make_unique<frmGlavni>();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        FlushDeletes();
+    }
+
+    // Opens a patch of one resource of each kind from a file; the monsters
+    // resource (7) has two monsters and resource 8 is a layout the file
+    // brought short.
+    void OpenSample()
+    {
+        Patch p;
+        p.Description = "sample";
+        for (std::uint8_t kind = 0; kind <= LevelMonsters; ++kind)
+            p.AddResource(kind);
+        p.Res(1).Index = 3;
+        p.Res(1).set(24, 4);
+        p.Res(7).Index = 3;
+        p.SetResourceLength(7, 9);
+        p.Res(7).Data = {2, 1, 0, 4, 5, 0, 0, 6, 7};
+        Resource shortLayout;
+        shortLayout.Length = 100;
+        shortLayout.Data.assign(100, 3);
+        p.AppendRaw(shortLayout);
+        const QString path = dir.filePath("sample.orl");
+        ASSERT_FALSE(SavePatchFile(p, path).has_value());
+        main->LoadPatch(path);
+        ASSERT_EQ(ProcessPatch().ResourceCount(), 8);
+        ASSERT_FALSE(ProcessPatch().Modified);
+    }
+
+    void Edit(int n)
+    {
+        main->SelectRow(n - 1);
+        main->mnuResourceEdit_Click();
+        ASSERT_NE(ActiveEditor(), nullptr);
+    }
+
+    template <class T = QWidget> T* Get(const char* name)
+    {
+        T* w = ActiveEditor() ? ActiveEditor()->findChild<T*>(name) : nullptr;
+        if (!w)
+            ADD_FAILURE() << "no control " << name;
+        return w;
+    }
+    void Click(const char* name) { Get<QAbstractButton>(name)->click(); }
+    void Type(const char* name, const QString& text)
+    {
+        QLineEdit* box = Get<QLineEdit>(name);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+    void SelectMonster(int row) { Get<QListWidget>("lstMonsters")->setCurrentRow(row); }
+    void Stroke(std::initializer_list<QPoint> cells)
+    {
+        QWidget* pic = Get("picLayout");
+        auto at = [](QPoint c) { return QPoint(16 * c.x() + 8, 16 * c.y() + 8); };
+        QTest::mousePress(pic, Qt::LeftButton, {}, at(*cells.begin()));
+        for (QPoint c : cells)
+            QTest::mouseMove(pic, at(c));
+        QTest::mouseRelease(pic, Qt::LeftButton, {}, at(*(cells.end() - 1)));
+    }
+
+    // What the open editor shows of its resource: box texts, list rows,
+    // selected options, the size label and the drawn layout.
+    std::string Shown()
+    {
+        ResourceEditor* e = ActiveEditor();
+        if (!e)
+            return "no editor";
+        QStringList parts;
+        // A disabled box shows no monster (it keeps a removed one's values).
+        for (QLineEdit* box : e->findChildren<QLineEdit*>())
+            if (box->isEnabled())
+                parts << box->objectName() + "=" + box->text();
+        for (QListWidget* list : e->findChildren<QListWidget*>())
+            parts << Rows(list).join('|');
+        for (QAbstractButton* b : e->findChildren<QAbstractButton*>())
+            if (b->isCheckable() && b->isChecked() && b->isEnabled())
+                parts << b->objectName();
+        if (QLabel* size = e->findChild<QLabel*>("lblSize"))
+            parts << size->text();
+        if (QWidget* pic = e->findChild<QWidget*>("picLayout"))
+            parts << QCryptographicHash::hash(
+                         QByteArray::fromRawData(reinterpret_cast<const char*>(pic->grab().toImage().constBits()),
+                                                 pic->grab().toImage().sizeInBytes()),
+                         QCryptographicHash::Md5)
+                         .toHex();
+        return parts.join(", ").toStdString();
+    }
+
+    QString MonsterRows()
+    {
+        auto* list = ActiveEditor() ? ActiveEditor()->findChild<QListWidget*>("lstMonsters") : nullptr;
+        return list ? Rows(list).join('|') : QString();
+    }
+    // Undoing and redoing these shows the monsters' rows with none selected,
+    // so only the rows are compared.
+    static bool ChangesTheList(const char* step)
+    {
+        return QString(step) == "Add Monster" || QString(step) == "Remove Monster";
+    }
+
+    QAction* Undo() { return main->findChild<QAction*>("mnuEditUndo"); }
+    QAction* Redo() { return main->findChild<QAction*>("mnuEditRedo"); }
+};
+
+} // namespace
+
+TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResultAtOnce)
+{
+    struct Case {
+        const char* step;                          // as the Redo caption names it
+        std::function<void(UndoTest&)> prepare;    // opening, selecting: no step
+        std::function<void(UndoTest&)> act;        // the one step
+    };
+    const auto none = [](UndoTest&) {};
+    const std::vector<Case> cases = {
+        {"Paint", [](UndoTest& t) { t.Edit(1); t.Click("optTool(3)"); },
+         [](UndoTest& t) { t.Stroke({{1, 1}, {2, 1}, {3, 1}, {3, 2}, {20, 20}}); }},
+        {"Shift Up", [](UndoTest& t) { t.Edit(1); }, [](UndoTest& t) { t.Click("cmdShift(2)"); }},
+        {"Edit level layout #5", [](UndoTest& t) { t.Edit(1); },
+         [](UndoTest& t) {
+             t.Type("txtIndex", "5");
+             CommitResourceEditor();
+         }},
+        {"Complete layout", none, [](UndoTest& t) { t.Edit(8); }},
+        {"Add Monster", [](UndoTest& t) { t.Edit(7); }, [](UndoTest& t) { t.Click("cmdAdd"); }},
+        {"Remove Monster", [](UndoTest& t) { t.Edit(7); t.SelectMonster(0); },
+         [](UndoTest& t) { t.Click("cmdRemove"); }},
+        {"Monster Kind", [](UndoTest& t) { t.Edit(7); }, [](UndoTest& t) { t.Click("optKind(0)"); }},
+        {"Size and Shade", [](UndoTest& t) { t.Edit(7); t.SelectMonster(1); },
+         [](UndoTest& t) { t.Click("optSizeShade(3)"); }},
+        {"Paste", [](UndoTest& t) { PasteX = 9; PasteY = 11; t.Edit(7); t.SelectMonster(1); },
+         [](UndoTest& t) { t.Click("cmdPaste"); }},
+        {"Monster X", [](UndoTest& t) { t.Edit(7); t.SelectMonster(0); },
+         [](UndoTest& t) { t.Type("txtX", "17"); }},
+        {"Edit level times #4", [](UndoTest& t) { t.Edit(5); },
+         [](UndoTest& t) {
+             t.Type("txtIndex", "4");
+             t.Type("txtStartTime", "999");
+             CommitResourceEditor();
+         }},
+        {"Edit level password #0", [](UndoTest& t) { t.Edit(2); },
+         [](UndoTest& t) {
+             t.Type("txtPassword", "ab");
+             CommitResourceEditor();
+         }},
+        {"Import IPS", [](UndoTest& t) { t.Edit(4); },
+         [](UndoTest& t) {
+             const QString path = t.dir.filePath("in.ips");
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("PATCH\x00\x00\x10\x00\x01\x7F" "EOF", 14);
+             f.close();
+             t.ui.files.push_back(path);
+             t.Click("cmdImport");
+         }},
+        {"Add level monsters #0", none,
+         [](UndoTest& t) {
+             t.main->mnuResourceAdd_Click();
+             auto* dlg = qobject_cast<frmAdd*>(t.main->OpenDialog());
+             ASSERT_NE(dlg, nullptr);
+             dlg->optKind[6]->click();
+             dlg->cmdOK->click();
+             FlushDeletes();
+         }},
+        {"Remove level monsters #3", [](UndoTest& t) { t.main->SelectRow(6); },
+         [](UndoTest& t) {
+             t.ui.answers.push_back(Answer::Yes);
+             t.main->mnuResourceRemove_Click();
+         }},
+        {"Description", none,
+         [](UndoTest& t) {
+             t.main->mnuFileDescription_Click();
+             auto* dlg = qobject_cast<frmDescription*>(t.main->OpenDialog());
+             ASSERT_NE(dlg, nullptr);
+             dlg->txtDescription->setPlainText("changed");
+             dlg->cmdOK->click();
+             FlushDeletes();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ResetProcessState();
+        OpenSample();
+        c.prepare(*this);
+        const Patch before = ProcessPatch();
+        const QStringList rowsBefore = Rows(main->lstResources);
+        const std::string shownBefore = Shown();
+        const QString rowsShownBefore = MonsterRows();
+        c.act(*this);
+        const Patch after = ProcessPatch();
+        const QStringList rowsAfter = Rows(main->lstResources);
+        const std::string shownAfter = Shown();
+        const QString rowsShownAfter = MonsterRows();
+        ASSERT_FALSE(SameContent(before, after));
+        EXPECT_TRUE(ProcessPatch().Modified);
+
+        Undo()->trigger();
+        EXPECT_TRUE(SameContent(ProcessPatch(), before));
+        EXPECT_EQ(Rows(main->lstResources), rowsBefore);
+        if (QString(c.step).startsWith("Add level")) {
+            EXPECT_EQ(Shown(), "no editor") << "the editor of a resource that went away closes";
+        } else if (ChangesTheList(c.step)) {
+            EXPECT_EQ(MonsterRows(), rowsShownBefore);
+        } else if (shownBefore != "no editor") {
+            EXPECT_EQ(Shown(), shownBefore);
+        }
+        EXPECT_FALSE(ProcessPatch().Modified) << "back at the opened file";
+        EXPECT_EQ(Redo()->text(), QString("&Redo ") + c.step);
+        EXPECT_TRUE(Redo()->isEnabled());
+
+        Redo()->trigger();
+        EXPECT_TRUE(SameContent(ProcessPatch(), after));
+        EXPECT_EQ(Rows(main->lstResources), rowsAfter);
+        // The password box showed the letters as typed; refilled, it shows them as stored.
+        if (ChangesTheList(c.step)) {
+            EXPECT_EQ(MonsterRows(), rowsShownAfter);
+        } else if (shownBefore != "no editor" && !QString(c.step).startsWith("Remove level") &&
+                   !QString(c.step).startsWith("Edit level password")) {
+            EXPECT_EQ(Shown(), shownAfter);
+        }
+        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_EQ(Undo()->text(), QString("&Undo ") + c.step);
+        EXPECT_FALSE(Redo()->isEnabled());
+        EXPECT_EQ(Redo()->text(), "&Redo");
+        EXPECT_TRUE(ui.messages.empty() || QString(c.step).startsWith("Remove level"));
+        ui.messages.clear();
+        CloseResourceEditor();
+    }
+}
