@@ -296,3 +296,112 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
         CloseResourceEditor();
     }
 }
+
+TEST_F(UndoTest, EditMenuSitsBetweenFileAndResourceAndNamesTheStepsItWouldTakeBack)
+{
+    QStringList menus;
+    for (QAction* a : main->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Resource", "&Help"}));
+    EXPECT_EQ(Undo()->text(), "&Undo");
+    EXPECT_FALSE(Undo()->isEnabled());
+    EXPECT_FALSE(Redo()->isEnabled());
+    EXPECT_EQ(Undo()->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Z")}));
+    EXPECT_EQ(Redo()->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
+    EXPECT_TRUE(Undo()->property("korvaneEverywhere").toBool());
+    EXPECT_TRUE(Redo()->property("korvaneEverywhere").toBool());
+
+    OpenSample();
+    main->SelectRow(6);
+    ui.answers.push_back(Answer::Yes);
+    main->mnuResourceRemove_Click();
+    EXPECT_EQ(Undo()->text(), "&Undo Remove level monsters #3");
+    EXPECT_TRUE(Undo()->isEnabled());
+
+    // New and Open forget every step.
+    ui.answers.push_back(Answer::No);
+    main->mnuFileNew_Click();
+    EXPECT_FALSE(Undo()->isEnabled());
+    EXPECT_EQ(Undo()->text(), "&Undo");
+}
+
+TEST_F(UndoTest, CtrlZInAnEditorsBoxTakesBackTheTypedValueAsItsOwnStep)
+{
+    OpenSample();
+    Edit(5); // level times, 60 and 30
+    Type("txtStartTime", "99");
+    QLineEdit* box = Get<QLineEdit>("txtStartTime");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 60);
+    EXPECT_EQ(box->text(), "60") << "the box shows the value taken back";
+    EXPECT_EQ(Redo()->text(), "&Redo Edit level times #0");
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 99);
+    EXPECT_EQ(box->text(), "99");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 99) << "nothing left to redo";
+
+    // The same keys work where the focus is on no text box.
+    Edit(1);
+    Click("optTool(3)");
+    Stroke({{0, 0}, {1, 0}});
+    QTest::keyClick(Get("cmdShift(0)"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ProcessPatch().Res(1).at(0), 1);
+    EXPECT_EQ(Redo()->text(), "&Redo Paint");
+    QTest::keyClick(Get("cmdShift(0)"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ProcessPatch().Res(1).at(0), 3);
+}
+
+TEST_F(UndoTest, ModifiedFollowsTheSavedStateSoAPatchEqualToItsFileIsNotOfferedForSaving)
+{
+    OpenSample();
+    Edit(1);
+    Click("cmdShift(1)");
+    EXPECT_TRUE(main->mnuFileSave_Click());
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    Click("cmdShift(1)");
+    EXPECT_TRUE(ProcessPatch().Modified);
+    main->mnuEditUndo_Click();
+    EXPECT_FALSE(ProcessPatch().Modified) << "equal to the file just saved";
+    main->mnuEditUndo_Click();
+    EXPECT_TRUE(ProcessPatch().Modified) << "the state before the save differs from the file";
+    main->mnuEditRedo_Click();
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    // Nothing to save: New asks nothing (an unexpected question fails the test).
+    main->mnuFileNew_Click();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+}
+
+TEST_F(UndoTest, UndoingARemovalPutsTheRowBackAndTheOpenEditorKeepsItsResource)
+{
+    OpenSample();
+    const QStringList rows = Rows(main->lstResources);
+    main->SelectRow(1);
+    ui.answers.push_back(Answer::Yes);
+    main->mnuResourceRemove_Click();
+    Edit(4); // level times, formerly resource 5
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(Rows(main->lstResources), rows);
+    ASSERT_NE(ActiveEditor(), nullptr);
+    EXPECT_EQ(CurrentResource, 5) << "the editor's resource moved up with the table";
+    Type("txtStartTime", "7");
+    CommitResourceEditor();
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 7);
+    EXPECT_EQ(ProcessPatch().Res(2).Kind, LevelPassword);
+
+    // Undoing the Add of the resource the editor shows closes the editor.
+    main->mnuResourceAdd_Click();
+    auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+    ASSERT_NE(dlg, nullptr);
+    dlg->cmdOK->click();
+    FlushDeletes();
+    ASSERT_NE(ActiveEditor(), nullptr);
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(ActiveEditor(), nullptr);
+    EXPECT_EQ(main->lstResources->count(), 8);
+}

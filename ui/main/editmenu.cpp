@@ -41,9 +41,14 @@ public:
         // The override only claims the key, so that no shortcut of the text
         // box's own takes it; the press that follows runs the command.
         event->accept();
-        if (event->type() == QEvent::KeyPress && action->isEnabled())
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        // A typed value becomes a step only when committed; until then Undo
+        // may have nothing to take back and be disabled.
+        CommitResourceEditor();
+        if (action->isEnabled())
             action->trigger();
-        return event->type() == QEvent::KeyPress;
+        return true;
     }
 
 private:
