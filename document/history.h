@@ -13,8 +13,11 @@
 //     by any other recording call and by Undo and Redo.
 //   - resources added to the table (by the Add dialog, or several at once by
 //     an import of levels) are recorded after the fact with
-//     RecordInserted(name, first, count); a resource is removed through
-//     RemoveResource(n, name), which records it and takes it out.
+//     RecordInserted(name, first, count): one step that appends them all,
+//     and whose undo removes them all. A resource is removed through
+//     RemoveResource(n, name), which records it and takes it out. The window
+//     that shows the table follows the HistoryChange that Undo and Redo
+//     return (Inserted or Removed, with the first number and the count).
 //   - SetDescription(text, name) stores a new description as one step.
 //   - Undo() and Redo() tell what they touched, so that the windows can show it.
 //   - MarkSaved() after the patch was written; Clear() when the patch is
@@ -117,6 +120,7 @@ public:
     void Clear();
 
     // --- limits and accounting ----------------------------------------------
+    // Applied from the next step kept on.
     void SetLimits(std::size_t steps, std::size_t bytes);
     std::size_t StepCount() const { return steps_.size(); }
     // What the kept steps cost in memory, their own records included.

@@ -17,10 +17,10 @@
 namespace korvane {
 namespace {
 
-// A monster's X or Y box read as a field value; nothing when it lies outside a byte.
-// Typing into one box is one step until the focus leaves it.
+// Typing into one box is one step until the focus leaves it; by field number.
 const std::string TypingName[] = {"", "", "Monster X", "Monster Y"};
 
+// A monster's X or Y box read as a field value; nothing when it lies outside a byte.
 std::optional<std::uint8_t> FieldValue(const QLineEdit* box)
 {
     const long long v = LeadingInteger(BoxText(box));
