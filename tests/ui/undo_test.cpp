@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCryptographicHash>
+#include <QFocusEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,4 +405,42 @@ TEST_F(UndoTest, UndoingARemovalPutsTheRowBackAndTheOpenEditorKeepsItsResource)
     main->mnuEditUndo_Click();
     EXPECT_EQ(ActiveEditor(), nullptr);
     EXPECT_EQ(main->lstResources->count(), 8);
+}
+
+TEST_F(UndoTest, TypingIntoOneMonsterBoxIsOneStepUntilTheFocusLeavesIt)
+{
+    OpenSample();
+    Edit(7);
+    SelectMonster(0); // (4, 5)
+    Type("txtX", "17");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(Get<QLineEdit>("txtX"), &leave);
+    Type("txtX", "9");
+    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 9);
+
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 17);
+    EXPECT_EQ(Get<QLineEdit>("txtX")->text(), "17");
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 4);
+    EXPECT_EQ(Get<QLineEdit>("txtX")->text(), "4");
+    EXPECT_EQ(Get<QListWidget>("lstMonsters")->item(0)->text(), "(4, 5) tall, bright");
+    EXPECT_FALSE(ProcessPatch().Modified);
+}
+
+TEST_F(UndoTest, CtrlZInTheMainWindowUndoes)
+{
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    OpenSample();
+    main->lstResources->setFocus();
+    main->SelectRow(0);
+    ui.answers.push_back(Answer::Yes);
+    QTest::keyClick(main->lstResources, Qt::Key_Delete);
+    ASSERT_EQ(main->lstResources->count(), 7);
+    QTest::keyClick(main->lstResources, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(main->lstResources->count(), 8);
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level layout #3");
+    QTest::keyClick(main->lstResources, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(main->lstResources->count(), 7);
 }
