@@ -22,10 +22,13 @@
 //   - Undo() and Redo() tell what they touched, so that the windows can show it.
 //   - MarkSaved() after the patch was written; Clear() when the patch is
 //     replaced (New, Open). AtSavedState() then says whether the patch equals
-//     what was last saved or opened, as far as the history knows.
+//     what was last saved or opened, as far as the history knows. Keeping a
+//     step sets the patch's Modified; Undo and Redo set it to whether the
+//     patch is away from that state.
 //
-// The history holds at most StepLimit steps and StepBytesLimit bytes of steps,
-// dropping the oldest first; the newest step is always kept.
+// The history holds at most DefaultStepLimit (1,000) steps and
+// DefaultBytesLimit (64 MiB) of steps, dropping the oldest first; the newest
+// step is always kept.
 #pragma once
 
 #include "document/patch.h"
