@@ -1,6 +1,9 @@
 #include "document/resourceops.h"
 
+#include "document/numtext.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -78,6 +81,14 @@ void RemoveMonster(Resource& r, int m, int count)
     for (int i = 1 + 4 * count; i < length; ++i)
         r.set(i - 4, r.at(i));
     SetLength(r, length - 4);
+}
+
+std::optional<std::int16_t> TypedTime(std::string_view text)
+{
+    const long long v = RoundHalfEven(std::fabs(LeadingNumber(text)));
+    if (v > 32767)
+        return std::nullopt;
+    return static_cast<std::int16_t>(v);
 }
 
 void StoreBody(Resource& r, std::span<const std::uint8_t> body)

@@ -7,7 +7,9 @@
 #include "document/patch.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace korvane {
 
@@ -42,6 +44,12 @@ int AddMonster(Resource& r, int count, std::uint8_t x, std::uint8_t y, std::uint
 // Removes monster m of `count`: later monsters and the spare bytes at the end
 // move up one place and Length drops by 4.
 void RemoveMonster(Resource& r, int m, int count);
+
+// --- typed values ---------------------------------------------------------
+
+// A time typed into a level times box: the leading number's absolute value,
+// rounded halves to even; nothing when it does not fit 0..32767.
+std::optional<std::int16_t> TypedTime(std::string_view text);
 
 // --- IPS ------------------------------------------------------------------
 

@@ -122,3 +122,13 @@ TEST(ResourceOps, MonsterFieldsAndBodiesLandWhereTheyBelong)
     StoreBody(ips, Bytes(MaxResourceLength + 5, 9));
     EXPECT_EQ(ips.Length, MaxResourceLength);
 }
+
+TEST(ResourceOps, TypedTimesAreAbsoluteRoundedHalvesToEvenAndAtMost32767)
+{
+    const std::vector<std::pair<const char*, std::optional<std::int16_t>>> cases = {
+        {"60", 60}, {"-5", 5}, {"2.5", 2}, {"3.5", 4}, {"", 0}, {"x9", 0}, {"7s", 7},
+        {"32767", 32767}, {"-32767", 32767}, {"32768", std::nullopt}, {"1e9", std::nullopt},
+    };
+    for (const auto& [text, time] : cases)
+        EXPECT_EQ(TypedTime(text), time) << text;
+}
