@@ -74,6 +74,12 @@ int Patch::AppendRaw(Resource r)
     return ResourceCount();
 }
 
+void Patch::InsertRaw(int n, Resource r)
+{
+    n = std::clamp(n, 1, ResourceCount() + 1);
+    resources_.insert(resources_.begin() + (n - 1), std::move(r));
+}
+
 void Patch::RemoveResource(int n)
 {
     if (n < 1 || n > ResourceCount())

@@ -72,6 +72,9 @@ public:
     int AddResource(std::uint8_t kind);
     // Appends a resource exactly as given (used by the file reader).
     int AppendRaw(Resource r);
+    // Puts a resource in at number n (1..ResourceCount() + 1); later ones move
+    // up one place. Used to bring a removed resource back.
+    void InsertRaw(int n, Resource r);
     void RemoveResource(int n);
     std::string ResourceLabel(int n) const;
 

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "document/history.h"
+
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -76,6 +78,7 @@ void ResetProcessState()
 {
     CloseResourceEditor();
     ProcessPatch().Clear();
+    ProcessHistory().Clear();
     ShowGrid = true;
     ShowLamps = false;
     PasteX = 255;

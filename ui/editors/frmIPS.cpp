@@ -1,5 +1,7 @@
 #include "ui/editors/frmIPS.h"
 
+#include "document/history.h"
+#include "document/resourceops.h"
 #include "ui/main/filedrop.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
@@ -60,6 +62,12 @@ void frmIPS::Fill()
         cmdExport->setEnabled(true);
 }
 
+void frmIPS::RefillControls()
+{
+    ShowIpsSize();
+    Fill();
+}
+
 void frmIPS::ShowIpsSize()
 {
     const int length = InRange(N(), 1, P().ResourceCount()) ? Res().Length : 0;
@@ -103,11 +111,9 @@ void frmIPS::ImportFile(const QString& path)
     const QByteArray body = file.read(bodySize);
     if (body.size() != bodySize)
         return;
-    const int n = N();
-    P().SetResourceLength(n, static_cast<int>(bodySize));
-    Resource& r = Res();
-    for (qint64 i = 0; i < bodySize; ++i)
-        r.set(static_cast<int>(i), static_cast<std::uint8_t>(body[i]));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(body.constData()),
+                                              static_cast<std::size_t>(body.size()));
+    ProcessHistory().Edit(N(), "Import IPS", [&] { StoreBody(Res(), bytes); });
     ShowIpsSize();
     cmdExport->setEnabled(true);
     P().Modified = true;

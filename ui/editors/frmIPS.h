@@ -25,6 +25,9 @@ public:
     QLabel* lblSize = nullptr;
     QPushButton* cmdImport = nullptr;
     QPushButton* cmdExport = nullptr;
+
+protected:
+    void RefillControls() override;
 };
 
 } // namespace korvane

@@ -1,7 +1,9 @@
 #include "ui/editors/frmLayout.h"
 
 #include "document/charset.h"
+#include "document/history.h"
 #include "document/numtext.h"
+#include "document/resourceops.h"
 #include "ui/main/modsplosno.h"
 
 #include <QButtonGroup>
@@ -27,6 +29,7 @@ constexpr std::uint32_t SurfaceBackground = 0x0000FF;
 constexpr std::uint32_t GridColour = 0x800080;
 constexpr std::uint32_t LampColour = 0xFFFFFF;
 constexpr int TypedIndexChars = 2;
+const std::string StrokeName = "Paint";
 
 // The colours cells are shown in, and which of them a value takes.
 constexpr std::uint32_t ShownColours[] = {0x000000, 0x0000FF, 0x008080, 0xFFFFFF, 0x000080};
@@ -97,6 +100,8 @@ void LayoutSurface::mouseMoveEvent(QMouseEvent* event)
     const QPointF p = event->position();
     owner_->picLayout_MouseMove(event->buttons(), PixelOf(p.x()), PixelOf(p.y()));
 }
+
+void LayoutSurface::mouseReleaseEvent(QMouseEvent* event) { owner_->picLayout_MouseUp(event->buttons()); }
 
 // --- the window -----------------------------------------------------------
 
@@ -211,11 +216,25 @@ void frmLayout::Fill()
     // Only a patch file can bring a shorter layout; every paint and stroke
     // touches all 576 cells, so the missing cells are added (as 0, black)
     // rather than read or written past the end of Data.
+    // The growth is an undo step of its own, so that undoing back to the
+    // opened file gives the file's bytes.
     if (Res().Length < LayoutCells) {
-        P().EnsureResourceLength(N(), LayoutCells);
+        ProcessHistory().Edit(N(), "Complete layout", [this] { P().EnsureResourceLength(N(), LayoutCells); });
         P().Modified = true;
     }
+    ShowIndex();
+}
 
+void frmLayout::RefillControls()
+{
+    // An undone growth leaves the layout short again; it is shown as it is
+    // (the missing cells black) rather than grown behind the user's back.
+    ShowIndex();
+    FullRepaint();
+}
+
+void frmLayout::ShowIndex()
+{
     // An index of 100 or more from a file is shown whole: the two-character
     // limit binds only what the user types, and the untouched text reads back
     // as the same index.
@@ -237,7 +256,10 @@ void frmLayout::Form_Deactivate()
         return;
     const double typed = std::fabs(LeadingNumber(ToAnsi(txtIndex_->text())));
     const long long index = std::min<long long>(RoundHalfEven(typed), 255);
+    History& history = ProcessHistory();
+    history.Begin(N(), "Edit");
     Res().Index = static_cast<std::uint8_t>(index);
+    history.End("Edit " + P().ResourceLabel(N()));
     RefreshResourceListEntry(N());
 }
 
@@ -271,15 +293,17 @@ void frmLayout::chkLights_Click()
 
 void frmLayout::cmdShift_Click(int index)
 {
-    if (!HasResource())
+    if (!HasResource() || index < 0 || index > 3)
         return;
-    switch (index) {
-    case 0: ShiftColumns(0, 22, +1, +1, 23); break;
-    case 1: ShiftColumns(23, 1, -1, -1, 0); break;
-    case 2: ShiftRows(0, 551, +1, +24, 23); break;
-    case 3: ShiftRows(575, 24, -1, -24, 0); break;
-    default: return;
-    }
+    static const char* const names[] = {"Shift Left", "Shift Right", "Shift Up", "Shift Down"};
+    ProcessHistory().Edit(N(), names[index], [this, index] {
+        switch (index) {
+        case 0: ShiftColumns(0, 22, +1, +1, 23); break;
+        case 1: ShiftColumns(23, 1, -1, -1, 0); break;
+        case 2: ShiftRows(0, 551, +1, +24, 23); break;
+        case 3: ShiftRows(575, 24, -1, -24, 0); break;
+        }
+    });
     FullRepaint();
     P().Modified = true;
 }
@@ -388,6 +412,9 @@ void frmLayout::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
 
     if (!HasResource())
         return;
+    // One press-drag-release is one step, whatever it crossed.
+    if (History& history = ProcessHistory(); !history.IsOpen(N(), StrokeName))
+        history.Begin(N(), StrokeName);
     Res().set(column + LayoutSide * row, value);
     if (chkLights_->isChecked())
         FullRepaint();
@@ -396,35 +423,24 @@ void frmLayout::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
     P().Modified = true;
 }
 
-void frmLayout::ShiftRows(int first, int last, int step, int offset, int row)
+void frmLayout::picLayout_MouseUp(Qt::MouseButtons held)
 {
-    Resource& r = Res();
-    for (int i = first; step > 0 ? i <= last : i >= last; i += step)
-        r.set(i, r.at(i + offset));
-    FillRow(row);
+    if (!(held & (Qt::LeftButton | Qt::RightButton)) && ProcessHistory().IsOpen(N(), StrokeName))
+        ProcessHistory().End();
 }
 
-void frmLayout::FillRow(int row)
+void frmLayout::ShiftRows(int first, int last, int step, int offset, int row)
 {
-    Resource& r = Res();
-    for (int x = 0; x < LayoutSide; ++x)
-        r.set(LayoutSide * row + x, 1);
+    korvane::ShiftRows(Res(), first, last, step, offset, row);
 }
+
+void frmLayout::FillRow(int row) { korvane::FillRow(Res(), row); }
 
 void frmLayout::ShiftColumns(int first, int last, int step, int offset, int column)
 {
-    Resource& r = Res();
-    for (int y = 0; y < LayoutSide; ++y)
-        for (int i = first; step > 0 ? i <= last : i >= last; i += step)
-            r.set(LayoutSide * y + i, r.at(LayoutSide * y + i + offset));
-    FillColumn(column);
+    korvane::ShiftColumns(Res(), first, last, step, offset, column);
 }
 
-void frmLayout::FillColumn(int column)
-{
-    Resource& r = Res();
-    for (int y = 0; y < LayoutSide; ++y)
-        r.set(column + LayoutSide * y, 1);
-}
+void frmLayout::FillColumn(int column) { korvane::FillColumn(Res(), column); }
 
 } // namespace korvane

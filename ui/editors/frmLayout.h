@@ -28,6 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // Nothing on the surface shows focus; the default handlers would queue a
     // repaint of the whole surface with the first click.
     void focusInEvent(QFocusEvent*) override {}
@@ -58,10 +59,13 @@ public:
     // Button: for a press the one button that went down, for a move all held.
     void picLayout_MouseMove(Qt::MouseButtons button, int x, int y);
     void picLayout_MouseDown(Qt::MouseButtons button, int x, int y) { picLayout_MouseMove(button, x, y); }
+    // Held: the buttons still down. A stroke ends when no painting button is.
+    void picLayout_MouseUp(Qt::MouseButtons held);
 
 protected:
     void Form_Activate() override;
     void Form_Deactivate() override;
+    void RefillControls() override;
 
 private:
     void Form_Load();
@@ -75,6 +79,7 @@ private:
     // Redraws the one cell whose top-left pixel is (x, y) from Data.
     void DrawCell(int x, int y);
     void FullRepaint();
+    void ShowIndex();
 
     void ShiftRows(int first, int last, int step, int offset, int row);
     void FillRow(int row);

@@ -1,9 +1,12 @@
 #include "ui/editors/frmMonsters.h"
 
+#include "document/history.h"
 #include "document/numtext.h"
+#include "document/resourceops.h"
 #include "ui/main/modsplosno.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +16,9 @@
 
 namespace korvane {
 namespace {
+
+// Typing into one box is one step until the focus leaves it; by field number.
+const std::string TypingName[] = {"", "", "Monster X", "Monster Y"};
 
 // A monster's X or Y box read as a field value; nothing when it lies outside a byte.
 std::optional<std::uint8_t> FieldValue(const QLineEdit* box)
@@ -90,6 +96,8 @@ frmMonsters::frmMonsters(QWidget* parent) : IndexBoxEditor(parent)
     lblY->setBuddy(txtY);
     connect(txtX, &QLineEdit::textChanged, this, [this] { txtPosition_Change(txtX, 2); });
     connect(txtY, &QLineEdit::textChanged, this, [this] { txtPosition_Change(txtY, 3); });
+    txtX->installEventFilter(this);
+    txtY->installEventFilter(this);
 
     cmdPaste = new QPushButton(QStringLiteral("&Paste from layout"), this);
     cmdPaste->setObjectName(QStringLiteral("cmdPaste"));
@@ -133,6 +141,53 @@ void frmMonsters::Form_Load()
     cmdAdd->setEnabled(MonsterCount < MaxMonsters);
 }
 
+void frmMonsters::RefillControls()
+{
+    const int keep = SelectedRow();
+    lstMonsters->setCurrentRow(-1);
+    lstMonsters->clear();
+    MonsterCount = Res().monsterCount();
+    for (int m = 0; m < MonsterCount; ++m) {
+        lstMonsters->addItem(QString());
+        RefreshMonsterEntry(m);
+    }
+    ShowKind();
+    cmdAdd->setEnabled(MonsterCount < MaxMonsters);
+    if (keep >= 0 && keep < MonsterCount)
+        lstMonsters->setCurrentRow(keep);
+    FillIndex();
+}
+
+void frmMonsters::ShowKind()
+{
+    const Resource& r = Res();
+    if (r.Length >= 1 && r.at(0) < optKind.size()) {
+        optKind[r.at(0)]->setChecked(true);
+    } else if (QAbstractButton* shown = kindGroup->checkedButton()) {
+        kindGroup->setExclusive(false);
+        shown->setChecked(false);
+        kindGroup->setExclusive(true);
+    }
+}
+
+void frmMonsters::ShowPosition(int x, int y)
+{
+    showingMonster_ = true;
+    ShowText(txtX, QString::number(x));
+    ShowText(txtY, QString::number(y));
+    showingMonster_ = false;
+}
+
+bool frmMonsters::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == txtX || watched == txtY)) {
+        const std::string& name = TypingName[watched == txtX ? 2 : 3];
+        if (ProcessHistory().IsOpen(N(), name))
+            ProcessHistory().End();
+    }
+    return IndexBoxEditor::eventFilter(watched, event);
+}
+
 void frmMonsters::Fill()
 {
     FillIndex();
@@ -170,27 +225,16 @@ void frmMonsters::RefreshMonsterEntry(int m)
 
 void frmMonsters::SetMonsterField(int m, int f, std::uint8_t v)
 {
-    Res().set(1 + 4 * m + f, v);
+    korvane::SetMonsterField(Res(), m, f, v);
     P().Modified = true;
 }
 
 void frmMonsters::AddMonster(int x, int y, int s)
 {
     lstMonsters->addItem(QString());
-    // Room for the kind byte first: an empty resource from a file has none.
-    P().EnsureResourceLength(N(), 1);
-    const int oldLength = Res().Length;
-    P().SetResourceLength(N(), oldLength + 4);
-    // Bytes past the last whole monster belong to none; they stay at the end
-    // rather than being overwritten by the new monster.
-    const int slot = 1 + 4 * MonsterCount;
-    for (int i = oldLength - 1; i >= slot; --i)
-        Res().set(i + 4, Res().at(i));
-    const int m = MonsterCount;
-    SetMonsterField(m, 0, static_cast<std::uint8_t>(s));
-    SetMonsterField(m, 1, 0);
-    SetMonsterField(m, 2, static_cast<std::uint8_t>(x));
-    SetMonsterField(m, 3, static_cast<std::uint8_t>(y));
+    korvane::AddMonster(Res(), MonsterCount, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                        static_cast<std::uint8_t>(s));
+    P().Modified = true;
     ++MonsterCount;
     if (MonsterCount == MaxMonsters)
         cmdAdd->setEnabled(false);
@@ -208,8 +252,10 @@ void frmMonsters::EnableMonsterProperties(bool on)
 
 void frmMonsters::optKind_Click(int index)
 {
-    P().EnsureResourceLength(N(), 1);
-    Res().set(0, static_cast<std::uint8_t>(index));
+    ProcessHistory().Edit(N(), "Monster Kind", [this, index] {
+        P().EnsureResourceLength(N(), 1);
+        Res().set(0, static_cast<std::uint8_t>(index));
+    });
     Changed();
 }
 
@@ -228,8 +274,7 @@ void frmMonsters::lstMonsters_Click()
         shown->setChecked(false);
         sizeShadeGroup->setExclusive(true);
     }
-    ShowText(txtX, QString::number(P().GetMonsterField(N(), r, 2)));
-    ShowText(txtY, QString::number(P().GetMonsterField(N(), r, 3)));
+    ShowPosition(P().GetMonsterField(N(), r, 2), P().GetMonsterField(N(), r, 3));
 }
 
 void frmMonsters::optSizeShade_Click(int index)
@@ -238,7 +283,7 @@ void frmMonsters::optSizeShade_Click(int index)
     const int r = SelectedRow();
     if (r < 0)
         return;
-    SetMonsterField(r, 0, static_cast<std::uint8_t>(index));
+    ProcessHistory().Edit(N(), "Size and Shade", [&] { SetMonsterField(r, 0, static_cast<std::uint8_t>(index)); });
     RefreshMonsterEntry(r);
 }
 
@@ -248,6 +293,9 @@ void frmMonsters::txtPosition_Change(QLineEdit* box, int field)
     const int r = SelectedRow();
     if (r < 0)
         return;
+    // What the user types goes on in one step until the focus leaves the box.
+    if (History& history = ProcessHistory(); !showingMonster_ && !history.IsOpen(N(), TypingName[field]))
+        history.Begin(N(), TypingName[field]);
     // A value outside a byte is not written; the commit warns about it.
     if (const auto v = FieldValue(box)) {
         SetMonsterField(r, field, *v);
@@ -257,9 +305,11 @@ void frmMonsters::txtPosition_Change(QLineEdit* box, int field)
 
 void frmMonsters::cmdAdd_Click()
 {
-    AddMonster(0, 0, 1);
-    RefreshMonsterEntry(MonsterCount - 1);
-    lstMonsters->setCurrentRow(MonsterCount - 1);
+    ProcessHistory().Edit(N(), "Add Monster", [this] {
+        AddMonster(0, 0, 1);
+        RefreshMonsterEntry(MonsterCount - 1);
+        lstMonsters->setCurrentRow(MonsterCount - 1);
+    });
 }
 
 void frmMonsters::cmdRemove_Click()
@@ -267,14 +317,8 @@ void frmMonsters::cmdRemove_Click()
     const int r = SelectedRow();
     if (r < 0)
         return;
-    for (int i = r; i <= MonsterCount - 2; ++i)
-        for (int f = 0; f < 4; ++f)
-            SetMonsterField(i, f, P().GetMonsterField(N(), i + 1, f));
     // Bytes past the last whole monster move up with the list.
-    const int length = Res().Length;
-    for (int i = 1 + 4 * MonsterCount; i < length; ++i)
-        Res().set(i - 4, Res().at(i));
-    P().SetResourceLength(N(), length - 4);
+    ProcessHistory().Edit(N(), "Remove Monster", [this, r] { RemoveMonster(Res(), r, MonsterCount); });
     --MonsterCount;
     // With a current row, the list would select its neighbour when the row
     // goes, and that monster's click would run with the boxes of this one.
@@ -288,8 +332,7 @@ void frmMonsters::cmdRemove_Click()
 
 void frmMonsters::cmdPaste_Click()
 {
-    ShowText(txtX, QString::number(PasteX));
-    ShowText(txtY, QString::number(PasteY));
+    ProcessHistory().Edit(N(), "Paste", [this] { ShowPosition(PasteX, PasteY); });
 }
 
 } // namespace korvane

@@ -27,6 +27,8 @@ public:
 
 protected:
     void CommitStep() override;
+    void RefillControls() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();
@@ -34,6 +36,8 @@ private:
     void AddMonster(int x, int y, int s);
     void SetMonsterField(int m, int f, std::uint8_t v);
     void EnableMonsterProperties(bool on);
+    void ShowKind();
+    void ShowPosition(int x, int y);
     int SelectedRow() const;
 
     void optKind_Click(int index);
@@ -62,6 +66,8 @@ private:
     QButtonGroup* sizeShadeGroup;
 
     int MonsterCount = 0;
+    // True while the program itself writes the X and Y boxes: that is no typing.
+    bool showingMonster_ = false;
 };
 
 } // namespace korvane

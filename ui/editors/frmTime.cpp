@@ -1,10 +1,9 @@
 #include "ui/editors/frmTime.h"
 
-#include "document/numtext.h"
+#include "document/resourceops.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <cmath>
 
 namespace korvane {
 namespace {
@@ -50,10 +49,10 @@ bool frmTime::ReadTime(const TimeBox& t, std::int16_t& value) const
         value = t.stored;
         return true;
     }
-    const long long v = RoundHalfEven(std::fabs(LeadingNumber(BoxText(t.box))));
-    if (v > 32767)
+    const auto typed = TypedTime(BoxText(t.box));
+    if (!typed)
         return false;
-    value = static_cast<std::int16_t>(v);
+    value = *typed;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/editors/indexbox.h"
 
+#include "document/history.h"
 #include "document/numtext.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
@@ -179,9 +180,15 @@ void IndexBoxEditor::WarnInvalidValue()
 
 void IndexBoxEditor::Form_Deactivate()
 {
+    if (N() < 1 || N() > P().ResourceCount())
+        return;
+    // Everything one commit stores is one step, named after the row it leaves.
+    History& history = ProcessHistory();
+    history.Begin(N(), "Edit");
     committing_ = true;
     CommitStep();
     committing_ = false;
+    history.End("Edit " + P().ResourceLabel(N()));
 }
 
 } // namespace korvane

@@ -27,6 +27,14 @@ void ResourceEditor::CommitIfPending()
     Form_Deactivate();
 }
 
+void ResourceEditor::Refill()
+{
+    if (closing_ || N() < 1 || N() > P().ResourceCount())
+        return;
+    RefillControls();
+    pending_ = false;
+}
+
 void ResourceEditor::EnsureActivated()
 {
     if (activatedOnce_ || closing_)

@@ -26,10 +26,15 @@ public:
     void EnsureActivated();
     // Closing commits nothing: after this no commit step runs.
     void PrepareToClose() { closing_ = true; }
+    // After an undo or redo changed the resource: the controls show its Index
+    // and Data again. Showing them is no edit, so nothing waits to be committed.
+    void Refill();
 
 protected:
     virtual void Form_Activate() {}
     virtual void Form_Deactivate() {}
+    // What Refill shows; the fill step unless a window needs less.
+    virtual void RefillControls() { Fill(); }
     // Call from handlers of user edits so that the edit is committed before the
     // next command even when no activation was reported.
     void MarkPending() { pending_ = true; }

@@ -1,6 +1,7 @@
 #include "ui/main/frmAdd.h"
 
 #include "ui/main/twips.h"
+#include "document/history.h"
 #include "document/patch.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/frmGlavni.h"
@@ -57,6 +58,7 @@ void frmAdd::cmdOK_Click()
         return;
     }
     const int n = patch.AddResource(static_cast<std::uint8_t>(kind));
+    ProcessHistory().RecordInserted("Add " + patch.ResourceLabel(n), n, 1);
     if (main_) {
         main_->AddResourceListEntry(n);
         main_->SelectRow(n - 1);

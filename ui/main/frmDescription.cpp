@@ -2,6 +2,7 @@
 
 #include "ui/main/twips.h"
 #include "document/charset.h"
+#include "document/history.h"
 #include "document/patch.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/modsplosno.h"
@@ -99,7 +100,7 @@ void frmDescription::cmdOK_Click()
 {
     if (Ended())
         return;
-    ProcessPatch().Description = DescriptionBytes();
+    ProcessHistory().SetDescription(DescriptionBytes(), "Description");
     ProcessPatch().Modified = true;
     cmdCancel_Click();
 }

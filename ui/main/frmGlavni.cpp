@@ -1,5 +1,6 @@
 #include "ui/main/frmGlavni.h"
 
+#include "document/history.h"
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/info/appicon.h"
@@ -76,6 +77,8 @@ frmGlavni::frmGlavni(QWidget* parent)
     for (QMenu* menu : {file, resource, help})
         connect(menu, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 
+    BuildEditMenu();
+
     lstResources->setMinimumSize(1, 1);
     resize(ListWidthPx, ListHeightPx + menuBar()->sizeHint().height());
     CentreOnScreen(this);
@@ -86,6 +89,7 @@ frmGlavni::frmGlavni(QWidget* parent)
 
 frmGlavni::~frmGlavni()
 {
+    ProcessHistory().SetListener(nullptr);
     CloseResourceEditor();
     delete dialog_.data();
     delete readme_.data();
@@ -126,6 +130,7 @@ void frmGlavni::NewPatch()
     CloseResourceEditor();
     lstResources->clear();
     ProcessPatch().Clear();
+    ProcessHistory().Clear();
     PatchPath.clear();
     ShowCaption();
     ProcessPatch().Modified = false;
@@ -195,6 +200,7 @@ void frmGlavni::LoadPatch(const QString& path)
         return;
     }
     ProcessPatch() = std::move(result.patch);
+    ProcessHistory().Clear();
     ProcessPatch().Modified = false;
     PatchPath = path;
     ShowCaption();
@@ -202,11 +208,13 @@ void frmGlavni::LoadPatch(const QString& path)
 
 bool frmGlavni::SavePatch()
 {
+    ProcessHistory().End();
     if (const auto failure = SavePatchFile(ProcessPatch(), PatchPath)) {
         korvane::ShowMessage(this, *failure);
         return false;
     }
     ProcessPatch().Modified = false;
+    ProcessHistory().MarkSaved();
     return true;
 }
 
@@ -356,7 +364,7 @@ void frmGlavni::mnuResourceRemove_Click()
             Buttons::YesNo)
         != Answer::Yes)
         return;
-    ProcessPatch().RemoveResource(row + 1);
+    ProcessHistory().RemoveResource(row + 1, "Remove " + ProcessPatch().ResourceLabel(row + 1));
     delete lstResources->takeItem(row);
     // Like the classic list, removing the selected row leaves none selected,
     // so a second Delete cannot remove a neighbour unasked.

@@ -18,7 +18,7 @@ class QMenu;
 
 namespace korvane {
 
-
+struct HistoryChange;
 
 class frmGlavni : public QMainWindow, public MainWindowLink {
     Q_OBJECT
@@ -65,6 +65,11 @@ public:
     void lstResources_DblClick();
     void lstResources_KeyPress(int keyAscii);
 
+    // Edit ▸ Undo and Redo: the open editor's commit step runs first, so that
+    // what was typed there is a step of its own.
+    void mnuEditUndo_Click();
+    void mnuEditRedo_Click();
+
     // Selects a row as the user would; -1 clears the selection.
     void SelectRow(int row);
     int SelectedRow() const;
@@ -85,6 +90,14 @@ private:
     QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
     void ShowCaption();
     void EndProgram();
+
+    // The Edit menu, between File and Resource (editmenu.cpp).
+    void BuildEditMenu();
+    void ShowUndoCaptions();
+    // The list and the open editor follow what an undo or redo changed.
+    void ShowHistoryChange(const HistoryChange& change);
+    QAction* mnuEditUndo_ = nullptr;
+    QAction* mnuEditRedo_ = nullptr;
 
     QPointer<QWidget> dialog_;
     QPointer<frmReadme> readme_;

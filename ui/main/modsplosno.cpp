@@ -1,5 +1,6 @@
 #include "ui/main/modsplosno.h"
 
+#include "document/history.h"
 #include "ui/editors/editorfactory.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/platform.h"
@@ -38,6 +39,8 @@ void CloseResourceEditor()
 {
     if (!g_editor)
         return;
+    // A stroke or typing still open in the editor ends with it.
+    ProcessHistory().End();
     ResourceEditor* editor = g_editor.data();
     g_editor.clear();
     editor->PrepareToClose();

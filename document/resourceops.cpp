@@ -1,0 +1,100 @@
+#include "document/resourceops.h"
+
+#include "document/numtext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+void SetLength(Resource& r, int len)
+{
+    len = std::clamp(len, 0, MaxResourceLength);
+    r.Length = static_cast<std::int16_t>(len);
+    r.Data.resize(static_cast<std::size_t>(std::max(len, 1)), 0);
+}
+
+void ShiftRows(Resource& r, int first, int last, int step, int offset, int row)
+{
+    for (int i = first; step > 0 ? i <= last : i >= last; i += step)
+        r.set(i, r.at(i + offset));
+    FillRow(r, row);
+}
+
+void FillRow(Resource& r, int row)
+{
+    for (int x = 0; x < LayoutSide; ++x)
+        r.set(LayoutSide * row + x, 1);
+}
+
+void ShiftColumns(Resource& r, int first, int last, int step, int offset, int column)
+{
+    for (int y = 0; y < LayoutSide; ++y)
+        for (int i = first; step > 0 ? i <= last : i >= last; i += step)
+            r.set(LayoutSide * y + i, r.at(LayoutSide * y + i + offset));
+    FillColumn(r, column);
+}
+
+void FillColumn(Resource& r, int column)
+{
+    for (int y = 0; y < LayoutSide; ++y)
+        r.set(column + LayoutSide * y, 1);
+}
+
+void ShiftLayout(Resource& r, Shift direction)
+{
+    // Each copy runs the way that reads a cell before it is overwritten.
+    switch (direction) {
+    case Shift::Left: ShiftColumns(r, 0, 22, +1, +1, 23); break;
+    case Shift::Right: ShiftColumns(r, 23, 1, -1, -1, 0); break;
+    case Shift::Up: ShiftRows(r, 0, 551, +1, +24, 23); break;
+    case Shift::Down: ShiftRows(r, 575, 24, -1, -24, 0); break;
+    }
+}
+
+void SetMonsterField(Resource& r, int m, int f, std::uint8_t v) { r.set(1 + 4 * m + f, v); }
+
+int AddMonster(Resource& r, int count, std::uint8_t x, std::uint8_t y, std::uint8_t sizeShade)
+{
+    if (r.Length < 1)
+        SetLength(r, 1);
+    const int oldLength = r.Length;
+    SetLength(r, oldLength + 4);
+    const int slot = 1 + 4 * count;
+    for (int i = oldLength - 1; i >= slot; --i)
+        r.set(i + 4, r.at(i));
+    SetMonsterField(r, count, 0, sizeShade);
+    SetMonsterField(r, count, 1, 0);
+    SetMonsterField(r, count, 2, x);
+    SetMonsterField(r, count, 3, y);
+    return count;
+}
+
+void RemoveMonster(Resource& r, int m, int count)
+{
+    if (m < 0 || m >= count)
+        return;
+    for (int i = m; i <= count - 2; ++i)
+        for (int f = 0; f < 4; ++f)
+            SetMonsterField(r, i, f, r.at(1 + 4 * (i + 1) + f));
+    const int length = r.Length;
+    for (int i = 1 + 4 * count; i < length; ++i)
+        r.set(i - 4, r.at(i));
+    SetLength(r, length - 4);
+}
+
+std::optional<std::int16_t> TypedTime(std::string_view text)
+{
+    const long long v = RoundHalfEven(std::fabs(LeadingNumber(text)));
+    if (v > 32767)
+        return std::nullopt;
+    return static_cast<std::int16_t>(v);
+}
+
+void StoreBody(Resource& r, std::span<const std::uint8_t> body)
+{
+    SetLength(r, static_cast<int>(std::min<std::size_t>(body.size(), MaxResourceLength)));
+    std::copy_n(body.begin(), r.Length, r.Data.begin());
+}
+
+} // namespace korvane

@@ -1,0 +1,446 @@
+// Undo and redo driven through the windows: every kind of step, the list and
+// the open editor after each, the saved state, and the keys.
+#include "harness.h"
+
+#include "document/history.h"
+#include "document/patchfile.h"
+#include "ui/editors/resourceeditor.h"
+#include "ui/main/frmAdd.h"
+#include "ui/main/frmDescription.h"
+#include "ui/main/frmGlavni.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCryptographicHash>
+#include <QFocusEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+bool SameContent(const Patch& a, const Patch& b)
+{
+    return a.Description == b.Description && a.Resources() == b.Resources();
+}
+
+// Public: the table of steps below drives the fixture from its lambdas.
+class UndoTest : public ::testing::Test {
+public:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<frmGlavni> main;
+
+    void SetUp() override
+    {
+        ResetProcessState();
+        extDialog().FileName.clear();
+        main = std::make_unique<frmGlavni>();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        FlushDeletes();
+    }
+
+    // Opens a patch of one resource of each kind from a file; the monsters
+    // resource (7) has two monsters and resource 8 is a layout the file
+    // brought short.
+    void OpenSample()
+    {
+        Patch p;
+        p.Description = "sample";
+        for (std::uint8_t kind = 0; kind <= LevelMonsters; ++kind)
+            p.AddResource(kind);
+        p.Res(1).Index = 3;
+        p.Res(1).set(24, 4);
+        p.Res(7).Index = 3;
+        p.SetResourceLength(7, 9);
+        p.Res(7).Data = {2, 1, 0, 4, 5, 0, 0, 6, 7};
+        Resource shortLayout;
+        shortLayout.Length = 100;
+        shortLayout.Data.assign(100, 3);
+        p.AppendRaw(shortLayout);
+        const QString path = dir.filePath("sample.orl");
+        ASSERT_FALSE(SavePatchFile(p, path).has_value());
+        main->LoadPatch(path);
+        ASSERT_EQ(ProcessPatch().ResourceCount(), 8);
+        ASSERT_FALSE(ProcessPatch().Modified);
+    }
+
+    void Edit(int n)
+    {
+        main->SelectRow(n - 1);
+        main->mnuResourceEdit_Click();
+        ASSERT_NE(ActiveEditor(), nullptr);
+    }
+
+    template <class T = QWidget> T* Get(const char* name)
+    {
+        T* w = ActiveEditor() ? ActiveEditor()->findChild<T*>(name) : nullptr;
+        if (!w)
+            ADD_FAILURE() << "no control " << name;
+        return w;
+    }
+    void Click(const char* name) { Get<QAbstractButton>(name)->click(); }
+    void Type(const char* name, const QString& text)
+    {
+        QLineEdit* box = Get<QLineEdit>(name);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+    void SelectMonster(int row) { Get<QListWidget>("lstMonsters")->setCurrentRow(row); }
+    void Stroke(std::initializer_list<QPoint> cells)
+    {
+        QWidget* pic = Get("picLayout");
+        auto at = [](QPoint c) { return QPoint(16 * c.x() + 8, 16 * c.y() + 8); };
+        QTest::mousePress(pic, Qt::LeftButton, {}, at(*cells.begin()));
+        for (QPoint c : cells)
+            QTest::mouseMove(pic, at(c));
+        QTest::mouseRelease(pic, Qt::LeftButton, {}, at(*(cells.end() - 1)));
+    }
+
+    // What the open editor shows of its resource: box texts, list rows,
+    // selected options, the size label and the drawn layout.
+    std::string Shown()
+    {
+        ResourceEditor* e = ActiveEditor();
+        if (!e)
+            return "no editor";
+        QStringList parts;
+        // A disabled box shows no monster (it keeps a removed one's values).
+        for (QLineEdit* box : e->findChildren<QLineEdit*>())
+            if (box->isEnabled())
+                parts << box->objectName() + "=" + box->text();
+        for (QListWidget* list : e->findChildren<QListWidget*>())
+            parts << Rows(list).join('|');
+        for (QAbstractButton* b : e->findChildren<QAbstractButton*>())
+            if (b->isCheckable() && b->isChecked() && b->isEnabled())
+                parts << b->objectName();
+        if (QLabel* size = e->findChild<QLabel*>("lblSize"))
+            parts << size->text();
+        if (QWidget* pic = e->findChild<QWidget*>("picLayout"))
+            parts << QCryptographicHash::hash(
+                         QByteArray::fromRawData(reinterpret_cast<const char*>(pic->grab().toImage().constBits()),
+                                                 pic->grab().toImage().sizeInBytes()),
+                         QCryptographicHash::Md5)
+                         .toHex();
+        return parts.join(", ").toStdString();
+    }
+
+    QString MonsterRows()
+    {
+        auto* list = ActiveEditor() ? ActiveEditor()->findChild<QListWidget*>("lstMonsters") : nullptr;
+        return list ? Rows(list).join('|') : QString();
+    }
+    // Undoing and redoing these shows the monsters' rows with none selected,
+    // so only the rows are compared.
+    static bool ChangesTheList(const char* step)
+    {
+        return QString(step) == "Add Monster" || QString(step) == "Remove Monster";
+    }
+
+    QAction* Undo() { return main->findChild<QAction*>("mnuEditUndo"); }
+    QAction* Redo() { return main->findChild<QAction*>("mnuEditRedo"); }
+};
+
+} // namespace
+
+TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResultAtOnce)
+{
+    struct Case {
+        const char* step;                          // as the Redo caption names it
+        std::function<void(UndoTest&)> prepare;    // opening, selecting: no step
+        std::function<void(UndoTest&)> act;        // the one step
+    };
+    const auto none = [](UndoTest&) {};
+    const std::vector<Case> cases = {
+        {"Paint", [](UndoTest& t) { t.Edit(1); t.Click("optTool(3)"); },
+         [](UndoTest& t) { t.Stroke({{1, 1}, {2, 1}, {3, 1}, {3, 2}, {20, 20}}); }},
+        {"Shift Up", [](UndoTest& t) { t.Edit(1); }, [](UndoTest& t) { t.Click("cmdShift(2)"); }},
+        {"Edit level layout #5", [](UndoTest& t) { t.Edit(1); },
+         [](UndoTest& t) {
+             t.Type("txtIndex", "5");
+             CommitResourceEditor();
+         }},
+        {"Complete layout", none, [](UndoTest& t) { t.Edit(8); }},
+        {"Add Monster", [](UndoTest& t) { t.Edit(7); }, [](UndoTest& t) { t.Click("cmdAdd"); }},
+        {"Remove Monster", [](UndoTest& t) { t.Edit(7); t.SelectMonster(0); },
+         [](UndoTest& t) { t.Click("cmdRemove"); }},
+        {"Monster Kind", [](UndoTest& t) { t.Edit(7); }, [](UndoTest& t) { t.Click("optKind(0)"); }},
+        {"Size and Shade", [](UndoTest& t) { t.Edit(7); t.SelectMonster(1); },
+         [](UndoTest& t) { t.Click("optSizeShade(3)"); }},
+        {"Paste", [](UndoTest& t) { PasteX = 9; PasteY = 11; t.Edit(7); t.SelectMonster(1); },
+         [](UndoTest& t) { t.Click("cmdPaste"); }},
+        {"Monster X", [](UndoTest& t) { t.Edit(7); t.SelectMonster(0); },
+         [](UndoTest& t) { t.Type("txtX", "17"); }},
+        {"Edit level times #4", [](UndoTest& t) { t.Edit(5); },
+         [](UndoTest& t) {
+             t.Type("txtIndex", "4");
+             t.Type("txtStartTime", "999");
+             CommitResourceEditor();
+         }},
+        {"Edit level password #0", [](UndoTest& t) { t.Edit(2); },
+         [](UndoTest& t) {
+             t.Type("txtPassword", "ab");
+             CommitResourceEditor();
+         }},
+        {"Import IPS", [](UndoTest& t) { t.Edit(4); },
+         [](UndoTest& t) {
+             const QString path = t.dir.filePath("in.ips");
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("PATCH\x00\x00\x10\x00\x01\x7F" "EOF", 14);
+             f.close();
+             t.ui.files.push_back(path);
+             t.Click("cmdImport");
+         }},
+        {"Add level monsters #0", none,
+         [](UndoTest& t) {
+             t.main->mnuResourceAdd_Click();
+             auto* dlg = qobject_cast<frmAdd*>(t.main->OpenDialog());
+             ASSERT_NE(dlg, nullptr);
+             dlg->optKind[6]->click();
+             dlg->cmdOK->click();
+             FlushDeletes();
+         }},
+        {"Remove level monsters #3", [](UndoTest& t) { t.main->SelectRow(6); },
+         [](UndoTest& t) {
+             t.ui.answers.push_back(Answer::Yes);
+             t.main->mnuResourceRemove_Click();
+         }},
+        {"Description", none,
+         [](UndoTest& t) {
+             t.main->mnuFileDescription_Click();
+             auto* dlg = qobject_cast<frmDescription*>(t.main->OpenDialog());
+             ASSERT_NE(dlg, nullptr);
+             dlg->txtDescription->setPlainText("changed");
+             dlg->cmdOK->click();
+             FlushDeletes();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ResetProcessState();
+        OpenSample();
+        c.prepare(*this);
+        const Patch before = ProcessPatch();
+        const QStringList rowsBefore = Rows(main->lstResources);
+        const std::string shownBefore = Shown();
+        const QString rowsShownBefore = MonsterRows();
+        c.act(*this);
+        const Patch after = ProcessPatch();
+        const QStringList rowsAfter = Rows(main->lstResources);
+        const std::string shownAfter = Shown();
+        const QString rowsShownAfter = MonsterRows();
+        ASSERT_FALSE(SameContent(before, after));
+        EXPECT_TRUE(ProcessPatch().Modified);
+
+        Undo()->trigger();
+        EXPECT_TRUE(SameContent(ProcessPatch(), before));
+        EXPECT_EQ(Rows(main->lstResources), rowsBefore);
+        if (QString(c.step).startsWith("Add level")) {
+            EXPECT_EQ(Shown(), "no editor") << "the editor of a resource that went away closes";
+        } else if (ChangesTheList(c.step)) {
+            EXPECT_EQ(MonsterRows(), rowsShownBefore);
+        } else if (shownBefore != "no editor") {
+            EXPECT_EQ(Shown(), shownBefore);
+        }
+        EXPECT_FALSE(ProcessPatch().Modified) << "back at the opened file";
+        EXPECT_EQ(Redo()->text(), QString("&Redo ") + c.step);
+        EXPECT_TRUE(Redo()->isEnabled());
+
+        Redo()->trigger();
+        EXPECT_TRUE(SameContent(ProcessPatch(), after));
+        EXPECT_EQ(Rows(main->lstResources), rowsAfter);
+        // The password box showed the letters as typed; refilled, it shows them as stored.
+        if (ChangesTheList(c.step)) {
+            EXPECT_EQ(MonsterRows(), rowsShownAfter);
+        } else if (shownBefore != "no editor" && !QString(c.step).startsWith("Remove level") &&
+                   !QString(c.step).startsWith("Edit level password")) {
+            EXPECT_EQ(Shown(), shownAfter);
+        }
+        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_EQ(Undo()->text(), QString("&Undo ") + c.step);
+        EXPECT_FALSE(Redo()->isEnabled());
+        EXPECT_EQ(Redo()->text(), "&Redo");
+        EXPECT_TRUE(ui.messages.empty() || QString(c.step).startsWith("Remove level"));
+        ui.messages.clear();
+        CloseResourceEditor();
+    }
+}
+
+TEST_F(UndoTest, EditMenuSitsBetweenFileAndResourceAndNamesTheStepsItWouldTakeBack)
+{
+    QStringList menus;
+    for (QAction* a : main->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Resource", "&Help"}));
+    EXPECT_EQ(Undo()->text(), "&Undo");
+    EXPECT_FALSE(Undo()->isEnabled());
+    EXPECT_FALSE(Redo()->isEnabled());
+    EXPECT_EQ(Undo()->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Z")}));
+    EXPECT_EQ(Redo()->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
+    EXPECT_TRUE(Undo()->property("korvaneEverywhere").toBool());
+    EXPECT_TRUE(Redo()->property("korvaneEverywhere").toBool());
+
+    OpenSample();
+    main->SelectRow(6);
+    ui.answers.push_back(Answer::Yes);
+    main->mnuResourceRemove_Click();
+    EXPECT_EQ(Undo()->text(), "&Undo Remove level monsters #3");
+    EXPECT_TRUE(Undo()->isEnabled());
+
+    // New and Open forget every step.
+    ui.answers.push_back(Answer::No);
+    main->mnuFileNew_Click();
+    EXPECT_FALSE(Undo()->isEnabled());
+    EXPECT_EQ(Undo()->text(), "&Undo");
+}
+
+TEST_F(UndoTest, CtrlZInAnEditorsBoxTakesBackTheTypedValueAsItsOwnStep)
+{
+    OpenSample();
+    Edit(5); // level times, 60 and 30
+    Type("txtStartTime", "99");
+    QLineEdit* box = Get<QLineEdit>("txtStartTime");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 60);
+    EXPECT_EQ(box->text(), "60") << "the box shows the value taken back";
+    EXPECT_EQ(Redo()->text(), "&Redo Edit level times #0");
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 99);
+    EXPECT_EQ(box->text(), "99");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 99) << "nothing left to redo";
+
+    // The same keys work where the focus is on no text box.
+    Edit(1);
+    Click("optTool(3)");
+    Stroke({{0, 0}, {1, 0}});
+    QTest::keyClick(Get("cmdShift(0)"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ProcessPatch().Res(1).at(0), 1);
+    EXPECT_EQ(Redo()->text(), "&Redo Paint");
+    QTest::keyClick(Get("cmdShift(0)"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ProcessPatch().Res(1).at(0), 3);
+}
+
+TEST_F(UndoTest, ModifiedFollowsTheSavedStateSoAPatchEqualToItsFileIsNotOfferedForSaving)
+{
+    OpenSample();
+    Edit(1);
+    Click("cmdShift(1)");
+    EXPECT_TRUE(main->mnuFileSave_Click());
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    Click("cmdShift(1)");
+    EXPECT_TRUE(ProcessPatch().Modified);
+    main->mnuEditUndo_Click();
+    EXPECT_FALSE(ProcessPatch().Modified) << "equal to the file just saved";
+    main->mnuEditUndo_Click();
+    EXPECT_TRUE(ProcessPatch().Modified) << "the state before the save differs from the file";
+    main->mnuEditRedo_Click();
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    // Nothing to save: New asks nothing (an unexpected question fails the test).
+    main->mnuFileNew_Click();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+}
+
+TEST_F(UndoTest, UndoingARemovalPutsTheRowBackAndTheOpenEditorKeepsItsResource)
+{
+    OpenSample();
+    const QStringList rows = Rows(main->lstResources);
+    main->SelectRow(1);
+    ui.answers.push_back(Answer::Yes);
+    main->mnuResourceRemove_Click();
+    Edit(4); // level times, formerly resource 5
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(Rows(main->lstResources), rows);
+    ASSERT_NE(ActiveEditor(), nullptr);
+    EXPECT_EQ(CurrentResource, 5) << "the editor's resource moved up with the table";
+    Type("txtStartTime", "7");
+    CommitResourceEditor();
+    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 7);
+    EXPECT_EQ(ProcessPatch().Res(2).Kind, LevelPassword);
+
+    // Undoing the Add of the resource the editor shows closes the editor.
+    main->mnuResourceAdd_Click();
+    auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+    ASSERT_NE(dlg, nullptr);
+    dlg->cmdOK->click();
+    FlushDeletes();
+    ASSERT_NE(ActiveEditor(), nullptr);
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(ActiveEditor(), nullptr);
+    EXPECT_EQ(main->lstResources->count(), 8);
+}
+
+TEST_F(UndoTest, TypingIntoOneMonsterBoxIsOneStepUntilTheFocusLeavesIt)
+{
+    OpenSample();
+    Edit(7);
+    SelectMonster(0); // (4, 5)
+    Type("txtX", "17");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(Get<QLineEdit>("txtX"), &leave);
+    Type("txtX", "9");
+    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 9);
+
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 17);
+    EXPECT_EQ(Get<QLineEdit>("txtX")->text(), "17");
+    main->mnuEditUndo_Click();
+    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 4);
+    EXPECT_EQ(Get<QLineEdit>("txtX")->text(), "4");
+    EXPECT_EQ(Get<QListWidget>("lstMonsters")->item(0)->text(), "(4, 5) tall, bright");
+    EXPECT_FALSE(ProcessPatch().Modified);
+}
+
+TEST_F(UndoTest, CtrlZInTheMainWindowUndoes)
+{
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    OpenSample();
+    main->lstResources->setFocus();
+    main->SelectRow(0);
+    ui.answers.push_back(Answer::Yes);
+    QTest::keyClick(main->lstResources, Qt::Key_Delete);
+    ASSERT_EQ(main->lstResources->count(), 7);
+    QTest::keyClick(main->lstResources, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(main->lstResources->count(), 8);
+    EXPECT_EQ(main->lstResources->item(0)->text(), "level layout #3");
+    QTest::keyClick(main->lstResources, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(main->lstResources->count(), 7);
+}
