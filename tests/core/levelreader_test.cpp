@@ -1,6 +1,6 @@
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
-#include "rom_test_support.h"
+#include "level_test_support.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -12,39 +12,6 @@ using namespace romtest;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void PutLong(Bytes& img, std::size_t at, std::uint32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        img[at + std::size_t(k)] = static_cast<std::uint8_t>(v >> (8 * k));
-}
-
-// Puts a list for `level` at `offset` the way the game's own data holds one:
-// pointer, entries of 8 bytes, a terminator of six 0xFF.
-void PlaceList(Bytes& img, int level, std::size_t offset, const std::vector<std::array<std::uint8_t, 4>>& monsters)
-{
-    PutLong(img, 0x42450 + 4 * std::size_t(level), 0x07000000 + std::uint32_t(offset));
-    std::size_t at = offset;
-    for (const auto& m : monsters) {
-        img[at] = m[0];
-        img[at + 1] = m[1];
-        img[at + 2] = m[2];
-        img[at + 3] = 0;
-        img[at + 4] = m[3];
-        img[at + 5] = 0;
-        at += 8;
-    }
-    std::fill_n(img.begin() + std::ptrdiff_t(at), 6, 0xFF);
-}
-
-// The synthetic image with every monster kind word below 256, as the game's are.
-Bytes Rom()
-{
-    Bytes img = SyntheticRom();
-    for (std::size_t level = 0; level < 46; ++level)
-        img[0x41B1C + 2 * level + 1] = 0;
-    return img;
-}
 
 Resource Read(const Bytes& img, int level, std::uint8_t kind)
 {
@@ -149,7 +116,7 @@ TEST(LevelReader, MonsterListsAtTheLimitsOfTheImageAndOfAResource)
     EXPECT_EQ(r.Data.size(), 1u);
 
     // As many monsters as a resource holds: 32765 bytes.
-    std::vector<std::array<std::uint8_t, 4>> many(std::size_t(MaxListMonsters), {1, 2, 3, 4});
+    std::vector<Monster> many(std::size_t(MaxListMonsters), {1, 2, 3, 4});
     many.back() = {3, 0, 23, 22};
     PlaceList(img, 1, 0x20000, many);
     r = Read(img, 1, LevelMonsters);
@@ -299,7 +266,7 @@ TEST(ProtectOtherLists, OnlyTheBytesAListUsesAreGuarded)
     };
     for (const Case& c : cases) {
         Bytes img = SyntheticRom();
-        PlaceList(img, 20, c.listAt, std::vector<std::array<std::uint8_t, 4>>(std::size_t(c.oldMonsters), {1, 0, 2, 3}));
+        PlaceList(img, 20, c.listAt, std::vector<Monster>(std::size_t(c.oldMonsters), {1, 0, 2, 3}));
         Bytes data{0};
         for (int m = 0; m < c.newMonsters; ++m)
             data.insert(data.end(), {0, 0, 1, 1});
