@@ -225,25 +225,32 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
     if (writer.empty())
         return std::nullopt;
 
-    std::optional<ListClash> first;
+    std::optional<ListClash> clash;
     for (int level = 0; level < LevelCount; ++level) {
         if (hasList[std::size_t(level)])
             continue;
         const auto list = FindMonsterList(image, level);
         if (!list)
             continue;
+        int firstWriter = 0;
         for (int e = 0; e <= list->monsters; ++e) {
             const std::size_t at = list->offset + kEntryBytes * std::size_t(e);
             for (std::size_t b = at; b < at + kEntryUsed; ++b) {
                 if (b < romaddr::MonsterArea || b - romaddr::MonsterArea >= writer.size())
                     continue;
                 const int n = writer[b - romaddr::MonsterArea];
-                if (n != 0 && (!first || n < first->resource))
-                    first = ListClash{n, level};
+                if (n != 0 && (firstWriter == 0 || n < firstWriter))
+                    firstWriter = n;
             }
         }
+        if (firstWriter == 0)
+            continue;
+        if (!clash)
+            clash = ListClash{firstWriter, {}};
+        clash->resource = std::min(clash->resource, firstWriter);
+        clash->levels.push_back(level);
     }
-    return first;
+    return clash;
 }
 
 std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image)
@@ -251,12 +258,27 @@ std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const
     const auto clash = FindListClash(patch, image);
     if (!clash)
         return std::nullopt;
-    const std::string level = std::to_string(clash->level);
-    return Message{"Resource " + std::to_string(clash->resource) + " (" + patch.ResourceLabel(clash->resource)
-                       + ") would place its monster list over the monster list of level " + level
-                       + ", which this patch has no level monsters resource for. Add level " + level
-                       + "'s monsters from the ROM (Resource, Add Levels from ROM…) to keep them.\r\nNothing was written.",
-                   msg::RomNotUnpadded.title, Icon::Warning};
+    const std::string resource =
+        "Resource " + std::to_string(clash->resource) + " (" + patch.ResourceLabel(clash->resource) + ")";
+    std::string text;
+    if (clash->levels.size() == 1) {
+        const std::string level = std::to_string(clash->levels[0]);
+        text = resource + " would place its monster list over the monster list of level " + level
+               + ", which this patch has no level monsters resource for. Add level " + level
+               + "'s monsters from the ROM (Resource, Add Levels from ROM…) to keep them.";
+    } else {
+        // All of them at once: adding one level at a time would only move the
+        // refusal on to the next.
+        std::string levels;
+        for (std::size_t k = 0; k < clash->levels.size(); ++k)
+            levels += (k == 0 ? "" : k + 1 == clash->levels.size() ? " and " : ", ")
+                      + std::to_string(clash->levels[k]);
+        text = "The monster lists of this patch, from " + resource
+               + " on, would be placed over the monster lists of levels " + levels
+               + ", which this patch has no level monsters resources for. Add those levels' monsters from the ROM "
+                 "(Resource, Add Levels from ROM…) to keep them.";
+    }
+    return Message{text + "\r\nNothing was written.", msg::RomNotUnpadded.title, Icon::Warning};
 }
 
 } // namespace korvane

@@ -59,14 +59,15 @@ struct ListPlace {
 };
 std::optional<ListPlace> FindMonsterList(std::span<const std::uint8_t> image, int level);
 
-// The resource number (1-based) of the first monsters resource of `patch`
-// whose new list, packed from the start of the monster area as Patch ROM packs
-// it, would write over bytes of the list of a level that the patch has no
-// monsters resource for, and that level; nothing when no list is in the way.
-// Lists the image cannot read are not guarded: there is nothing to keep.
+// Where the new monster lists of `patch`, packed from the start of the
+// monster area as Patch ROM packs them, would write over bytes of the list of
+// a level that the patch has no monsters resource for: the first resource
+// (1-based) whose list does, and every level so covered, in ascending order.
+// Nothing when no list is in the way. Lists the image cannot read are not
+// guarded: there is nothing to keep.
 struct ListClash {
     int resource = 0;
-    int level = 0;
+    std::vector<int> levels;
 };
 std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::uint8_t> image);
 

@@ -274,7 +274,7 @@ TEST(ProtectOtherLists, OnlyTheBytesAListUsesAreGuarded)
         const auto clash = FindListClash(p, img);
         EXPECT_EQ(clash.has_value(), c.clashLevel.has_value()) << c.name;
         if (clash && c.clashLevel) {
-            EXPECT_EQ(clash->level, *c.clashLevel) << c.name;
+            EXPECT_EQ(clash->levels, std::vector<int>{*c.clashLevel}) << c.name;
             EXPECT_EQ(clash->resource, 1) << c.name;
         }
     }
@@ -296,4 +296,23 @@ TEST(ProtectOtherLists, ApplyAndExportRefuseBeforeWriting)
     EXPECT_FALSE(exported.ok);
     EXPECT_EQ(exported.message, patched.message);
     EXPECT_FALSE(QFile::exists(ips));
+}
+
+TEST(ProtectOtherLists, EveryCoveredLevelIsNamedAtOnce)
+{
+    // Lists packed from the start of the area: levels 0, 1 and 2 take 8, 16
+    // and 24 bytes. A 32-byte list for level 10 covers all three.
+    Bytes img = GameRom();
+    const Patch p = MakePatch({MakeRes(LevelTimes, 0, {1, 0, 2, 0}),
+                               MakeRes(LevelMonsters, 10, {1, 0, 0, 1, 1, 0, 0, 2, 2, 0, 0, 3, 3})});
+    const auto clash = FindListClash(p, img);
+    ASSERT_TRUE(clash);
+    EXPECT_EQ(clash->resource, 2);
+    EXPECT_EQ(clash->levels, (std::vector<int>{0, 1, 2}));
+    const auto refusal = CheckOtherLevelsLists(p, img);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->text.find("from Resource 2 (level monsters #10) on, would be placed over the monster lists of "
+                                 "levels 0, 1 and 2,"),
+              std::string::npos)
+        << refusal->text;
 }

@@ -460,14 +460,15 @@ void frmGlavni::mnuResourceAddLevels_Click()
     BeginDialog(chooser);
 }
 
-void frmGlavni::AppendResources(std::vector<Resource> resources)
+bool frmGlavni::AppendResources(std::vector<Resource> resources)
 {
-    if (resources.empty())
-        return;
+    if (resources.empty() || ProcessPatch().ResourceCount() + resources.size() > std::size_t(MaxResources))
+        return false;
     for (Resource& r : resources)
         AddResourceListEntry(ProcessPatch().AppendRaw(std::move(r)));
     SelectRow(ProcessPatch().ResourceCount() - 1);
     ProcessPatch().Modified = true;
+    return true;
 }
 
 } // namespace korvane

@@ -67,8 +67,10 @@ public:
     void lstResources_KeyPress(int keyAscii);
 
     // Appends the resources in their order and lists them, selects the last
-    // new row and marks the patch changed. The caller has checked the limit.
-    void AppendResources(std::vector<Resource> resources);
+    // new row and marks the patch changed. Adds nothing and returns false when
+    // they would take the patch past 255 resources (callers check first, with
+    // ResourceLimitMessage).
+    bool AppendResources(std::vector<Resource> resources);
     // The Add command's refusal of a 256th resource.
     static Message ResourceLimitMessage();
 
