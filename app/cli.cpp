@@ -14,6 +14,10 @@
 
 using namespace korvane;
 
+// cli_levels.cpp
+int RunExtract(int argc, char** argv);
+int RunDiff(int argc, char** argv);
+
 namespace {
 
 constexpr const char* kUsage =
@@ -25,6 +29,12 @@ constexpr const char* kUsage =
     "  korvane-cli export-ips PATCH.orl ROM.vb OUT.ips\n"
     "      Write an IPS file that turns ROM.vb into the image 'apply' would make;\n"
     "      ROM.vb is left untouched.\n"
+    "  korvane-cli extract ROM.vb OUT.orl LEVEL [LEVEL...]\n"
+    "      Write a patch holding the six level resources of each LEVEL (0 to 45)\n"
+    "      as the ROM image has them, in the order given; at most 42 levels.\n"
+    "  korvane-cli diff ORIGINAL.vb MODIFIED.vb OUT.orl\n"
+    "      Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied:\n"
+    "      level resources for the levels that differ, IPS resources for the rest.\n"
     "  korvane-cli --help\n"
     "      Show this text.\n"
     "\n"
@@ -105,6 +115,10 @@ int Run(int argc, char** argv)
             std::printf("%s\n", outcome.message.text.c_str());
         return Report(outcome);
     }
+    if (command == "extract" && argc >= 5)
+        return RunExtract(argc, argv);
+    if (command == "diff" && argc == 5)
+        return RunDiff(argc, argv);
     return Usage();
 }
 
