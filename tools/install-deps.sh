@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, and nothing when all are there.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev)
+packages=(cmake make g++ qt6-base-dev zlib1g-dev libgtest-dev libbenchmark-dev)
 # Extra packages for a target, e.g. clang for fuzzing.
 packages+=("$@")
 
