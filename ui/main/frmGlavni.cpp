@@ -8,6 +8,7 @@
 #include "ui/main/dialogs.h"
 #include "ui/main/frmAdd.h"
 #include "ui/main/frmDescription.h"
+#include "ui/main/playcommands.h"
 
 #include "rom/rompatcher.h"
 
@@ -69,6 +70,9 @@ frmGlavni::frmGlavni(QWidget* parent)
     AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { mnuHelpReadme_Click(); });
     help->addSeparator();
     AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { mnuHelpAbout_Click(); });
+
+    AddPlayFileEntries(this, file);
+    AddPlayResourceEntries(this, resource);
 
     // Opening a menu is the first sign of a command: the typed index must be
     // in the resource before the command looks at it.
