@@ -16,6 +16,10 @@
 
 using namespace korvane;
 
+// cli_levels.cpp
+int RunExtract(int argc, char** argv);
+int RunDiff(int argc, char** argv);
+
 namespace {
 
 constexpr const char* kUsage =
@@ -35,6 +39,14 @@ constexpr const char* kUsage =
     "      Draw the level layout of resource N as a PNG picture of 384 x 384 pixels\n"
     "      times K (1 to 8), with the grid and lamps of the layout editor when asked,\n"
     "      and the level's starting position and monsters from the same patch.\n"
+    "  korvane-cli render-rom ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]\n"
+    "      The same for level LEVEL (0 to 45) as the ROM image holds it.\n"
+    "  korvane-cli extract ROM.vb OUT.orl LEVEL [LEVEL...]\n"
+    "      Write a patch holding the six level resources of each LEVEL (0 to 45)\n"
+    "      as the ROM image has them, in the order given; at most 42 levels.\n"
+    "  korvane-cli diff ORIGINAL.vb MODIFIED.vb OUT.orl\n"
+    "      Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied:\n"
+    "      level resources for the levels that differ, IPS resources for the rest.\n"
     "  korvane-cli --help\n"
     "      Show this text.\n"
     "\n"
@@ -122,6 +134,10 @@ int Run(int argc, char** argv)
             std::printf("%s\n", outcome.message.text.c_str());
         return Report(outcome);
     }
+    if (command == "extract" && argc >= 5)
+        return RunExtract(argc, argv);
+    if (command == "diff" && argc == 5)
+        return RunDiff(argc, argv);
     return Usage();
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/patchfile.h"
 #include "render/levelpicture.h"
+#include "rom/levelreader.h"
 #include "rom/romcopy.h"
 
 #include <QString>
@@ -208,6 +209,52 @@ int Render(const CommandLine& cl)
     return 0;
 }
 
+int RenderRom(const CommandLine& cl)
+{
+    if (cl.positional.size() != 3)
+        return UsageError("render-rom takes a ROM image, a level number and an output name");
+    PictureOptions options;
+    if (int rc = 0; !PictureOptionsFrom(cl, options, rc))
+        return rc;
+    const std::string_view levelText = cl.positional[1];
+    const auto level = Whole(levelText);
+    if (!level || *level >= LevelCount) {
+        PrintMessage(Message{"There is no level " + std::string(levelText) + ": the game's levels are numbered 0 to "
+                                 + std::to_string(LevelCount - 1) + ".",
+                             kRenderTitle, Icon::Error});
+        return 1;
+    }
+    std::vector<std::uint8_t> image;
+    if (auto stop = LoadRomImage(Arg(cl.positional[0]), image)) {
+        PrintMessage(*stop);
+        return 1;
+    }
+    std::vector<Resource> resources;
+    if (auto stop = ReadLevel(image, static_cast<int>(*level), resources)) {
+        PrintMessage(*stop);
+        return 1;
+    }
+    Patch levelPatch;
+    for (Resource& r : resources)
+        levelPatch.AppendRaw(std::move(r));
+    const Resource* layout = nullptr;
+    for (const Resource& r : levelPatch.Resources())
+        if (r.Kind == LevelLayout)
+            layout = &r;
+    if (!layout) {
+        PrintMessage(Message{"The level's layout could not be read.", kRenderTitle, Icon::Error});
+        return 1;
+    }
+    const QImage picture = RenderLayout(std::span(layout->Data.data(), std::min<std::size_t>(layout->Data.size(),
+                                                                                             LayoutCells)),
+                                        MarksForLevel(levelPatch, static_cast<int>(*level)), options);
+    if (auto failure = SavePng(picture, Arg(cl.positional[2]), kRenderTitle)) {
+        PrintMessage(*failure);
+        return 1;
+    }
+    return 0;
+}
+
 constexpr OptionSpec kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
 
 } // namespace
@@ -237,6 +284,10 @@ std::optional<int> RunPlayCommand(int argc, char** argv)
     if (command == "render") {
         const CommandLine cl = Split(argc, argv, {kPictureOptions[0], kPictureOptions[1], kPictureOptions[2]});
         return cl.error.empty() ? Render(cl) : UsageError(cl.error);
+    }
+    if (command == "render-rom") {
+        const CommandLine cl = Split(argc, argv, {kPictureOptions[0], kPictureOptions[1], kPictureOptions[2]});
+        return cl.error.empty() ? RenderRom(cl) : UsageError(cl.error);
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "rom/rompatcher.h"
 
+#include "rom/levelreader.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -288,7 +290,9 @@ std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const st
         return msg::RomNotUnpadded;
     if (!IsOmbrelaneImage(image))
         return msg::RomNotOmbrelane;
-    return CheckPatchForRom(patch);
+    if (auto stop = CheckPatchForRom(patch))
+        return stop;
+    return CheckOtherLevelsLists(patch, image);
 }
 
 // Everything the command does before it changes anything: the image's

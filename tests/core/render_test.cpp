@@ -1,6 +1,7 @@
 #include "document/patchfile.h"
 #include "render/levelpicture.h"
-#include "rom_test_support.h"
+#include "level_test_support.h"
+#include "rom/rompatcher.h"
 
 #include <QImage>
 #include <QProcess>
@@ -214,6 +215,56 @@ TEST(Render, CommandLine)
         {{"render", orl, "1", dir.filePath("no/such/dir.png")}, 1, "Can't render level: The picture could not be written."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto [code, message] = run(c.args);
+        EXPECT_EQ(code, c.rc);
+        EXPECT_NE(message.find(c.err), std::string::npos) << message;
+        EXPECT_FALSE(QFileInfo::exists(other));
+    }
+}
+
+TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Patch p;
+    const int layout = p.AddResource(LevelLayout);
+    p.Res(layout).Index = 7;
+    for (int i = 0; i < LayoutCells; ++i)
+        p.Res(layout).set(i, static_cast<std::uint8_t>(i % 6));
+    p.AppendRaw(MakeRes(StartingPosition, 7, {4, 9, 3}));
+    p.AppendRaw(MakeRes(LevelMonsters, 7, {1, 2, 0, 5, 5, 1, 0, 20, 21}));
+    // The game's own lists lie away from where the patch packs its list.
+    Bytes image = GameRom(0xF0000);
+    ASSERT_TRUE(PatchImage(p, image).ok);
+    const QString rom = dir.filePath("patched.vb");
+    WriteFile(rom, image);
+
+    auto run = [](const QStringList& args) {
+        QProcess proc;
+        proc.start(QStringLiteral(KORVANE_CLI_PATH), args);
+        proc.waitForFinished(30000);
+        return std::pair(proc.exitCode(), proc.readAllStandardError().toStdString());
+    };
+    const QString png = dir.filePath("level7.png");
+    auto [rc, err] = run({"render-rom", rom, "7", png, "--lamps"});
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
+              RenderLayout(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{1, false, true}));
+
+    WriteFile(dir.filePath("short.vb"), Bytes(100, 0));
+    const QString other = dir.filePath("other.png");
+    struct Case {
+        QStringList args;
+        int rc;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"render-rom", rom, "46", other}, 1, "Can't render level: There is no level 46: the game's levels are numbered 0 to 45."},
+             {{"render-rom", rom, "-1", other}, 2, "unknown option '-1'"},
+             {{"render-rom", dir.filePath("short.vb"), "1", other}, 1, "Only unpadded ROMs can be patched."},
+             {{"render-rom", rom, "1", other, "--scale"}, 2, "option '--scale' needs a value"},
+         }) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const auto [code, message] = run(c.args);
         EXPECT_EQ(code, c.rc);

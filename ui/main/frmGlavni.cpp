@@ -7,9 +7,11 @@
 #include "ui/info/frmReadme.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/frmAdd.h"
+#include "ui/main/frmAddLevels.h"
 #include "ui/main/frmDescription.h"
 #include "ui/main/playcommands.h"
 
+#include "rom/levelreader.h"
 #include "rom/rompatcher.h"
 
 #include <QAction>
@@ -64,6 +66,7 @@ frmGlavni::frmGlavni(QWidget* parent)
     AddMenuEntry(resource, "mnuResourceRemove", "&Remove", [this] { mnuResourceRemove_Click(); })
         ->setShortcut(QKeySequence(Qt::Key_Delete));
     AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { mnuResourceEdit_Click(); });
+    AddLevelsMenuEntries(resource);
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("mnuHelp");
@@ -329,9 +332,7 @@ void frmGlavni::mnuResourceAdd_Click()
 {
     CommitResourceEditor();
     if (ProcessPatch().ResourceCount() >= MaxResources) {
-        korvane::ShowMessage(this, Message{"You cannot add any more resources to this patch. Remove some or create a "
-                                           "new patch.",
-                                           "Resource limit reached", Icon::Warning});
+        korvane::ShowMessage(this, ResourceLimitMessage());
         return;
     }
     auto* dlg = new frmAdd(this);
@@ -425,6 +426,52 @@ bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+Message frmGlavni::ResourceLimitMessage()
+{
+    return Message{"You cannot add any more resources to this patch. Remove some or create a new patch.",
+                   "Resource limit reached", Icon::Warning};
+}
+
+void frmGlavni::AddLevelsMenuEntries(QMenu* resource)
+{
+    resource->addSeparator();
+    AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { mnuResourceAddLevels_Click(); });
+}
+
+void frmGlavni::mnuResourceAddLevels_Click()
+{
+    CommitResourceEditor();
+    if (ProcessPatch().ResourceCount() >= MaxResources) {
+        korvane::ShowMessage(this, ResourceLimitMessage());
+        return;
+    }
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".vb";
+    dlg.DialogTitle = "Add levels from ROM…";
+    dlg.Filter = "Virtual Boy ROM (*.vb)|*.vb";
+    dlg.FileName.clear();
+    if (!dlg.ShowOpen(this))
+        return;
+    std::vector<std::uint8_t> image;
+    if (const auto refused = LoadRomImage(dlg.FileName, image)) {
+        korvane::ShowMessage(this, *refused);
+        return;
+    }
+    auto* chooser = new frmAddLevels(this, std::move(image));
+    dialog_ = chooser;
+    BeginDialog(chooser);
+}
+
+void frmGlavni::AppendResources(std::vector<Resource> resources)
+{
+    if (resources.empty())
+        return;
+    for (Resource& r : resources)
+        AddResourceListEntry(ProcessPatch().AppendRaw(std::move(r)));
+    SelectRow(ProcessPatch().ResourceCount() - 1);
+    ProcessPatch().Modified = true;
 }
 
 } // namespace korvane

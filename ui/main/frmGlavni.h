@@ -2,6 +2,7 @@
 // command. It owns the patch file's path and the list rows.
 #pragma once
 
+#include "document/patch.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
 #include "ui/info/frmReadme.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QListWidget;
@@ -60,8 +62,15 @@ public:
     void mnuResourceEdit_Click();
     void mnuHelpReadme_Click();
     void mnuHelpAbout_Click();
+    void mnuResourceAddLevels_Click();
     void lstResources_DblClick();
     void lstResources_KeyPress(int keyAscii);
+
+    // Appends the resources in their order and lists them, selects the last
+    // new row and marks the patch changed. The caller has checked the limit.
+    void AppendResources(std::vector<Resource> resources);
+    // The Add command's refusal of a 256th resource.
+    static Message ResourceLimitMessage();
 
     // Selects a row as the user would; -1 clears the selection.
     void SelectRow(int row);
@@ -82,6 +91,7 @@ protected:
 private:
     QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
     void ShowCaption();
+    void AddLevelsMenuEntries(QMenu* resource);
     void EndProgram();
 
     QPointer<QWidget> dialog_;

@@ -1,0 +1,118 @@
+// korvane-cli extract and diff: patches made from ROM images.
+#include "document/patchfile.h"
+#include "rom/levelreader.h"
+#include "rom/romdiff.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+void Print(const Message& m)
+{
+    std::string text = m.text;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
+}
+
+int Fail(const Message& m)
+{
+    Print(m);
+    return 1;
+}
+
+// Writing the patch over one of the images would lose that image.
+std::optional<Message> OverwritesInput(const QString& out, std::initializer_list<QString> inputs, const char* title)
+{
+    const QFileInfo outInfo(out);
+    if (!outInfo.exists())
+        return std::nullopt;
+    for (const QString& in : inputs)
+        if (outInfo.canonicalFilePath() == QFileInfo(in).canonicalFilePath())
+            return Message{"The patch would replace the ROM image " + in.toStdString()
+                               + " it is made from. Nothing was written.",
+                           title, Icon::Error};
+    return std::nullopt;
+}
+
+std::optional<int> LevelNumber(std::string_view text)
+{
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size() || v < 0 || v >= LevelCount)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+// extract ROM.vb OUT.orl LEVEL [LEVEL...]
+int RunExtract(int argc, char** argv)
+{
+    constexpr const char* kTitle = "Can't extract levels";
+    constexpr int kMaxLevels = MaxResources / int(LevelKinds.size());
+    std::vector<int> levels;
+    for (int a = 4; a < argc; ++a) {
+        const auto level = LevelNumber(argv[a]);
+        if (!level)
+            return Fail({std::string("'") + argv[a] + "' is not a level number: the game's levels are numbered 0 to "
+                             + std::to_string(LevelCount - 1) + ". Nothing was written.",
+                         kTitle, Icon::Warning});
+        levels.push_back(*level);
+    }
+    if (int(levels.size()) > kMaxLevels)
+        return Fail({"A patch holds at most " + std::to_string(MaxResources) + " resources, so at most "
+                         + std::to_string(kMaxLevels) + " levels; " + std::to_string(levels.size())
+                         + " were given. Nothing was written.",
+                     kTitle, Icon::Warning});
+
+    const QString romPath = QString::fromLocal8Bit(argv[2]), outPath = QString::fromLocal8Bit(argv[3]);
+    std::vector<std::uint8_t> image;
+    if (auto stop = LoadRomImage(romPath, image))
+        return Fail(*stop);
+    Patch patch;
+    std::vector<Resource> read;
+    read.reserve(levels.size() * LevelKinds.size());
+    for (int level : levels)
+        if (auto stop = ReadLevel(image, level, read))
+            return Fail(*stop);
+    for (Resource& r : read)
+        patch.AppendRaw(std::move(r));
+    if (auto stop = OverwritesInput(outPath, {romPath}, kTitle))
+        return Fail(*stop);
+    if (auto stop = SavePatchFile(patch, outPath))
+        return Fail(*stop);
+    std::printf("Patch written: %zu %s, %d resources.\n", levels.size(), levels.size() == 1 ? "level" : "levels",
+                patch.ResourceCount());
+    return 0;
+}
+
+// diff ORIGINAL.vb MODIFIED.vb OUT.orl
+int RunDiff(int, char** argv)
+{
+    constexpr const char* kTitle = "Can't make patch";
+    const QString originalPath = QString::fromLocal8Bit(argv[2]), modifiedPath = QString::fromLocal8Bit(argv[3]),
+                  outPath = QString::fromLocal8Bit(argv[4]);
+    std::vector<std::uint8_t> original, modified;
+    if (auto stop = LoadRomImage(originalPath, original))
+        return Fail(*stop);
+    if (auto stop = LoadRomImage(modifiedPath, modified))
+        return Fail(*stop);
+    const DiffOutcome d = DiffImages(original, modified);
+    if (!d.ok)
+        return Fail(d.message);
+    if (auto stop = OverwritesInput(outPath, {originalPath, modifiedPath}, kTitle))
+        return Fail(*stop);
+    if (auto stop = SavePatchFile(d.patch, outPath))
+        return Fail(*stop);
+    std::printf("%s\n", d.message.text.c_str());
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "rom/levelreader.h"
+
+#include "rom/rompatcher.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kCantRead = "Can't read level";
+constexpr std::size_t kEntryBytes = 8;
+// Bytes 6 and 7 of an entry are never written, so they are not part of a list.
+constexpr std::size_t kEntryUsed = 6;
+
+std::string Hex(std::uint32_t v, int digits)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, static_cast<unsigned>(v));
+    return buf;
+}
+
+Message LevelError(int level, const std::string& why)
+{
+    return Message{"Level " + std::to_string(level) + " cannot be read from the ROM: " + why, kCantRead,
+                   Icon::Warning};
+}
+
+std::uint16_t Word(std::span<const std::uint8_t> image, std::size_t at)
+{
+    return static_cast<std::uint16_t>(image[at] | image[at + 1] << 8);
+}
+
+std::uint32_t Long(std::span<const std::uint8_t> image, std::size_t at)
+{
+    return Word(image, at) | std::uint32_t{Word(image, at + 2)} << 16;
+}
+
+bool IsTerminator(const std::uint8_t* e)
+{
+    return std::all_of(e, e + kEntryUsed, [](std::uint8_t b) { return b == 0xFF; });
+}
+
+// The list of `level` as the image holds it, or why it cannot be read.
+std::variant<ListPlace, Message> WalkList(std::span<const std::uint8_t> image, int level)
+{
+    const std::uint32_t pointer = Long(image, romaddr::MonsterPointers + 4 * std::size_t(level));
+    if (pointer < romaddr::CartridgeBase || pointer - romaddr::CartridgeBase >= image.size())
+        return LevelError(level, "its monster list pointer " + Hex(pointer, 8)
+                                     + " does not point into the 1 MiB ROM image.");
+    const std::size_t start = pointer - romaddr::CartridgeBase;
+    for (int m = 0; m <= MaxListMonsters; ++m) {
+        const std::size_t at = start + kEntryBytes * std::size_t(m);
+        if (at >= image.size() || image.size() - at < kEntryUsed)
+            return LevelError(level, "its monster list at " + Hex(std::uint32_t(start), 5)
+                                         + " runs off the end of the ROM image.");
+        const std::uint8_t* e = image.data() + at;
+        if (IsTerminator(e))
+            return ListPlace{start, m};
+        if (e[3] != 0 || e[5] != 0)
+            return LevelError(level, "monster " + std::to_string(m) + " of its list at " + Hex(std::uint32_t(start), 5)
+                                         + " has a coordinate above 255 (X " + Hex(Word(image, at + 2), 4) + ", Y "
+                                         + Hex(Word(image, at + 4), 4) + ").");
+    }
+    return LevelError(level, "its monster list at " + Hex(std::uint32_t(start), 5) + " has no end marker within "
+                                 + std::to_string(MaxListMonsters) + " monsters.");
+}
+
+Resource Bytes(std::uint8_t kind, int level, std::span<const std::uint8_t> image, std::size_t at, std::size_t count)
+{
+    Resource r;
+    r.Kind = kind;
+    r.Index = static_cast<std::uint8_t>(level);
+    r.Length = static_cast<std::int16_t>(count);
+    r.Data.assign(image.begin() + static_cast<std::ptrdiff_t>(at),
+                  image.begin() + static_cast<std::ptrdiff_t>(at + count));
+    return r;
+}
+
+ReadResult ReadMonsters(std::span<const std::uint8_t> image, int level)
+{
+    const std::uint16_t kindWord = Word(image, romaddr::MonsterKinds + 2 * std::size_t(level));
+    if (kindWord > 0xFF)
+        return LevelError(level, "its monster kind " + Hex(kindWord, 4) + " is above 255.");
+    auto walked = WalkList(image, level);
+    if (auto* m = std::get_if<Message>(&walked))
+        return *m;
+    const ListPlace list = std::get<ListPlace>(walked);
+    Resource r;
+    r.Kind = LevelMonsters;
+    r.Index = static_cast<std::uint8_t>(level);
+    r.Length = static_cast<std::int16_t>(1 + 4 * list.monsters);
+    r.Data.resize(std::size_t(r.Length));
+    r.Data[0] = static_cast<std::uint8_t>(kindWord);
+    for (int m = 0; m < list.monsters; ++m) {
+        const std::uint8_t* e = image.data() + list.offset + kEntryBytes * std::size_t(m);
+        std::uint8_t* d = r.Data.data() + 1 + 4 * m;
+        d[0] = e[0];
+        d[1] = e[1];
+        d[2] = e[2];
+        d[3] = e[4];
+    }
+    return r;
+}
+
+} // namespace
+
+std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image)
+{
+    if (image.size() != RomSize)
+        return msg::RomNotUnpadded;
+    if (!IsOmbrelaneImage(image))
+        return msg::RomNotOmbrelane;
+    return std::nullopt;
+}
+
+std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
+{
+    auto failure = [](const char* what, const QString& reason) {
+        return Message{std::string(what) + "\r\n" + reason.toStdString(), msg::RomNotUnpadded.title, Icon::Error};
+    };
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.exists()) {
+        (void)file.open(QIODevice::ReadOnly);
+        return failure("The ROM file could not be opened.", file.errorString());
+    }
+    if (info.size() != static_cast<qint64>(RomSize))
+        return msg::RomNotUnpadded;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failure("The ROM file could not be opened.", file.errorString());
+    image.resize(RomSize);
+    std::size_t got = 0;
+    while (got < RomSize) {
+        const qint64 r = file.read(reinterpret_cast<char*>(image.data()) + got, qint64(RomSize - got));
+        if (r <= 0)
+            return failure("The ROM file could not be read.",
+                           r < 0 ? file.errorString()
+                                 : QStringLiteral("The file ended before its 1 MiB had been read."));
+        got += std::size_t(r);
+    }
+    return CheckRomImage(image);
+}
+
+ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
+{
+    if (level < 0 || level >= LevelCount)
+        return Message{"Level " + std::to_string(level) + " is not one of the game's levels, which are numbered 0 to "
+                           + std::to_string(LevelCount - 1) + ".",
+                       kCantRead, Icon::Warning};
+    // Callers check the image first; a short one still must not be read past.
+    if (image.size() < RomSize)
+        return msg::RomNotUnpadded;
+    const std::size_t i = std::size_t(level);
+    switch (kind) {
+    case LevelLayout: return Bytes(kind, level, image, romaddr::Layouts + LayoutCells * i, LayoutCells);
+    case LevelPassword: return Bytes(kind, level, image, romaddr::Passwords + 4 * i, 4);
+    case StartingPosition: {
+        Resource r = Bytes(kind, level, image, romaddr::StartPositions + 2 * i, 2);
+        r.Length = 3;
+        r.Data.push_back(image[romaddr::StartDirections + 2 * i]);
+        return r;
+    }
+    case LevelTimes: return Bytes(kind, level, image, romaddr::TimesAndMusic + 6 * i, 4);
+    case MusicSelection: return Bytes(kind, level, image, romaddr::TimesAndMusic + 6 * i + 4, 2);
+    case LevelMonsters: return ReadMonsters(image, level);
+    default:
+        return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", kCantRead,
+                       Icon::Warning};
+    }
+}
+
+std::optional<Message> ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out)
+{
+    const std::size_t before = out.size();
+    for (std::uint8_t kind : LevelKinds) {
+        ReadResult r = ReadLevelResource(image, level, kind);
+        if (auto* m = std::get_if<Message>(&r)) {
+            out.resize(before);
+            return *m;
+        }
+        out.push_back(std::move(std::get<Resource>(r)));
+    }
+    return std::nullopt;
+}
+
+std::optional<ListPlace> FindMonsterList(std::span<const std::uint8_t> image, int level)
+{
+    if (level < 0 || level >= LevelCount || image.size() < RomSize)
+        return std::nullopt;
+    auto walked = WalkList(image, level);
+    if (auto* p = std::get_if<ListPlace>(&walked))
+        return *p;
+    return std::nullopt;
+}
+
+std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::uint8_t> image)
+{
+    if (image.size() < RomSize)
+        return std::nullopt;
+    // Which resource writes each byte of the area the new lists take, as
+    // Patch ROM packs them. Only what lands inside the image matters.
+    std::array<bool, LevelCount> hasList{};
+    std::vector<std::uint8_t> writer; // resource number, 0 = untouched
+    std::size_t listOffset = romaddr::MonsterArea;
+    for (int n = 1; n <= patch.ResourceCount(); ++n) {
+        const Resource& r = patch.Res(n);
+        if (r.Kind != LevelMonsters)
+            continue;
+        if (r.Index < LevelCount)
+            hasList[r.Index] = true;
+        const std::size_t entries = std::size_t(r.monsterCount()) + 1;
+        const std::size_t end = std::min(listOffset + kEntryBytes * entries, image.size());
+        if (writer.size() < end - romaddr::MonsterArea)
+            writer.resize(end - romaddr::MonsterArea, 0);
+        for (std::size_t at = listOffset; at < end; at += kEntryBytes)
+            std::fill_n(writer.begin() + std::ptrdiff_t(at - romaddr::MonsterArea),
+                        std::min(kEntryUsed, end - at), static_cast<std::uint8_t>(n));
+        listOffset += kEntryBytes * entries;
+    }
+    if (writer.empty())
+        return std::nullopt;
+
+    std::optional<ListClash> first;
+    for (int level = 0; level < LevelCount; ++level) {
+        if (hasList[std::size_t(level)])
+            continue;
+        const auto list = FindMonsterList(image, level);
+        if (!list)
+            continue;
+        for (int e = 0; e <= list->monsters; ++e) {
+            const std::size_t at = list->offset + kEntryBytes * std::size_t(e);
+            for (std::size_t b = at; b < at + kEntryUsed; ++b) {
+                if (b < romaddr::MonsterArea || b - romaddr::MonsterArea >= writer.size())
+                    continue;
+                const int n = writer[b - romaddr::MonsterArea];
+                if (n != 0 && (!first || n < first->resource))
+                    first = ListClash{n, level};
+            }
+        }
+    }
+    return first;
+}
+
+std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image)
+{
+    const auto clash = FindListClash(patch, image);
+    if (!clash)
+        return std::nullopt;
+    const std::string level = std::to_string(clash->level);
+    return Message{"Resource " + std::to_string(clash->resource) + " (" + patch.ResourceLabel(clash->resource)
+                       + ") would place its monster list over the monster list of level " + level
+                       + ", which this patch has no level monsters resource for. Add level " + level
+                       + "'s monsters from the ROM (Resource, Add Levels from ROM…) to keep them.\r\nNothing was written.",
+                   msg::RomNotUnpadded.title, Icon::Warning};
+}
+
+} // namespace korvane

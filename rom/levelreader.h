@@ -1,0 +1,77 @@
+// Reading a level of an Ombrelane ROM image back into resources, and the
+// guard that keeps Patch ROM from packing new monster lists over the lists of
+// levels a patch leaves alone.
+//
+// Reading is the inverse of the fixed placement in rompatcher.cpp: the same
+// table entries, the same encodings. Every read is bounded by the 1 MiB image
+// and by what one resource can hold, whatever the image's bytes say.
+#pragma once
+
+#include "document/message.h"
+#include "document/patch.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace korvane {
+
+// The level kinds in the order a level is read and added: layout, password,
+// starting position, times, music, monsters.
+inline constexpr std::array<std::uint8_t, 6> LevelKinds = {LevelLayout,  LevelPassword,  StartingPosition,
+                                                           LevelTimes,   MusicSelection, LevelMonsters};
+
+// The most monsters one resource can carry: 1 + 4 * M bytes within 32767.
+inline constexpr int MaxListMonsters = (MaxResourceLength - 1) / 4;
+
+// A resource read from the image, or the message saying why it could not be.
+using ReadResult = std::variant<Resource, Message>;
+
+// Length and identification, with Patch ROM's messages and order.
+std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image);
+
+// Reads the ROM file at `path` into `image` with Patch ROM's checks: a file
+// that is not 1 MiB is refused before it is opened (so a FIFO or a device is
+// never read), then the identification bytes. Nothing is written.
+std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
+
+// Resource of `kind` (one of LevelKinds) for `level` with Index = level.
+// `image` must have passed CheckRomImage. Refused, with a message naming the
+// level: a level outside 0 to 45; for monsters a kind word or coordinate whose
+// high byte is not 0, a list pointer outside the image, a list running off the
+// image or with no terminator within MaxListMonsters entries.
+ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind);
+
+// All six kinds of `level` in LevelKinds order, appended to `out`, or the
+// first refusal (then `out` is left as it was).
+std::optional<Message> ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out);
+
+// Where the image's monster list of `level` lies: the offset of its first
+// entry and the number of monsters before the terminator. Nothing when the
+// list cannot be read (see ReadLevelResource).
+struct ListPlace {
+    std::size_t offset = 0;
+    int monsters = 0;
+};
+std::optional<ListPlace> FindMonsterList(std::span<const std::uint8_t> image, int level);
+
+// The resource number (1-based) of the first monsters resource of `patch`
+// whose new list, packed from the start of the monster area as Patch ROM packs
+// it, would write over bytes of the list of a level that the patch has no
+// monsters resource for, and that level; nothing when no list is in the way.
+// Lists the image cannot read are not guarded: there is nothing to keep.
+struct ListClash {
+    int resource = 0;
+    int level = 0;
+};
+std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::uint8_t> image);
+
+// FindListClash as Patch ROM's refusal ("Can't patch ROM", warning icon,
+// ends "Nothing was written.").
+std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image);
+
+} // namespace korvane

@@ -1,0 +1,189 @@
+#include "rom/romdiff.h"
+
+#include "rom/levelreader.h"
+#include "rom/rompatcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kCantDiff = "Can't make patch";
+
+struct Place {
+    std::size_t at, count;
+};
+
+bool Differs(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, Place p)
+{
+    return std::memcmp(a.data() + p.at, b.data() + p.at, p.count) != 0;
+}
+
+// The table bytes that a resource of `kind` for level `i` writes, but for the
+// monster list itself.
+std::vector<Place> TablePlaces(std::uint8_t kind, std::size_t i)
+{
+    switch (kind) {
+    case LevelLayout: return {{romaddr::Layouts + LayoutCells * i, LayoutCells}};
+    case LevelPassword: return {{romaddr::Passwords + 4 * i, 4}};
+    case StartingPosition: return {{romaddr::StartPositions + 2 * i, 2}, {romaddr::StartDirections + 2 * i, 1}};
+    case LevelTimes: return {{romaddr::TimesAndMusic + 6 * i, 4}};
+    case MusicSelection: return {{romaddr::TimesAndMusic + 6 * i + 4, 2}};
+    case LevelMonsters: return {{romaddr::MonsterKinds + 2 * i, 2}, {romaddr::MonsterPointers + 4 * i, 4}};
+    default: return {};
+    }
+}
+
+// The resource of `kind` for `level` when the two images differ in what it
+// carries and `modified` can be read as one.
+std::optional<Resource> LevelChange(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified,
+                                    int level, std::uint8_t kind)
+{
+    bool changed = false;
+    for (const Place& p : TablePlaces(kind, std::size_t(level)))
+        changed = changed || Differs(original, modified, p);
+    ReadResult now = ReadLevelResource(modified, level, kind);
+    if (!std::holds_alternative<Resource>(now))
+        return std::nullopt; // the IPS resources carry it
+    if (!changed && kind == LevelMonsters) {
+        // Same pointer and kind, but the list it points at may have changed.
+        ReadResult before = ReadLevelResource(original, level, kind);
+        changed = !std::holds_alternative<Resource>(before) || std::get<Resource>(before) != std::get<Resource>(now);
+    }
+    if (!changed)
+        return std::nullopt;
+    return std::get<Resource>(std::move(now));
+}
+
+// Drops the monsters resources whose lists Patch ROM could not place: past
+// the end of the image, or over the list of a level the patch leaves alone.
+// Dropping one moves the lists after it and leaves its own level's list to be
+// guarded, so the guard runs again until nothing is in the way.
+void KeepPlaceableLists(Patch& patch, std::span<const std::uint8_t> original)
+{
+    std::size_t listOffset = romaddr::MonsterArea;
+    for (int n = 1; n <= patch.ResourceCount(); ++n) {
+        const Resource& r = patch.Res(n);
+        if (r.Kind != LevelMonsters)
+            continue;
+        const std::size_t end = listOffset + 8 * (std::size_t(r.monsterCount()) + 1);
+        if (end > RomSize)
+            patch.RemoveResource(n--);
+        else
+            listOffset = end;
+    }
+    while (auto clash = FindListClash(patch, original))
+        patch.RemoveResource(clash->resource);
+}
+
+struct Range {
+    std::size_t begin, end;
+};
+
+// Stretches where the images differ; stretches at most 5 bytes apart are
+// joined, as a record header costs 5 bytes.
+std::vector<Range> ChangedRanges(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    constexpr std::size_t kBlock = 64, kJoin = 5;
+    std::vector<Range> out;
+    for (std::size_t i = 0; i < a.size(); i += kBlock) {
+        const std::size_t len = std::min(kBlock, a.size() - i);
+        if (std::memcmp(a.data() + i, b.data() + i, len) == 0)
+            continue;
+        for (std::size_t k = i; k < i + len; ++k) {
+            if (a[k] == b[k])
+                continue;
+            if (!out.empty() && k - out.back().end <= kJoin)
+                out.back().end = k + 1;
+            else
+                out.push_back({k, k + 1});
+        }
+    }
+    return out;
+}
+
+// IPS records for every change, packed into as few resources as hold them.
+std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span<const std::uint8_t> to)
+{
+    std::vector<Resource> out;
+    std::vector<std::uint8_t> body;
+    auto flush = [&] {
+        if (body.empty())
+            return;
+        Resource r;
+        r.Kind = IpsPatch;
+        r.Length = static_cast<std::int16_t>(body.size());
+        r.Data = std::move(body);
+        out.push_back(std::move(r));
+        body.clear();
+    };
+    for (const Range& range : ChangedRanges(from, to)) {
+        for (std::size_t pos = range.begin; pos < range.end;) {
+            if (std::size_t(MaxResourceLength) - body.size() < 6)
+                flush();
+            const std::size_t room = std::size_t(MaxResourceLength) - body.size() - 5;
+            const std::size_t size = std::min(room, range.end - pos);
+            body.insert(body.end(), {static_cast<std::uint8_t>(pos >> 16), static_cast<std::uint8_t>(pos >> 8),
+                                     static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(size >> 8),
+                                     static_cast<std::uint8_t>(size)});
+            body.insert(body.end(), to.begin() + std::ptrdiff_t(pos), to.begin() + std::ptrdiff_t(pos + size));
+            pos += size;
+        }
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified)
+{
+    DiffOutcome out;
+    if (auto stop = CheckRomImage(original)) {
+        out.message = *stop;
+        return out;
+    }
+    if (auto stop = CheckRomImage(modified)) {
+        out.message = *stop;
+        return out;
+    }
+    if (std::equal(original.begin(), original.end(), modified.begin())) {
+        out.ok = out.identical = true;
+        out.message = Message{"The two images are identical; the patch is empty.", "Diff", Icon::Information};
+        return out;
+    }
+
+    // Level resources first, in level order and the kinds' order.
+    Patch& patch = out.patch;
+    for (int level = 0; level < LevelCount; ++level)
+        for (std::uint8_t kind : LevelKinds)
+            if (auto r = LevelChange(original, modified, level, kind))
+                patch.AppendRaw(std::move(*r));
+    KeepPlaceableLists(patch, original);
+
+    std::vector<std::uint8_t> placed(original.begin(), original.end());
+    ApplyPatchToImage(patch, placed);
+    std::vector<Resource> ips = IpsResources(placed, modified);
+
+    const std::size_t needed = std::size_t(patch.ResourceCount()) + ips.size();
+    if (needed > MaxResources) {
+        out.patch.Clear();
+        out.message = Message{"The images differ in more places than one patch can carry: " + std::to_string(needed)
+                                  + " resources would be needed, and a patch holds at most "
+                                  + std::to_string(MaxResources) + ".\r\nNothing was written.",
+                              kCantDiff, Icon::Warning};
+        return out;
+    }
+    for (Resource& r : ips)
+        patch.AppendRaw(std::move(r));
+    out.ok = true;
+    out.message = Message{"Patch made: " + std::to_string(patch.ResourceCount()) + " resources.", "Diff",
+                          Icon::Information};
+    return out;
+}
+
+} // namespace korvane

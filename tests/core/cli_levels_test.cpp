@@ -1,0 +1,183 @@
+#include "document/patchfile.h"
+#include "rom/levelreader.h"
+#include "level_test_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace romtest;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+CliRun Cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KORVANE_CLI_PATH), args);
+    CliRun r;
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+Patch Loaded(const QString& path)
+{
+    LoadResult r = LoadPatchFile(path);
+    EXPECT_TRUE(r.ok);
+    return r.patch;
+}
+
+class CliLevels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        rom = dir.filePath("game.vb");
+        WriteFile(rom, GameRom());
+        out = dir.filePath("out.orl");
+    }
+    QString Rom(const QString& name, const Bytes& bytes)
+    {
+        const QString path = dir.filePath(name);
+        WriteFile(path, bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+    QString rom, out;
+};
+
+} // namespace
+
+TEST_F(CliLevels, ExtractWritesTheSixResourcesOfEachLevelInTheOrderGiven)
+{
+    const CliRun r = Cli({"extract", rom, out, "3", "0", "45", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Patch written: 4 levels, 24 resources.\n");
+    EXPECT_EQ(r.err, "");
+    std::vector<Resource> expected;
+    for (int level : {3, 0, 45, 3})
+        ASSERT_EQ(ReadLevel(GameRom(), level, expected), std::nullopt);
+    const Patch p = Loaded(out);
+    EXPECT_EQ(p.Resources(), expected);
+    EXPECT_TRUE(p.Description.empty());
+}
+
+TEST_F(CliLevels, ExtractRefusesWithoutWritingAnything)
+{
+    Bytes broken = GameRom();
+    PutLong(broken, 0x42450 + 4 * 5, 0x08000000);
+    const QString brokenRom = Rom("broken.vb", broken);
+    Bytes padded = GameRom();
+    padded.push_back(0);
+    const QString paddedRom = Rom("padded.vb", padded);
+    QStringList fortyThree;
+    for (int k = 0; k < 43; ++k)
+        fortyThree << QString::number(k % 46);
+
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"level 46", {rom, out, "1", "46"}, "Can't extract levels: '46' is not a level number"},
+        {"negative level", {rom, out, "-1"}, "Can't extract levels: '-1' is not a level number"},
+        {"not a number", {rom, out, "4x"}, "Can't extract levels: '4x' is not a level number"},
+        {"43 levels", QStringList{rom, out} + fortyThree,
+         "Can't extract levels: A patch holds at most 255 resources, so at most 42 levels; 43 were given."},
+        {"padded ROM", {paddedRom, out, "1"}, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
+        {"missing ROM", {dir.filePath("none.vb"), out, "1"}, "Can't patch ROM: The ROM file could not be opened."},
+        {"a FIFO or device", {"/dev/zero", out, "1"}, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
+        {"a level that cannot be read", {brokenRom, out, "4", "5"},
+         "Can't read level: Level 5 cannot be read from the ROM: its monster list pointer 0x08000000"},
+        {"the patch over the ROM", {rom, rom, "1"}, "Can't extract levels: The patch would replace the ROM image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = Cli(QStringList{"extract"} + c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    EXPECT_EQ(ReadFile(rom), GameRom());
+    EXPECT_EQ(Cli({"extract", rom, out}).exitCode, 2);
+}
+
+TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
+{
+    Bytes modified = GameRom();
+    modified[0xD5268 + 576 * 20 + 7] = 0x33; // a layout cell
+    modified[0x415C0 + 4 * 2] = 'Z';          // a password letter
+    modified[0x1234] ^= 0x80;                 // code
+    modified[0xFFFFF] ^= 0x80;                // the last byte
+    const QString modifiedRom = Rom("modified.vb", modified);
+    const QString copy = Rom("copy.vb", GameRom());
+
+    const CliRun r = Cli({"diff", rom, modifiedRom, out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Patch made: 3 resources.\n");
+    const Patch p = Loaded(out);
+    ASSERT_EQ(p.ResourceCount(), 3);
+    EXPECT_EQ(p.ResourceLabel(1), "level password #2");
+    EXPECT_EQ(p.ResourceLabel(2), "level layout #20");
+    EXPECT_EQ(p.Res(3).Kind, IpsPatch);
+
+    EXPECT_EQ(Cli({"apply", out, copy}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(copy) == modified);
+}
+
+TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
+{
+    const QString twin = Rom("twin.vb", GameRom());
+    const CliRun same = Cli({"diff", rom, twin, out});
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(same.out, "The two images are identical; the patch is empty.\n");
+    EXPECT_EQ(Loaded(out).ResourceCount(), 0);
+    QFile::remove(out);
+
+    // Every kind of every level: 276 level resources.
+    Bytes everything = GameRom();
+    for (std::size_t i = 0; i < 46; ++i) {
+        for (std::size_t at : {0xD5268 + 576 * i, 0x415C0 + 4 * i, 0xD51B0 + 2 * i, 0xDBCE0 + 6 * i,
+                               0xDBCE0 + 6 * i + 4, 0x41B1C + 2 * i})
+            everything[at] ^= 1;
+    }
+    const QString changed = Rom("changed.vb", everything);
+    Bytes foreign = GameRom();
+    foreign[0xFFDFA] = 'k';
+    const QString foreignRom = Rom("foreign.vb", foreign);
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"too many resources", {rom, changed, out}, "Can't make patch: The images differ in more places"},
+        {"foreign original", {foreignRom, rom, out}, "Can't patch ROM: This is not an Ombrelane ROM.\n"},
+        {"foreign modified", {rom, foreignRom, out}, "Can't patch ROM: This is not an Ombrelane ROM.\n"},
+        {"the patch over an image", {rom, twin, twin}, "Can't make patch: The patch would replace the ROM image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = Cli(QStringList{"diff"} + c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    EXPECT_TRUE(ReadFile(twin) == GameRom());
+    EXPECT_EQ(Cli({"diff", rom, out}).exitCode, 2);
+}

@@ -1,0 +1,299 @@
+#include "rom/levelreader.h"
+#include "rom/rompatcher.h"
+#include "level_test_support.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace romtest;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Resource Read(const Bytes& img, int level, std::uint8_t kind)
+{
+    ReadResult r = ReadLevelResource(img, level, kind);
+    if (auto* m = std::get_if<Message>(&r))
+        ADD_FAILURE() << m->text;
+    return std::get_if<Resource>(&r) ? std::get<Resource>(r) : Resource{};
+}
+
+// Data varied per level and kind so a swapped entry or kind shows up.
+Patch EveryKindFor(const std::vector<int>& levels)
+{
+    Patch p;
+    for (int level : levels) {
+        const auto i = static_cast<std::uint8_t>(level);
+        Bytes layout(576);
+        for (std::size_t c = 0; c < layout.size(); ++c)
+            layout[c] = static_cast<std::uint8_t>((c * 3 + i) % 11);
+        p.AppendRaw(MakeRes(LevelLayout, i, layout));
+        p.AppendRaw(MakeRes(LevelPassword, i, {'A', std::uint8_t('A' + i % 26), 'M', std::uint8_t('0' + i % 10)}));
+        p.AppendRaw(MakeRes(StartingPosition, i, {std::uint8_t(i % 24), std::uint8_t(23 - i % 24), std::uint8_t(1 + i % 4)}));
+        p.AppendRaw(MakeRes(LevelTimes, i, {std::uint8_t(60 + i), 0, std::uint8_t(i), 1}));
+        p.AppendRaw(MakeRes(MusicSelection, i, {std::uint8_t(0xF0 + i % 15), 0}));
+        Bytes monsters{std::uint8_t(i % 4)};
+        for (int m = 0; m < level % 7; ++m)
+            monsters.insert(monsters.end(), {std::uint8_t(m % 4), std::uint8_t(m == 2 ? 9 : 0), std::uint8_t(m + i % 17),
+                                             std::uint8_t(23 - m)});
+        p.AppendRaw(MakeRes(LevelMonsters, i, monsters));
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(LevelReader, ReadsBackWhatPatchRomWrote)
+{
+    // 42 levels is the most one patch can hold; two patches cover all 46,
+    // the second one's lists packed after the first one's lists.
+    std::vector<int> first, second;
+    for (int l = 0; l < 42; ++l)
+        first.push_back(l);
+    for (int l = 42; l < 46; ++l)
+        second.push_back(l);
+    const Patch a = EveryKindFor(first), b = EveryKindFor(second);
+    Bytes img = SyntheticRom();
+    ASSERT_TRUE(PatchImage(a, img).ok);
+    // The second patch alone would pack its lists over the first one's:
+    // rewriting the first one's lists in place first puts them after.
+    Patch bAfterA;
+    for (const Resource& r : a.Resources())
+        if (r.Kind == LevelMonsters)
+            bAfterA.AppendRaw(r);
+    for (const Resource& r : b.Resources())
+        bAfterA.AppendRaw(r);
+    ASSERT_TRUE(PatchImage(bAfterA, img).ok);
+
+    for (const Patch* p : {&a, &b}) {
+        std::vector<Resource> read;
+        for (std::size_t k = 0; k < p->Resources().size(); k += 6)
+            ASSERT_EQ(ReadLevel(img, p->Resources()[k].Index, read), std::nullopt);
+        EXPECT_EQ(read, p->Resources());
+    }
+}
+
+TEST(LevelReader, ApplyingWhatWasReadKeepsEveryTableByte)
+{
+    Bytes img = SyntheticRom();
+    ASSERT_TRUE(PatchImage(EveryKindFor({3, 7, 45}), img).ok);
+    Patch back;
+    std::vector<Resource> read;
+    for (int level : {45, 7, 3})
+        ASSERT_EQ(ReadLevel(img, level, read), std::nullopt);
+    for (const Resource& r : read)
+        back.AppendRaw(r);
+    Bytes again = img;
+    ApplyPatchToImage(back, again);
+    for (int level : {3, 7, 45}) {
+        const std::size_t i = std::size_t(level);
+        auto same = [&](std::size_t at, std::size_t n) {
+            return std::equal(img.begin() + std::ptrdiff_t(at), img.begin() + std::ptrdiff_t(at + n),
+                              again.begin() + std::ptrdiff_t(at));
+        };
+        EXPECT_TRUE(same(0xD5268 + 576 * i, 576)) << level;
+        EXPECT_TRUE(same(0x415C0 + 4 * i, 4)) << level;
+        EXPECT_TRUE(same(0xD51B0 + 2 * i, 2)) << level;
+        EXPECT_TRUE(same(0xD520C + 2 * i, 1)) << level;
+        EXPECT_TRUE(same(0xDBCE0 + 6 * i, 6)) << level;
+        EXPECT_TRUE(same(0x41B1C + 2 * i, 2)) << level;
+    }
+    // The lists moved, but each level still reads the same monsters.
+    for (int level : {3, 7, 45})
+        EXPECT_EQ(Read(again, level, LevelMonsters), Read(img, level, LevelMonsters)) << level;
+}
+
+TEST(LevelReader, MonsterListsAtTheLimitsOfTheImageAndOfAResource)
+{
+    Bytes img = Rom();
+    // An empty list in the image's last six bytes.
+    PlaceList(img, 0, 0x100000 - 6, {});
+    Resource r = Read(img, 0, LevelMonsters);
+    EXPECT_EQ(r.Length, 1);
+    EXPECT_EQ(r.Data.size(), 1u);
+
+    // As many monsters as a resource holds: 32765 bytes.
+    std::vector<Monster> many(std::size_t(MaxListMonsters), {1, 2, 3, 4});
+    many.back() = {3, 0, 23, 22};
+    PlaceList(img, 1, 0x20000, many);
+    r = Read(img, 1, LevelMonsters);
+    ASSERT_EQ(r.Length, 32765);
+    EXPECT_EQ(r.monsterCount(), MaxListMonsters);
+    EXPECT_EQ((Bytes{r.Data.end() - 4, r.Data.end()}), (Bytes{3, 0, 23, 22}));
+
+    // Bytes 6 and 7 of an entry are not part of it, even when they are 0xFF.
+    PlaceList(img, 2, 0x30000, {{0xFF, 0xFF, 0xFF, 0xFF}});
+    img[0x30003] = 0;
+    img[0x30005] = 0;
+    img[0x30006] = img[0x30007] = 0xFF;
+    r = Read(img, 2, LevelMonsters);
+    EXPECT_EQ(r.Data, (Bytes{img[0x41B1C + 4], 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(LevelReader, BadDataIsRefusedWithTheLevelNamed)
+{
+    struct Case {
+        const char* name;
+        int level;
+        std::function<void(Bytes&)> damage;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"level past the table", 46, [](Bytes&) {}, "Level 46 is not one of the game's levels"},
+        {"negative level", -1, [](Bytes&) {}, "Level -1 is not one of the game's levels"},
+        {"pointer below the cartridge", 5, [](Bytes& i) { PutLong(i, 0x42450 + 20, 0x06FFFFFF); },
+         "Level 5 cannot be read from the ROM: its monster list pointer 0x06FFFFFF does not point into"},
+        {"pointer just past the image", 5, [](Bytes& i) { PutLong(i, 0x42450 + 20, 0x07100000); },
+         "pointer 0x07100000 does not point into"},
+        {"list cut by the end of the image", 9,
+         [](Bytes& i) {
+             PutLong(i, 0x42450 + 36, 0x070FFFF8);
+             std::copy_n(Bytes{1, 0, 2, 0, 3, 0}.begin(), 6, i.begin() + 0xFFFF8);
+         },
+         "Level 9 cannot be read from the ROM: its monster list at 0xFFFF8 runs off the end"},
+        {"entry cut by the end of the image", 9, [](Bytes& i) { PutLong(i, 0x42450 + 36, 0x070FFFFC); },
+         "its monster list at 0xFFFFC runs off the end"},
+        {"no end marker within a resource's room", 12,
+         [](Bytes& i) {
+             PlaceList(i, 12, 0x10000, {});
+             std::fill_n(i.begin() + 0x10000, 8 * (MaxListMonsters + 1), 0);
+         },
+         "Level 12 cannot be read from the ROM: its monster list at 0x10000 has no end marker within 8191 monsters"},
+        {"kind word above 255", 45, [](Bytes& i) {
+             i[0x41B1C + 90] = 2;
+             i[0x41B1C + 91] = 1;
+         },
+         "Level 45 cannot be read from the ROM: its monster kind 0x0102 is above 255"},
+        {"X above 255", 3,
+         [](Bytes& i) {
+             PlaceList(i, 3, 0x50000, {{0, 0, 1, 1}, {0, 0, 4, 5}});
+             i[0x5000B] = 1;
+         },
+         "monster 1 of its list at 0x50000 has a coordinate above 255 (X 0x0104, Y 0x0005)"},
+        {"Y above 255", 3,
+         [](Bytes& i) {
+             PlaceList(i, 3, 0x50000, {{0, 0, 4, 5}});
+             i[0x50005] = 0x80;
+         },
+         "monster 0 of its list at 0x50000 has a coordinate above 255 (X 0x0004, Y 0x8005)"},
+    };
+    for (const Case& c : cases) {
+        Bytes img = Rom();
+        c.damage(img);
+        ReadResult r = ReadLevelResource(img, c.level, LevelMonsters);
+        const Message* m = std::get_if<Message>(&r);
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_NE(m->text.find(c.says), std::string::npos) << c.name << ": " << m->text;
+        EXPECT_EQ(m->title, "Can't read level") << c.name;
+        // A whole-level read stops on the same message and adds nothing.
+        std::vector<Resource> out{MakeRes(IpsPatch, 0, {})};
+        EXPECT_EQ(ReadLevel(img, c.level, out), *m) << c.name;
+        EXPECT_EQ(out.size(), 1u) << c.name;
+    }
+}
+
+TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.vb"), padded = dir.filePath("padded.vb"), other = dir.filePath("other.vb");
+    Bytes img = SyntheticRom();
+    WriteFile(good, img);
+    img.push_back(0);
+    WriteFile(padded, img);
+    img.pop_back();
+    img[0xFFDF9] = 'k';
+    WriteFile(other, img);
+    Bytes out;
+    EXPECT_EQ(LoadRomImage(good, out), std::nullopt);
+    EXPECT_EQ(out, SyntheticRom());
+    EXPECT_EQ(LoadRomImage(padded, out), msg::RomNotUnpadded);
+    EXPECT_EQ(LoadRomImage(other, out), msg::RomNotOmbrelane);
+    EXPECT_EQ(LoadRomImage("/dev/zero", out), msg::RomNotUnpadded); // never read forever
+    const auto missing = LoadRomImage(dir.filePath("none.vb"), out);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->icon, Icon::Error);
+}
+
+// A ROM patched once with level 7's monsters holds level 7's list at the
+// start of the monster area; a patch for level 3 alone would pack its list
+// right there.
+TEST(ProtectOtherLists, RefusesToPackOverTheListOfALevelThePatchLeavesAlone)
+{
+    Bytes img = SyntheticRom();
+    ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelMonsters, 7, {1, 0, 0, 4, 5, 2, 0, 6, 7})}), img).ok);
+    const Bytes before = img;
+
+    Bytes level3 = {2, 1, 0, 9, 9};
+    Patch p = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'}), MakeRes(LevelMonsters, 3, level3)});
+    const PatchOutcome refused = PatchImage(p, img);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message.title, "Can't patch ROM");
+    EXPECT_EQ(refused.message.icon, Icon::Warning);
+    EXPECT_NE(refused.message.text.find("Resource 2 (level monsters #3)"), std::string::npos) << refused.message.text;
+    EXPECT_NE(refused.message.text.find("monster list of level 7,"), std::string::npos);
+    EXPECT_NE(refused.message.text.find("Add level 7's monsters from the ROM"), std::string::npos);
+    EXPECT_TRUE(refused.message.text.ends_with("\r\nNothing was written."));
+    EXPECT_EQ(img, before);
+
+    // Carrying level 7's own monsters lets both lists be packed anew.
+    std::vector<Resource> level7;
+    ASSERT_EQ(ReadLevel(img, 7, level7), std::nullopt);
+    p.AppendRaw(level7.back());
+    EXPECT_TRUE(PatchImage(p, img).ok);
+    EXPECT_EQ(Read(img, 7, LevelMonsters).Data, (Bytes{1, 0, 0, 4, 5, 2, 0, 6, 7}));
+    EXPECT_EQ(Read(img, 3, LevelMonsters).Data, level3);
+}
+
+TEST(ProtectOtherLists, OnlyTheBytesAListUsesAreGuarded)
+{
+    struct Case {
+        const char* name;
+        std::size_t listAt; // where level 20's list lies
+        int oldMonsters;    // in that list
+        int newMonsters;    // in the patch's list for level 4, packed from 0xED2E0
+        std::optional<int> clashLevel;
+    };
+    constexpr std::size_t A = 0xED2E0;
+    const std::vector<Case> cases = {
+        {"right after the new list", A + 16, 1, 1, std::nullopt},
+        {"on the new terminator", A + 8, 1, 1, 20},
+        {"its terminator under the new first entry", A - 8, 1, 0, 20},
+        {"just before the area", A - 16, 1, 3, std::nullopt},
+        {"in the unwritten last two bytes of the new list", A + 14, 0, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Bytes img = SyntheticRom();
+        PlaceList(img, 20, c.listAt, std::vector<Monster>(std::size_t(c.oldMonsters), {1, 0, 2, 3}));
+        Bytes data{0};
+        for (int m = 0; m < c.newMonsters; ++m)
+            data.insert(data.end(), {0, 0, 1, 1});
+        const Patch p = MakePatch({MakeRes(LevelMonsters, 4, data)});
+        const auto clash = FindListClash(p, img);
+        EXPECT_EQ(clash.has_value(), c.clashLevel.has_value()) << c.name;
+        if (clash && c.clashLevel) {
+            EXPECT_EQ(clash->level, *c.clashLevel) << c.name;
+            EXPECT_EQ(clash->resource, 1) << c.name;
+        }
+    }
+}
+
+TEST(ProtectOtherLists, ApplyAndExportRefuseBeforeWriting)
+{
+    QTemporaryDir dir;
+    const QString rom = dir.filePath("rom.vb"), ips = dir.filePath("out.ips");
+    Bytes img = SyntheticRom();
+    PlaceList(img, 30, 0xED2E0, {{0, 0, 5, 5}});
+    WriteFile(rom, img);
+    const Patch p = MakePatch({MakeRes(LevelMonsters, 1, {2})});
+    const PatchOutcome patched = PatchRomFile(p, rom);
+    EXPECT_FALSE(patched.ok);
+    EXPECT_NE(patched.message.text.find("level 30"), std::string::npos) << patched.message.text;
+    EXPECT_EQ(ReadFile(rom), img);
+    const PatchOutcome exported = ExportIpsForRom(p, rom, ips);
+    EXPECT_FALSE(exported.ok);
+    EXPECT_EQ(exported.message, patched.message);
+    EXPECT_FALSE(QFile::exists(ips));
+}

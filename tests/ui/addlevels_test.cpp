@@ -1,0 +1,186 @@
+// Resource ▸ Add Levels from ROM… driven through the main window.
+#include "harness.h"
+
+#include "rom/levelreader.h"
+#include "tests/core/level_test_support.h"
+#include "ui/main/frmAddLevels.h"
+#include "ui/main/frmGlavni.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+class AddLevelsTest : public ::testing::Test {
+protected:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<frmGlavni> main;
+    QString rom;
+
+    void SetUp() override
+    {
+        ResetProcessState();
+        extDialog().FileName.clear();
+        ASSERT_TRUE(dir.isValid());
+        rom = dir.filePath("game.vb");
+        romtest::WriteFile(rom, romtest::GameRom());
+        main = std::make_unique<frmGlavni>();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        FlushDeletes();
+    }
+
+    // The chooser after picking `path` in the file dialog, or null.
+    frmAddLevels* Choose(const QString& path)
+    {
+        ui.files.push_back(path);
+        main->findChild<QAction*>("mnuResourceAddLevels")->trigger();
+        return qobject_cast<frmAddLevels*>(main->OpenDialog());
+    }
+};
+
+} // namespace
+
+TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
+{
+    main->AddResourceListEntry(ProcessPatch().AddResource(IpsPatch));
+    ProcessPatch().Modified = false;
+    frmAddLevels* dlg = Choose(rom);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(main->isEnabled());
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].filter, "Virtual Boy ROM (*.vb)|*.vb");
+    EXPECT_EQ(ui.fileRequests[0].defaultExt, ".vb");
+    for (QCheckBox* c : dlg->chkKind)
+        EXPECT_TRUE(c->isChecked());
+    EXPECT_FALSE(dlg->cmdOK->isEnabled()); // no level chosen yet
+
+    // Chosen out of order; added in level order.
+    dlg->lstLevels->item(44)->setSelected(true);
+    dlg->lstLevels->item(4)->setSelected(true);
+    dlg->chkKind[1]->setChecked(false); // password
+    dlg->chkKind[4]->setChecked(false); // music
+    dlg->cmdOK->click();
+    FlushDeletes();
+
+    EXPECT_EQ(main->OpenDialog(), nullptr);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Rows(main->lstResources),
+              (QStringList{"IPS patch #0", "level layout #4", "starting position #4", "level times #4",
+                           "level monsters #4", "level layout #44", "starting position #44", "level times #44",
+                           "level monsters #44"}));
+    EXPECT_EQ(main->SelectedRow(), 8);
+    EXPECT_TRUE(ProcessPatch().Modified);
+    const std::vector<std::uint8_t> image = romtest::GameRom();
+    EXPECT_EQ(ProcessPatch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
+    EXPECT_EQ(ProcessPatch().Res(2), std::get<Resource>(ReadLevelResource(image, 4, LevelLayout)));
+}
+
+TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
+{
+    ui.files.push_back(std::nullopt);
+    main->mnuResourceAddLevels_Click();
+    EXPECT_EQ(main->OpenDialog(), nullptr);
+
+    std::vector<std::uint8_t> padded = romtest::GameRom();
+    padded.push_back(0);
+    const QString paddedRom = dir.filePath("padded.vb");
+    romtest::WriteFile(paddedRom, padded);
+    EXPECT_EQ(Choose(paddedRom), nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be patched.");
+    EXPECT_EQ(ui.messages[0].title, "Can't patch ROM");
+
+    frmAddLevels* dlg = Choose(rom);
+    ASSERT_NE(dlg, nullptr);
+    dlg->lstLevels->item(3)->setSelected(true);
+    dlg->cmdCancel->click();
+    FlushDeletes();
+    EXPECT_EQ(main->OpenDialog(), nullptr);
+    EXPECT_EQ(main->lstResources->count(), 0);
+    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_TRUE(main->isEnabled());
+}
+
+TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdded)
+{
+    for (int k = 0; k < 250; ++k)
+        main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
+    ProcessPatch().Modified = false;
+
+    std::vector<std::uint8_t> broken = romtest::GameRom();
+    romtest::PutLong(broken, 0x42450 + 4 * 9, 0x07200000);
+    romtest::WriteFile(rom, broken);
+    frmAddLevels* dlg = Choose(rom);
+    ASSERT_NE(dlg, nullptr);
+    dlg->lstLevels->item(9)->setSelected(true);
+    dlg->cmdOK->click(); // six more would make 256
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Resource limit reached");
+    EXPECT_EQ(ui.messages[0].text, QString::fromStdString(frmGlavni::ResourceLimitMessage().text));
+
+    dlg->chkKind[0]->setChecked(false); // five fit
+    dlg->cmdOK->click();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(ui.messages[1].text.startsWith("Level 9 cannot be read from the ROM")) << ui.messages[1].text.toStdString();
+    EXPECT_EQ(main->lstResources->count(), 250);
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    dlg->chkKind[5]->setChecked(false); // without monsters level 9 reads
+    dlg->cmdOK->click();
+    FlushDeletes();
+    EXPECT_EQ(main->lstResources->count(), 254);
+    EXPECT_EQ(main->SelectedRow(), 253);
+
+    main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
+    main->mnuResourceAddLevels_Click(); // full: refused before the file dialog
+    EXPECT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(ui.messages.back().title, "Resource limit reached");
+    EXPECT_TRUE(ui.files.empty());
+    EXPECT_EQ(ui.fileRequests.size(), 1u);
+}
+
+TEST_F(AddLevelsTest, TheEntryFollowsEditAfterASeparatorWithAnAccessKeyOfItsOwn)
+{
+    auto* menu = main->findChild<QMenu*>("mnuResource");
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        captions << (a->isSeparator() ? QString("-") : a->text());
+    EXPECT_EQ(captions.mid(0, 5), (QStringList{"&Add…", "&Remove", "&Edit", "-", "Add &Levels from ROM…"}));
+    // No two entries of the menu share an access key.
+    QSet<QChar> keys;
+    for (const QString& c : captions) {
+        if (c == "-")
+            continue;
+        const QChar key = c.at(c.indexOf('&') + 1).toLower();
+        EXPECT_FALSE(keys.contains(key)) << c.toStdString();
+        keys.insert(key);
+    }
+}
