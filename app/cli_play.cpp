@@ -5,6 +5,7 @@
 #include "rom/levelreader.h"
 #include "rom/romcopy.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdio>
 #include <string>
@@ -174,6 +175,15 @@ bool PictureOptionsFrom(const CommandLine& cl, PictureOptions& options, int& rc)
     return true;
 }
 
+std::optional<Message> SavePicture(const QImage& image, const QString& path)
+{
+    // Qt's image writer loads every image-format plugin (SVG, JPEG, …) to
+    // ask whether one of them writes PNG before it uses its own writer:
+    // about 4 ms of a 12 ms render here. PNG needs none of them.
+    QCoreApplication::setLibraryPaths({});
+    return SavePng(image, path, kRenderTitle);
+}
+
 int Render(const CommandLine& cl)
 {
     if (cl.positional.size() != 3)
@@ -202,7 +212,7 @@ int Render(const CommandLine& cl)
     }
     const std::size_t cells = std::min<std::size_t>(r.Data.size(), static_cast<std::size_t>(std::max<int>(r.Length, 0)));
     const QImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index), options);
-    if (auto failure = SavePng(image, Arg(cl.positional[2]), kRenderTitle)) {
+    if (auto failure = SavePicture(image, Arg(cl.positional[2]))) {
         PrintMessage(*failure);
         return 1;
     }
@@ -248,7 +258,7 @@ int RenderRom(const CommandLine& cl)
     const QImage picture = RenderLayout(std::span(layout->Data.data(), std::min<std::size_t>(layout->Data.size(),
                                                                                              LayoutCells)),
                                         MarksForLevel(levelPatch, static_cast<int>(*level)), options);
-    if (auto failure = SavePng(picture, Arg(cl.positional[2]), kRenderTitle)) {
+    if (auto failure = SavePicture(picture, Arg(cl.positional[2]))) {
         PrintMessage(*failure);
         return 1;
     }
