@@ -267,6 +267,35 @@ int RenderRom(const CommandLine& cl)
 
 constexpr OptionSpec kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
 
+// How each command is used, for `korvane-cli COMMAND --help`.
+struct CommandHelp {
+    std::string_view command;
+    const char* text;
+};
+constexpr CommandHelp kHelp[] = {
+    {"export-bps", "Usage: korvane-cli export-bps PATCH.orl ROM.vb OUT.bps\n"
+                   "Write a BPS file that turns ROM.vb into the image 'apply' would make;\n"
+                   "standard BPS patchers apply it to that ROM only. ROM.vb is left untouched.\n"},
+    {"render", "Usage: korvane-cli render PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]\n"
+               "Draw the level layout of resource N as a PNG picture of 384 x 384 pixels\n"
+               "times K (1 to 8), with the grid and lamps of the layout editor when asked,\n"
+               "and the level's starting position and monsters from the same patch.\n"},
+    {"render-rom", "Usage: korvane-cli render-rom ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]\n"
+                   "Draw level LEVEL (0 to 45) as the ROM image holds it, as 'render' does.\n"},
+};
+
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--")
+            return false;
+        if (a == "--help" || a == "-h")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<int> RunPlayCommand(int argc, char** argv)
@@ -274,6 +303,12 @@ std::optional<int> RunPlayCommand(int argc, char** argv)
     if (argc < 2)
         return std::nullopt;
     const std::string_view command = argv[1];
+    for (const CommandHelp& h : kHelp) {
+        if (command == h.command && AsksForHelp(argc, argv)) {
+            std::fputs(h.text, stdout);
+            return 0;
+        }
+    }
     if (command == "apply") {
         bool toCopy = false;
         for (int i = 2; i < argc; ++i) {

@@ -163,3 +163,29 @@ TEST_F(RomCopyTest, ExportIpsMatchesApply)
     EXPECT_EQ(outcome.message.text, "IPS file written.");
     EXPECT_EQ(ApplyIpsFile(clean, ReadFile(out)), expected);
 }
+
+TEST_F(RomCopyTest, CommandsAnswerHelpAndWrongUsage)
+{
+    for (const char* command : {"export-bps", "render", "render-rom"}) {
+        SCOPED_TRACE(command);
+        const CliRun r = Cli({command, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind("Usage: korvane-cli " + std::string(command) + " ", 0), 0u) << r.out;
+    }
+    struct Case {
+        QStringList args;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"apply", patchPath, rom, "-o"}, "option '--output' needs a value"},
+             {{"apply", patchPath, "-o", Path("x.vb")}, "apply takes a patch and a ROM image"},
+             {{"apply", patchPath, rom, "--output="}, "the output name is empty"},
+             {{"export-bps", patchPath, rom}, "export-bps takes a patch, a ROM image and an output name"},
+         }) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(rom), clean);
+}
