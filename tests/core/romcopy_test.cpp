@@ -177,7 +177,7 @@ TEST_F(RomCopyTest, CommandsAnswerHelpAndWrongUsage)
         std::string err;
     };
     for (const Case& c : std::vector<Case>{
-             {{"apply", patchPath, rom, "-o"}, "option '--output' needs a value"},
+             {{"apply", patchPath, rom, "-o"}, "option '-o' needs a value"},
              {{"apply", patchPath, "-o", Path("x.vb")}, "apply takes a patch and a ROM image"},
              {{"apply", patchPath, rom, "--output="}, "the output name is empty"},
              {{"export-bps", patchPath, rom}, "export-bps takes a patch, a ROM image and an output name"},
