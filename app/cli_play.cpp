@@ -65,12 +65,12 @@ struct CommandLine {
     std::string error;
 };
 
-struct OptionSpec {
+struct OptionDef {
     std::string_view name, alias;
     bool valued;
 };
 
-CommandLine Split(int argc, char** argv, std::initializer_list<OptionSpec> specs)
+CommandLine Split(int argc, char** argv, std::initializer_list<OptionDef> known)
 {
     CommandLine out;
     bool onlyPositional = false;
@@ -86,16 +86,16 @@ CommandLine Split(int argc, char** argv, std::initializer_list<OptionSpec> specs
         }
         const std::size_t eq = a.find('=');
         const std::string_view name = a.substr(0, eq);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs)
+        const OptionDef* def = nullptr;
+        for (const OptionDef& s : known)
             if (name == s.name || (!s.alias.empty() && name == s.alias))
-                spec = &s;
-        if (!spec) {
+                def = &s;
+        if (!def) {
             out.error = "unknown option '" + std::string(a) + "'";
             return out;
         }
         std::string value;
-        if (spec->valued) {
+        if (def->valued) {
             if (eq != std::string_view::npos) {
                 value = std::string(a.substr(eq + 1));
             } else if (i + 1 < argc) {
@@ -108,7 +108,7 @@ CommandLine Split(int argc, char** argv, std::initializer_list<OptionSpec> specs
             out.error = "option '" + std::string(name) + "' takes no value";
             return out;
         }
-        out.options.emplace_back(std::string(spec->name), value);
+        out.options.emplace_back(std::string(def->name), value);
     }
     return out;
 }
@@ -265,7 +265,7 @@ int RenderRom(const CommandLine& cl)
     return 0;
 }
 
-constexpr OptionSpec kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
+constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
 
 // How each command is used, for `korvane-cli COMMAND --help`.
 struct CommandHelp {

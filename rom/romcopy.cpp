@@ -108,13 +108,21 @@ std::optional<Message> WriteFileSafely(const QString& path, std::span<const std:
     if (info.exists() && !info.isFile())
         return failure(QStringLiteral("It is not a regular file."));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, a write that fails (a full disk) fails with the system's
+    // reason; through the buffer it shows only as "Unknown error".
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(file.errorString());
+    // A write cut short (the disk filled up mid-way) is reported only by
+    // the next write, with the system's reason.
     const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failure(reason);
+    for (qint64 done = 0; done < size;) {
+        const qint64 w = file.write(reinterpret_cast<const char*>(bytes.data()) + done, size - done);
+        if (w <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failure(reason);
+        }
+        done += w;
     }
     if (!file.commit())
         return failure(file.errorString());

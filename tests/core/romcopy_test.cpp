@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace korvane;
@@ -187,5 +188,26 @@ TEST_F(RomCopyTest, CommandsAnswerHelpAndWrongUsage)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+    EXPECT_EQ(ReadFile(rom), clean);
+}
+
+TEST_F(RomCopyTest, FullDiskLeavesNoHalfFile)
+{
+    // A file system far too small for a 1 MiB image; mounting one needs root.
+    const QString small = Path("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QByteArray target = QFile::encodeName(small);
+    const QString mount = "mount -t tmpfs -o size=64k tmpfs '" + small + "' 2>/dev/null";
+    if (std::system(mount.toLocal8Bit().constData()) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const PatchOutcome outcome = PatchRomCopy(patch, rom, small + "/copy.vb", patchPath);
+    const QStringList left = QDir(small).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    std::system(("umount '" + small + "'").toLocal8Bit().constData());
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message.title, "Can't patch ROM");
+    EXPECT_EQ(outcome.message.text.rfind("The patched copy could not be written.\r\n", 0), 0u) << outcome.message.text;
+    EXPECT_NE(outcome.message.text.find("space"), std::string::npos) << outcome.message.text;
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     EXPECT_EQ(ReadFile(rom), clean);
 }
