@@ -56,9 +56,9 @@ int UsageError(const std::string& what)
     return 2;
 }
 
-// Positional arguments and the options of one command line. `valued` lists
-// the options that take a value, given as "--name VALUE", "--name=VALUE"
-// or, for a one-letter alias, "-n VALUE".
+// Positional arguments and the options of one command line, or why it is
+// wrong. Options with a value come as "--name VALUE", "--name=VALUE" or, by
+// a one-letter alias, "-n VALUE"; "--" ends the options.
 struct CommandLine {
     std::vector<const char*> positional;
     std::vector<std::pair<std::string, std::string>> options;
@@ -178,8 +178,9 @@ bool PictureOptionsFrom(const CommandLine& cl, PictureOptions& options, int& rc)
 std::optional<Message> SavePicture(const QImage& image, const QString& path)
 {
     // Qt's image writer loads every image-format plugin (SVG, JPEG, …) to
-    // ask whether one of them writes PNG before it uses its own writer:
-    // about 4 ms of a 12 ms render here. PNG needs none of them.
+    // ask whether one of them writes PNG before it uses its own writer: a
+    // seventh of the whole command (3.3 of 23 million instructions, about
+    // 1.4 ms of CPU). PNG needs none of them.
     QCoreApplication::setLibraryPaths({});
     return SavePng(image, path, kRenderTitle);
 }
