@@ -2,7 +2,9 @@
 //
 // Exit codes: 0 done, 1 refused or failed (the message on standard error as
 // "TITLE: TEXT"), 2 wrong usage.
+#include "app/cli_play.h"
 #include "document/patchfile.h"
+#include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 
 #include <QString>
@@ -26,9 +28,19 @@ constexpr const char* kUsage =
     "      List the resources of a patch: number, label and length, one per line.\n"
     "  korvane-cli apply PATCH.orl ROM.vb\n"
     "      Write the patch into the ROM image, in place.\n"
+    "  korvane-cli apply PATCH.orl ROM.vb -o OUT.vb   (or --output OUT.vb)\n"
+    "      Write the patched image to OUT.vb; ROM.vb is left untouched.\n"
     "  korvane-cli export-ips PATCH.orl ROM.vb OUT.ips\n"
     "      Write an IPS file that turns ROM.vb into the image 'apply' would make;\n"
     "      ROM.vb is left untouched.\n"
+    "  korvane-cli export-bps PATCH.orl ROM.vb OUT.bps\n"
+    "      The same as a BPS file, which standard patchers apply to ROM.vb only.\n"
+    "  korvane-cli render PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]\n"
+    "      Draw the level layout of resource N as a PNG picture of 384 x 384 pixels\n"
+    "      times K (1 to 8), with the grid and lamps of the layout editor when asked,\n"
+    "      and the level's starting position and monsters from the same patch.\n"
+    "  korvane-cli render-rom ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]\n"
+    "      The same for level LEVEL (0 to 45) as the ROM image holds it.\n"
     "  korvane-cli extract ROM.vb OUT.orl LEVEL [LEVEL...]\n"
     "      Write a patch holding the six level resources of each LEVEL (0 to 45)\n"
     "      as the ROM image has them, in the order given; at most 42 levels.\n"
@@ -91,6 +103,9 @@ int Run(int argc, char** argv)
         return 0;
     }
 
+    if (const auto rc = RunPlayCommand(argc, argv))
+        return *rc;
+
     Patch patch;
     if (command == "info" && argc == 3) {
         if (!Load(argv[2], patch))
@@ -110,6 +125,10 @@ int Run(int argc, char** argv)
     if (command == "export-ips" && argc == 5) {
         if (!Load(argv[2], patch))
             return 1;
+        if (const auto nothing = CheckSomethingToExport(patch, Arg(argv[3]))) {
+            PrintMessage(*nothing);
+            return 1;
+        }
         const PatchOutcome outcome = ExportIpsForRom(patch, Arg(argv[3]), Arg(argv[4]));
         if (outcome.ok)
             std::printf("%s\n", outcome.message.text.c_str());

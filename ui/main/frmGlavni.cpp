@@ -11,6 +11,7 @@
 #include "ui/main/frmAdd.h"
 #include "ui/main/frmAddLevels.h"
 #include "ui/main/frmDescription.h"
+#include "ui/main/playcommands.h"
 
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
@@ -74,6 +75,9 @@ frmGlavni::frmGlavni(QWidget* parent)
     AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { mnuHelpReadme_Click(); });
     help->addSeparator();
     AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { mnuHelpAbout_Click(); });
+
+    AddPlayFileEntries(this, file);
+    AddPlayResourceEntries(this, resource);
 
     // Opening a menu is the first sign of a command: the typed index must be
     // in the resource before the command looks at it.

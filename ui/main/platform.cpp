@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace korvane {
 namespace {
@@ -62,6 +63,15 @@ public:
         if (ext.startsWith('.'))
             ext.remove(0, 1);
         dlg.setDefaultSuffix(ext);
+        // With several file types offered, a name typed without an extension
+        // takes the one of the type chosen in the dialog.
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
+            const qsizetype star = filter.indexOf(QLatin1String("(*."));
+            if (star < 0)
+                return;
+            const qsizetype end = filter.indexOf(QRegularExpression(QStringLiteral("[ ;)]")), star + 3);
+            dlg.setDefaultSuffix(filter.mid(star + 3, end < 0 ? -1 : end - star - 3));
+        });
         if (!r.fileName.isEmpty())
             dlg.selectFile(r.fileName);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

@@ -1,0 +1,140 @@
+// BPS beside IPS on the same change, and drawing a level beside merely
+// loading its patch (what `korvane-cli info` does). Each pair runs side by
+// side; compare the pairs' times as ratios.
+#include "document/patchfile.h"
+#include "render/levelpicture.h"
+#include "rom/bps.h"
+#include "rom/romcopy.h"
+#include "rom/rompatcher.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace korvane;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes SyntheticRom()
+{
+    Bytes img(RomSize);
+    for (std::size_t i = 0; i < img.size(); ++i)
+        img[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    std::copy(RomId, RomId + 6, img.begin() + RomIdOffset);
+    return img;
+}
+
+// A level pack as users make them: all six kinds for 42 levels.
+Patch LevelPack()
+{
+    Patch p;
+    for (int level = 0; level < 42; ++level) {
+        for (std::uint8_t kind : {LevelLayout, LevelPassword, StartingPosition, LevelTimes, MusicSelection,
+                                  LevelMonsters}) {
+            const int n = p.AddResource(kind);
+            p.Res(n).Index = static_cast<std::uint8_t>(level);
+            if (kind == LevelLayout)
+                for (int i = 0; i < LayoutCells; ++i)
+                    p.Res(n).set(i, static_cast<std::uint8_t>((i * 5 + level) % 6));
+            if (kind == LevelMonsters) {
+                p.SetResourceLength(n, 13);
+                for (int m = 0; m < 3; ++m)
+                    p.Res(n).set(1 + 4 * m + 2, static_cast<std::uint8_t>(m + level % 20));
+            }
+        }
+    }
+    return p;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString rom, orl;
+    Patch patch = LevelPack();
+    Bytes original = SyntheticRom(), patched;
+
+    Fixture()
+    {
+        rom = dir.filePath("game.vb");
+        orl = dir.filePath("pack.orl");
+        QFile f(rom);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(original.data()), static_cast<qint64>(original.size()));
+        f.close();
+        SavePatchFile(patch, orl);
+        patched = original;
+        PatchImage(patch, patched);
+    }
+};
+
+Fixture& F()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_BuildIps(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildIps(F().original, F().patched));
+}
+BENCHMARK(BM_BuildIps)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildBps(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildBps(F().original, F().patched));
+}
+BENCHMARK(BM_BuildBps)->Unit(benchmark::kMicrosecond);
+
+// The whole export after loading the patch: read the ROM, patch it in
+// memory, build the file, write it safely.
+void BM_ExportIps(benchmark::State& state)
+{
+    const QString out = F().dir.filePath("out.ips");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExportPatchForRom(F().patch, F().rom, out, PatchFormat::Ips));
+}
+BENCHMARK(BM_ExportIps)->Unit(benchmark::kMicrosecond);
+
+void BM_ExportBps(benchmark::State& state)
+{
+    const QString out = F().dir.filePath("out.bps");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExportPatchForRom(F().patch, F().rom, out, PatchFormat::Bps));
+}
+BENCHMARK(BM_ExportBps)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadPatch(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPatchFile(F().orl));
+}
+BENCHMARK(BM_LoadPatch)->Unit(benchmark::kMicrosecond);
+
+// What `render` does after loading: the picture of level 41 with its marks,
+// grid and lamps, saved as PNG.
+void BM_LoadAndRender(benchmark::State& state)
+{
+    const QString out = F().dir.filePath("level.png");
+    for (auto _ : state) {
+        LoadResult r = LoadPatchFile(F().orl);
+        const Resource& layout = r.patch.Res(1 + 6 * 41);
+        const QImage image = RenderLayout(layout.Data, MarksForLevel(r.patch, 41), PictureOptions{1, true, true});
+        benchmark::DoNotOptimize(SavePng(image, out, "bench"));
+    }
+}
+BENCHMARK(BM_LoadAndRender)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderOnly(benchmark::State& state)
+{
+    const Resource& layout = F().patch.Res(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RenderLayout(layout.Data, MarksForLevel(F().patch, 0), PictureOptions{1, true, true}));
+}
+BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

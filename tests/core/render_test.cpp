@@ -1,0 +1,274 @@
+#include "document/patchfile.h"
+#include "render/levelpicture.h"
+#include "level_test_support.h"
+#include "rom/rompatcher.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace romtest;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The layout editor's colours, written out again as 0xRRGGBB.
+QRgb ExpectedColour(std::uint8_t value)
+{
+    switch (value) {
+    case 1: return 0xFF0000;
+    case 3: return 0x808000;
+    case 4: return 0xFFFFFF;
+    case 5: return 0x800000;
+    default: return 0x000000;
+    }
+}
+const QRgb Purple = 0x800080;
+const QRgb White = 0xFFFFFF;
+
+QRgb Centre(const QImage& image, int x, int y, int scale)
+{
+    return image.pixel((16 * x + 8) * scale, (16 * y + 8) * scale) & 0xFFFFFF;
+}
+
+// Cell i holds the i-th value of the table, over and over.
+Bytes TableLayout(const std::vector<std::uint8_t>& values)
+{
+    Bytes cells(LayoutCells);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = values[i % values.size()];
+    return cells;
+}
+
+const std::vector<std::uint8_t> Values = {0, 1, 2, 3, 4, 5, 6, 7, 100, 254, 255};
+
+// The cells of one cell square that differ from its centre pixel.
+int MarkedPixels(const QImage& image, int x, int y)
+{
+    const QRgb centre = image.pixel(16 * x + 8, 16 * y + 8);
+    int n = 0;
+    for (int py = 16 * y + 1; py < 16 * y + 16; ++py)
+        for (int px = 16 * x + 1; px < 16 * x + 16; ++px)
+            n += image.pixel(px, py) != centre;
+    return n;
+}
+
+} // namespace
+
+TEST(Render, CentrePixelsShowTheCellColours)
+{
+    const Bytes cells = TableLayout(Values);
+    for (int scale : {1, 2, 5, 8}) {
+        SCOPED_TRACE(scale);
+        const QImage image = RenderLayout(cells, {}, PictureOptions{scale, true, false});
+        ASSERT_EQ(image.size(), QSize(384 * scale, 384 * scale));
+        for (int i = 0; i < LayoutCells; ++i)
+            ASSERT_EQ(Centre(image, i % 24, i / 24, scale), ExpectedColour(cells[static_cast<std::size_t>(i)]) & 0xFFFFFF)
+                << "cell " << i << " value " << int(cells[static_cast<std::size_t>(i)]);
+    }
+    // A layout cut short from a patch file: the missing cells read as 0.
+    const QImage cut = RenderLayout(std::span(cells).first(30), {}, {});
+    EXPECT_EQ(Centre(cut, 5, 1, 1), ExpectedColour(cells[29]) & 0xFFFFFF);
+    EXPECT_EQ(Centre(cut, 6, 1, 1), 0u);
+}
+
+TEST(Render, GridAndLampsAsTheEditorDrawsThem)
+{
+    const Bytes walls(LayoutCells, 1);
+    const QImage plain = RenderLayout(walls, {}, {});
+    const QImage grid = RenderLayout(walls, {}, PictureOptions{1, true, false});
+    const QImage lamps = RenderLayout(walls, {}, PictureOptions{1, false, true});
+    for (int k = 0; k < 24; ++k) {
+        EXPECT_EQ(grid.pixel(16 * k, 100) & 0xFFFFFF, Purple);
+        EXPECT_EQ(grid.pixel(100, 16 * k) & 0xFFFFFF, Purple);
+        EXPECT_EQ(grid.pixel(16 * k + 1, 101) & 0xFFFFFF, ExpectedColour(1) & 0xFFFFFF);
+    }
+    EXPECT_EQ(grid.pixel(383, 100) & 0xFFFFFF, ExpectedColour(1) & 0xFFFFFF); // no line on the far edge
+    EXPECT_EQ(plain.pixel(0, 100) & 0xFFFFFF, ExpectedColour(1) & 0xFFFFFF);
+
+    int lampCells = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const bool lamp = (x - y) % 4 == 0;
+            lampCells += lamp;
+            EXPECT_EQ(Centre(lamps, x, y, 1) == White, lamp) << x << ", " << y;
+        }
+    EXPECT_EQ(lampCells, 144);
+    // Radius 2: the centre row reaches two pixels out, the corners stay red.
+    EXPECT_EQ(lamps.pixel(8 + 2, 8) & 0xFFFFFF, White);
+    EXPECT_EQ(lamps.pixel(8 + 3, 8) & 0xFFFFFF, ExpectedColour(1) & 0xFFFFFF);
+    EXPECT_EQ(lamps.pixel(8 + 2, 8 + 2) & 0xFFFFFF, ExpectedColour(1) & 0xFFFFFF);
+}
+
+TEST(Render, MarksLeaveTheCentreInTheCellColour)
+{
+    const Bytes cells = TableLayout(Values);
+    LevelMarks marks;
+    // Every direction and every size and shade, on cells of several values.
+    for (int d = 0; d <= 5; ++d) {
+        LevelMarks one;
+        one.start = StartMark{d, 3, d};
+        for (int s = 0; s <= 4; ++s)
+            one.monsters.push_back(MonsterMark{s + 10, d, s});
+        const QImage image = RenderLayout(cells, one, {});
+        for (const MonsterMark& m : one.monsters) {
+            EXPECT_EQ(Centre(image, m.x, m.y, 1), ExpectedColour(cells[std::size_t(m.x + 24 * m.y)]) & 0xFFFFFF);
+            EXPECT_GT(MarkedPixels(image, m.x, m.y), 20);
+        }
+        EXPECT_EQ(Centre(image, d, 3, 1), ExpectedColour(cells[std::size_t(d + 72)]) & 0xFFFFFF);
+        EXPECT_GT(MarkedPixels(image, d, 3), 10) << "direction " << d;
+    }
+    // Each direction and each size and shade looks different.
+    auto cellPixels = [&](const LevelMarks& m, int x, int y) {
+        return RenderLayout(Bytes(LayoutCells, 2), m, {}).copy(16 * x, 16 * y, 16, 16);
+    };
+    std::vector<QImage> looks;
+    for (int d = 1; d <= 4; ++d)
+        looks.push_back(cellPixels(LevelMarks{StartMark{0, 0, d}, {}}, 0, 0));
+    for (int s = 0; s <= 3; ++s)
+        looks.push_back(cellPixels(LevelMarks{std::nullopt, {MonsterMark{0, 0, s}}}, 0, 0));
+    for (std::size_t a = 0; a < looks.size(); ++a)
+        for (std::size_t b = a + 1; b < looks.size(); ++b)
+            EXPECT_NE(looks[a], looks[b]) << a << " and " << b;
+    // Marks off the layout are not drawn.
+    const QImage off = RenderLayout(Bytes(LayoutCells, 2), LevelMarks{StartMark{24, 0, 1}, {MonsterMark{0, 200, 1}}}, {});
+    EXPECT_EQ(off, RenderLayout(Bytes(LayoutCells, 2), {}, {}));
+}
+
+TEST(Render, EveryScaleIsTheFirstBlownUp)
+{
+    LevelMarks marks{StartMark{5, 6, 3}, {MonsterMark{1, 2, 0}, MonsterMark{7, 7, 3}}};
+    const QImage one = RenderLayout(TableLayout(Values), marks, PictureOptions{1, true, true});
+    const QImage three = RenderLayout(TableLayout(Values), marks, PictureOptions{3, true, true});
+    EXPECT_EQ(three, one.scaled(one.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
+TEST(Render, MarksComeFromTheLastResourceOfTheLevel)
+{
+    Patch p;
+    p.AppendRaw(MakeRes(StartingPosition, 4, {1, 2, 3}));
+    p.AppendRaw(MakeRes(StartingPosition, 4, {5, 6}));
+    p.AppendRaw(MakeRes(StartingPosition, 9, {7, 7, 1}));
+    p.AppendRaw(MakeRes(LevelMonsters, 4, {2, 0, 0, 1, 1}));
+    p.AppendRaw(MakeRes(LevelMonsters, 4, {2, 3, 0, 8, 9, 1, 0, 10, 11, 99}));
+    const LevelMarks m = MarksForLevel(p, 4);
+    ASSERT_TRUE(m.start.has_value());
+    EXPECT_EQ(m.start->x, 5);
+    EXPECT_EQ(m.start->y, 6);
+    EXPECT_EQ(m.start->direction, 0);
+    ASSERT_EQ(m.monsters.size(), 2u);
+    EXPECT_EQ(m.monsters[0].x, 8);
+    EXPECT_EQ(m.monsters[0].y, 9);
+    EXPECT_EQ(m.monsters[0].sizeShade, 3);
+    EXPECT_EQ(m.monsters[1].sizeShade, 1);
+    EXPECT_FALSE(MarksForLevel(p, 5).start.has_value());
+}
+
+TEST(Render, CommandLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Patch p;
+    const int layout = p.AddResource(LevelLayout);
+    p.Res(layout).Index = 7;
+    p.Res(layout).set(0, 4);
+    p.AddResource(LevelPassword);
+    p.AppendRaw(MakeRes(StartingPosition, 7, {3, 0, 2}));
+    const QString orl = dir.filePath("p.orl");
+    ASSERT_EQ(SavePatchFile(p, orl), std::nullopt);
+
+    auto run = [](const QStringList& args) {
+        QProcess proc;
+        proc.start(QStringLiteral(KORVANE_CLI_PATH), args);
+        proc.waitForFinished(30000);
+        return std::pair(proc.exitCode(), proc.readAllStandardError().toStdString());
+    };
+    const QString png = dir.filePath("level.png");
+    auto [rc, err] = run({"render", orl, "1", png, "--scale", "2", "--grid"});
+    ASSERT_EQ(rc, 0) << err;
+    QImage image(png);
+    ASSERT_EQ(image.size(), QSize(768, 768));
+    EXPECT_EQ(image, RenderLayout(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{2, true, false})
+                         .convertToFormat(image.format()));
+    EXPECT_EQ(Centre(image, 0, 0, 2), White);
+    EXPECT_EQ(Centre(image, 1, 0, 2), ExpectedColour(1) & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(2 * 16, 100) & 0xFFFFFF, Purple);
+
+    struct Case {
+        QStringList args;
+        int rc;
+        std::string err;
+    };
+    const QString other = dir.filePath("other.png");
+    const std::vector<Case> cases = {
+        {{"render", orl, "2", other}, 1, "Can't render level: Resource 2 (level password #0) is not a level layout."},
+        {{"render", orl, "4", other}, 1, "Can't render level: There is no resource 4 in this patch: it has 3 resources."},
+        {{"render", orl, "0", other}, 1, "There is no resource 0"},
+        {{"render", orl, "x", other}, 1, "There is no resource x"},
+        {{"render", orl, "1", other, "--scale", "9"}, 2, "--scale takes a whole number from 1 to 8"},
+        {{"render", orl, "1", other, "--scale", "0"}, 2, "--scale takes a whole number from 1 to 8"},
+        {{"render", orl, "1", other, "--frame"}, 2, "unknown option '--frame'"},
+        {{"render", orl, "1"}, 2, "render takes a patch"},
+        {{"render", orl, "1", dir.filePath("no/such/dir.png")}, 1, "Can't render level: The picture could not be written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto [code, message] = run(c.args);
+        EXPECT_EQ(code, c.rc);
+        EXPECT_NE(message.find(c.err), std::string::npos) << message;
+        EXPECT_FALSE(QFileInfo::exists(other));
+    }
+}
+
+TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Patch p;
+    const int layout = p.AddResource(LevelLayout);
+    p.Res(layout).Index = 7;
+    for (int i = 0; i < LayoutCells; ++i)
+        p.Res(layout).set(i, static_cast<std::uint8_t>(i % 6));
+    p.AppendRaw(MakeRes(StartingPosition, 7, {4, 9, 3}));
+    p.AppendRaw(MakeRes(LevelMonsters, 7, {1, 2, 0, 5, 5, 1, 0, 20, 21}));
+    // The game's own lists lie away from where the patch packs its list.
+    Bytes image = GameRom(0xF0000);
+    ASSERT_TRUE(PatchImage(p, image).ok);
+    const QString rom = dir.filePath("patched.vb");
+    WriteFile(rom, image);
+
+    auto run = [](const QStringList& args) {
+        QProcess proc;
+        proc.start(QStringLiteral(KORVANE_CLI_PATH), args);
+        proc.waitForFinished(30000);
+        return std::pair(proc.exitCode(), proc.readAllStandardError().toStdString());
+    };
+    const QString png = dir.filePath("level7.png");
+    auto [rc, err] = run({"render-rom", rom, "7", png, "--lamps"});
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
+              RenderLayout(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{1, false, true}));
+
+    WriteFile(dir.filePath("short.vb"), Bytes(100, 0));
+    const QString other = dir.filePath("other.png");
+    struct Case {
+        QStringList args;
+        int rc;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"render-rom", rom, "46", other}, 1, "Can't render level: There is no level 46: the game's levels are numbered 0 to 45."},
+             {{"render-rom", rom, "-1", other}, 2, "unknown option '-1'"},
+             {{"render-rom", dir.filePath("short.vb"), "1", other}, 1, "Only unpadded ROMs can be patched."},
+             {{"render-rom", rom, "1", other, "--scale"}, 2, "option '--scale' needs a value"},
+         }) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto [code, message] = run(c.args);
+        EXPECT_EQ(code, c.rc);
+        EXPECT_NE(message.find(c.err), std::string::npos) << message;
+        EXPECT_FALSE(QFileInfo::exists(other));
+    }
+}

@@ -1,0 +1,271 @@
+#include "ui/main/playcommands.h"
+
+#include "render/levelpicture.h"
+#include "rom/romcopy.h"
+#include "rom/rompatcher.h"
+#include "ui/main/frmGlavni.h"
+#include "ui/main/modsplosno.h"
+#include "ui/main/platform.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace korvane {
+
+namespace {
+
+constexpr auto RomFilter = "Virtual Boy ROM (*.vb)|*.vb";
+constexpr const char* EmulatorVariable = "KORVANE_EMULATOR";
+constexpr const char* DefaultEmulator = "mednafen";
+constexpr const char* CantTestPlay = "Can't test-play";
+
+QAction* NewEntry(QMenu* menu, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, menu);
+    action->setObjectName(name);
+    return action;
+}
+
+struct Emulator {
+    QString program;
+    QStringList arguments;
+    bool fromVariable = false;
+};
+
+Emulator EmulatorCommand()
+{
+    const QString command = qEnvironmentVariable(EmulatorVariable).trimmed();
+    if (command.isEmpty())
+        return Emulator{DefaultEmulator, {}, false};
+    QStringList words = QProcess::splitCommand(command);
+    Emulator e;
+    e.fromVariable = true;
+    if (!words.isEmpty())
+        e.program = words.takeFirst();
+    e.arguments = words;
+    return e;
+}
+
+// The program's full path, or empty when there is no such program.
+QString FindProgram(const QString& program)
+{
+    if (program.isEmpty())
+        return {};
+    if (program.contains('/')) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+Message EmulatorMissing(const Emulator& e, bool foundButFailed)
+{
+    const std::string what = foundButFailed ? "could not be started" : "was not found";
+    if (e.fromVariable)
+        return Message{"The emulator \"" + e.program.toStdString() + "\" named in " + EmulatorVariable + " " + what
+                           + ".\r\nSet " + EmulatorVariable + " to the command that starts your Virtual Boy emulator "
+                           + "(the ROM is added at its end), or unset it to use " + DefaultEmulator
+                           + " from the Debian package " + DefaultEmulator + ".",
+                       CantTestPlay, Icon::Error};
+    return Message{std::string("The emulator ") + DefaultEmulator + " " + what + ".\r\nInstall the package "
+                       + DefaultEmulator + ", which emulates the Virtual Boy, or set " + EmulatorVariable
+                       + " to the command that starts another emulator (the ROM is added at its end).",
+                   CantTestPlay, Icon::Error};
+}
+
+} // namespace
+
+void AddPlayFileEntries(frmGlavni* main, QMenu* file)
+{
+    PlayCommands* play = PlayCommands::Of(main);
+    QAction* copy = NewEntry(file, "mnuFilePatchCopy", "Patch a &Copy…");
+    QAction* exportPatch = NewEntry(file, "mnuFileExport", "Export IPS/&BPS…");
+    QAction* testPlay = NewEntry(file, "mnuFileTestPlay", "&Test-play");
+    testPlay->setShortcut(QKeySequence(Qt::Key_F5));
+    // F5 works from the editor windows too.
+    testPlay->setProperty("korvaneEverywhere", true);
+    QObject::connect(copy, &QAction::triggered, play, [play] { play->mnuFilePatchCopy_Click(); });
+    QObject::connect(exportPatch, &QAction::triggered, play, [play] { play->mnuFileExport_Click(); });
+    QObject::connect(testPlay, &QAction::triggered, play, [play] { play->mnuFileTestPlay_Click(); });
+
+    // Before the separator above Exit, that is right after Patch ROM….
+    const QList<QAction*> actions = file->actions();
+    QAction* before = nullptr;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (actions[i]->objectName() == QLatin1String("mnuFileExit")) {
+            before = i > 0 && actions[i - 1]->isSeparator() ? actions[i - 1] : actions[i];
+            break;
+        }
+    }
+    file->insertActions(before, {copy, exportPatch, testPlay});
+}
+
+void AddPlayResourceEntries(frmGlavni* main, QMenu* resource)
+{
+    PlayCommands* play = PlayCommands::Of(main);
+    const QList<QAction*> actions = resource->actions();
+    // One separator after Edit, shared with "Add Levels from ROM…" when that
+    // entry is there.
+    if (!actions.isEmpty() && !actions.last()->isSeparator()
+        && actions.last()->objectName() != QLatin1String("mnuResourceAddLevels"))
+        resource->addSeparator();
+    QAction* png = NewEntry(resource, "mnuResourceSavePng", "Save Layout as P&NG…");
+    QObject::connect(png, &QAction::triggered, play, [play] { play->mnuResourceSavePng_Click(); });
+    resource->addAction(png);
+}
+
+PlayCommands::PlayCommands(frmGlavni* main) : QObject(main), main_(main) { setObjectName("playCommands"); }
+
+PlayCommands* PlayCommands::Of(frmGlavni* main)
+{
+    if (auto* existing = main->findChild<PlayCommands*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new PlayCommands(main);
+}
+
+bool PlayCommands::ChooseRom(QString& path)
+{
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".vb";
+    dlg.DialogTitle = "Choose the clean ROM…";
+    dlg.Filter = RomFilter;
+    dlg.FileName.clear();
+    if (!dlg.ShowOpen(main_))
+        return false;
+    path = dlg.FileName;
+    return true;
+}
+
+void PlayCommands::mnuFilePatchCopy_Click()
+{
+    CommitResourceEditor();
+    QString rom;
+    if (!ChooseRom(rom))
+        return;
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".vb";
+    dlg.DialogTitle = "Save patched copy as…";
+    dlg.Filter = RomFilter;
+    dlg.FileName.clear();
+    if (!dlg.ShowSave(main_))
+        return;
+    ShowMessage(main_, PatchRomCopy(ProcessPatch(), rom, dlg.FileName, main_->PatchPath).message);
+}
+
+void PlayCommands::mnuFileExport_Click()
+{
+    CommitResourceEditor();
+    QString rom;
+    if (!ChooseRom(rom))
+        return;
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".ips";
+    dlg.DialogTitle = "Export IPS/BPS…";
+    dlg.Filter = "IPS patch (*.ips)|*.ips|BPS patch (*.bps)|*.bps";
+    dlg.FileName.clear();
+    if (!dlg.ShowSave(main_))
+        return;
+    // The dialog gives the chosen type as the name's extension.
+    const PatchFormat format = dlg.FileName.endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps
+                                                                                                : PatchFormat::Ips;
+    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), rom, dlg.FileName, format).message);
+}
+
+bool PlayCommands::LoadCleanRom()
+{
+    if (cleanRom_)
+        return true;
+    QString path;
+    if (!ChooseRom(path))
+        return false;
+    std::vector<std::uint8_t> image;
+    if (auto stop = ReadRomImage(path, image)) {
+        ShowMessage(main_, *stop);
+        return false;
+    }
+    // A wrong ROM is not kept: the next test-play asks again.
+    if (!IsOmbrelaneImage(image)) {
+        ShowMessage(main_, msg::RomNotOmbrelane);
+        return false;
+    }
+    cleanRom_ = std::move(image);
+    cleanRomName_ = QFileInfo(path).fileName();
+    return true;
+}
+
+void PlayCommands::mnuFileTestPlay_Click()
+{
+    CommitResourceEditor();
+    // No emulator, no point asking for a ROM.
+    const Emulator emulator = EmulatorCommand();
+    const QString program = FindProgram(emulator.program);
+    if (program.isEmpty()) {
+        ShowMessage(main_, EmulatorMissing(emulator, false));
+        return;
+    }
+    if (!LoadCleanRom())
+        return;
+
+    std::vector<std::uint8_t> image = *cleanRom_;
+    const PatchOutcome outcome = PatchImage(ProcessPatch(), image);
+    if (!outcome.ok) {
+        ShowMessage(main_, outcome.message);
+        return;
+    }
+
+    if (!temp_) {
+        temp_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath("korvane-play-XXXXXX"));
+        if (!temp_->isValid()) {
+            const Message failure{"No folder for the test copy could be made.\r\n" + temp_->errorString().toStdString(),
+                                  CantTestPlay, Icon::Error};
+            temp_.reset();
+            ShowMessage(main_, failure);
+            return;
+        }
+    }
+    // Each run gets a copy of its own: an emulator started before may still
+    // have the last one open. The ROM's own name is kept for the emulator's
+    // title bar.
+    const QString folder = temp_->filePath(QString::number(++plays_));
+    QDir().mkpath(folder);
+    const QString copy = QDir(folder).filePath(cleanRomName_);
+    if (auto failure = WriteFileSafely(copy, image, "The test copy could not be written.", CantTestPlay)) {
+        ShowMessage(main_, *failure);
+        return;
+    }
+    if (!QProcess::startDetached(program, emulator.arguments + QStringList{copy}))
+        ShowMessage(main_, EmulatorMissing(emulator, true));
+}
+
+void PlayCommands::mnuResourceSavePng_Click()
+{
+    CommitResourceEditor();
+    const int row = main_->SelectedRow();
+    const Patch& patch = ProcessPatch();
+    if (row < 0 || patch.Res(row + 1).Kind != LevelLayout) {
+        ShowMessage(main_, Message{"Select a level layout in the list to save it as a picture.",
+                                   "Save Layout as PNG", Icon::Information});
+        return;
+    }
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = ".png";
+    dlg.DialogTitle = "Save layout as PNG…";
+    dlg.Filter = "PNG image (*.png)|*.png";
+    dlg.FileName.clear();
+    if (!dlg.ShowSave(main_))
+        return;
+    // What the layout editor shows: its grid and lamps as now set, and the
+    // level's start and monsters from the patch.
+    const Resource& r = ProcessPatch().Res(row + 1);
+    const std::size_t cells = std::min<std::size_t>(r.Data.size(), static_cast<std::size_t>(std::max<int>(r.Length, 0)));
+    const QImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index),
+                                      PictureOptions{1, ShowGrid, ShowLamps});
+    if (auto failure = SavePng(image, dlg.FileName, "Can't save picture"))
+        ShowMessage(main_, *failure);
+}
+
+} // namespace korvane

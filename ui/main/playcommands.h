@@ -1,0 +1,52 @@
+// The commands of the edit → play → share loop: File ▸ Patch a Copy…,
+// Export IPS/BPS… and Test-play, and Resource ▸ Save Layout as PNG….
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace korvane {
+
+class frmGlavni;
+
+// The File entries go after "&Patch ROM…", before the separator above
+// "E&xit"; the Resource entry goes at the end, after a separator.
+void AddPlayFileEntries(frmGlavni* main, QMenu* file);
+void AddPlayResourceEntries(frmGlavni* main, QMenu* resource);
+
+class PlayCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit PlayCommands(frmGlavni* main);
+    // The main window's, once one of the Add functions above has run.
+    static PlayCommands* Of(frmGlavni* main);
+
+    void mnuFilePatchCopy_Click();
+    void mnuFileExport_Click();
+    void mnuFileTestPlay_Click();
+    void mnuResourceSavePng_Click();
+
+    // Where test-play copies go; removed with this object, at program end.
+    QString TestPlayFolder() const { return temp_ ? temp_->path() : QString(); }
+
+private:
+    // Asks for a ROM with the shared file dialog; false on cancel.
+    bool ChooseRom(QString& path);
+    bool LoadCleanRom();
+
+    frmGlavni* main_;
+    // The clean ROM for test-play: asked for once per run, kept in memory only.
+    std::optional<std::vector<std::uint8_t>> cleanRom_;
+    QString cleanRomName_;
+    std::unique_ptr<QTemporaryDir> temp_;
+    int plays_ = 0;
+};
+
+} // namespace korvane
