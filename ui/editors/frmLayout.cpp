@@ -46,24 +46,87 @@ struct ToolButton {
     const char* caption;
     std::uint32_t colour;
     int left;
+    const char* tip;
 };
 constexpr ToolButton Tools[] = {
-    {1, "&Wall", 0x0000FF, 3120},
-    {3, "&Door", 0x008080, 3840},
-    {4, "E&xit", 0xFFFFFF, 4560},
-    {5, "&MWall", 0x000080, 5280},
+    {1, "&Wall", 0x0000FF, 3120, "Wall (red): a solid square that blocks the way. Paints with the left button."},
+    {3, "&Door", 0x008080, 3840, "Door (olive): a door in the maze. Paints with the left button."},
+    {4, "E&xit", 0xFFFFFF, 4560, "Exit (white): the way out of the level. Paints with the left button."},
+    {5, "&MWall", 0x000080, 5280, "Moving wall (maroon): a wall that moves. Paints with the left button."},
 };
 
-// The tool buttons stay down while selected; a plain push button with a
-// background colour would lose its sunken look under most styles, so the
-// raised and sunken borders are drawn explicitly.
-QString ToolStyle(const QColor& fill)
+// Black or white, whichever reads better on the fill: black on red, olive and
+// white, white on maroon (by the contrast ratio of their luminances).
+QColor CaptionColourOn(const QColor& fill)
 {
-    const QColor text = fill.lightness() < 100 ? Qt::white : Qt::black;
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 2px outset #a0a0a0; }"
-                          "QPushButton:checked { border: 2px inset #606060; padding-top: 2px; padding-left: 2px; }")
-        .arg(fill.name(), text.name());
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF())
+                             + 0.0722 * channel(fill.blueF());
+    return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? Qt::black : Qt::white;
 }
+
+// A tool option drawn as a push button filled with the colour it paints. It
+// is drawn by hand: a style sheet's frame alone left the chosen tool hard to
+// tell from the others, and kept the bright colours while the editor was
+// disabled. The chosen tool sits in a black and white ring with a bold
+// caption; a disabled button is greyed.
+class ToolPushButton : public QPushButton {
+public:
+    ToolPushButton(const QString& caption, const QColor& fill, QWidget* parent)
+        : QPushButton(caption, parent), fill_(fill)
+    {
+        setCheckable(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QColor grey = palette().color(QPalette::Disabled, QPalette::Window);
+        const bool on = isChecked();
+        QRect r = rect();
+        if (isEnabled()) {
+            p.fillRect(r, fill_);
+        } else {
+            p.fillRect(r, QColor((fill_.red() + 2 * grey.red()) / 3, (fill_.green() + 2 * grey.green()) / 3,
+                                 (fill_.blue() + 2 * grey.blue()) / 3));
+        }
+        if (on) {
+            for (const QColor& ring : {QColor(Qt::black), QColor(Qt::black), QColor(Qt::white), QColor(Qt::white)}) {
+                p.setPen(isEnabled() ? ring : palette().color(QPalette::Disabled, QPalette::WindowText));
+                p.drawRect(r.adjusted(0, 0, -1, -1));
+                r.adjust(1, 1, -1, -1);
+            }
+        } else {
+            // A raised bevel, as an unpressed button has.
+            p.setPen(QColor(255, 255, 255, 180));
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(QColor(0, 0, 0, 160));
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+        }
+        QFont f = font();
+        f.setBold(on);
+        p.setFont(f);
+        p.setPen(isEnabled() ? CaptionColourOn(fill_) : palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+        if (hasFocus()) {
+            p.setPen(QPen(CaptionColourOn(fill_), 1, Qt::DotLine));
+            p.drawRect(rect().adjusted(5, 5, -6, -6));
+        }
+    }
+    QSize sizeHint() const override
+    {
+        QFont f = font();
+        f.setBold(true);
+        const QFontMetrics fm(f);
+        return {fm.horizontalAdvance(QString(text()).remove(QLatin1Char('&'))) + 12, fm.height() + 10};
+    }
+
+private:
+    QColor fill_;
+};
 
 } // namespace
 
@@ -135,10 +198,9 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     QPushButton* toolButtons[std::size(Tools)];
     for (std::size_t i = 0; i < std::size(Tools); ++i) {
         const ToolButton& t = Tools[i];
-        auto* b = new QPushButton(QString::fromLatin1(t.caption), this);
+        auto* b = new ToolPushButton(QString::fromLatin1(t.caption), Bgr(t.colour), this);
         b->setObjectName(QStringLiteral("optTool(%1)").arg(t.value));
-        b->setCheckable(true);
-        b->setStyleSheet(ToolStyle(Bgr(t.colour)));
+        b->setToolTip(QString::fromLatin1(t.tip));
         Place(b, t.left, 120, 615, 375);
         optTool_->addButton(b, t.value);
         toolButtons[i] = b;
@@ -152,10 +214,16 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     Place(lblShift_, 120, 660, 375, 255);
 
     const char* shiftCaptions[4] = {"L&eft", "&Right", "&Up", "Dow&n"};
+    const char* shiftTips[4] = {
+        "Moves the whole layout one square left; the right column becomes walls.",
+        "Moves the whole layout one square right; the left column becomes walls.",
+        "Moves the whole layout one square up; the bottom row becomes walls.",
+        "Moves the whole layout one square down; the top row becomes walls."};
     for (int i = 0; i < 4; ++i) {
         cmdShift_[i] = new QPushButton(QString::fromLatin1(shiftCaptions[i]), this);
         cmdShift_[i]->setObjectName(QStringLiteral("cmdShift(%1)").arg(i));
         cmdShift_[i]->setAutoDefault(false);
+        cmdShift_[i]->setToolTip(QString::fromLatin1(shiftTips[i]));
         Place(cmdShift_[i], 600 + 720 * i, 600, 615, 375);
         connect(cmdShift_[i], &QPushButton::clicked, this, [this, i] { cmdShift_Click(i); });
     }

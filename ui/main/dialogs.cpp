@@ -11,9 +11,9 @@
 namespace korvane {
 
 namespace {
-// Some window managers offer to minimise any window. A dialog has no task-bar
-// entry to come back from, and the main window stays disabled while it is
-// up, so a minimised dialog would leave the program stuck: it is put back.
+// Some window managers offer to minimise any window. Dialogs and editors have
+// no task-bar entry to come back from (and while a dialog is up the main
+// window stays disabled), so a minimised one would be lost: it is put back.
 class KeepRestored : public QObject {
 public:
     using QObject::QObject;
@@ -34,8 +34,10 @@ public:
 void MakeFixedDialogFrame(QWidget* dialog)
 {
     dialog->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialog->installEventFilter(new KeepRestored(dialog));
+    PutBackWhenMinimised(dialog);
 }
+
+void PutBackWhenMinimised(QWidget* window) { window->installEventFilter(new KeepRestored(window)); }
 
 void BeginDialog(QWidget* dialog)
 {
