@@ -39,6 +39,7 @@ frmIPS::frmIPS(QWidget* parent)
     lblSize = new QLabel(this);
     lblSize->setObjectName("lblSize");
     Place(lblSize, 120, 120, 1335, 255);
+    SetWidestText(lblSize, QStringLiteral("Size: %1 bytes").arg(MaxResourceLength));
     cmdImport = new QPushButton("&Import…", this);
     cmdImport->setObjectName("cmdImport");
     Place(cmdImport, 120, 480, 855, 375);
@@ -50,6 +51,7 @@ frmIPS::frmIPS(QWidget* parent)
     connect(cmdExport, &QPushButton::clicked, this, &frmIPS::cmdExport_Click);
 
     ShowIpsSize();
+    FitToFont(this);
 }
 
 void frmIPS::Fill()

@@ -166,13 +166,6 @@ void LayoutSurface::mouseMoveEvent(QMouseEvent* event)
 frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
 {
     SetFixedTwips(6030, 6990);
-    // The controls' sizes are those of a window laid out for a narrow
-    // 11-pixel sans-serif font; the usual desktop font would cut "Index:",
-    // "Shift:" and "Grid". Fontconfig and Windows both resolve these names.
-    QFont small = font();
-    small.setFamilies({QStringLiteral("Arial"), QStringLiteral("Helvetica")});
-    small.setPixelSize(11);
-    setFont(small);
 
     lblIndex_ = new QLabel(QStringLiteral("&Index:"), this);
     lblIndex_->setObjectName("lblIndex");
@@ -187,6 +180,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     lblPos_ = new QLabel(this);
     lblPos_->setObjectName("lblPos");
     Place(lblPos_, 1320, 180, 495, 255);
+    SetWidestText(lblPos_, QStringLiteral("23, 23"));
 
     lblTool_ = new QLabel(QStringLiteral("Tool:"), this);
     lblTool_->setObjectName("lblTool");
@@ -239,6 +233,8 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     picLayout_ = new LayoutSurface(this);
     picLayout_->setObjectName("picLayout");
     Place(picLayout_, 120, 1080, 5760, 5760);
+    // Cells are 16 pixels whatever the font: the surface keeps its size.
+    KeepPixelSize(picLayout_, QSize(SurfacePixels, SurfacePixels));
 
     setTabOrder(txtIndex_, chkGrid_);
     setTabOrder(chkGrid_, chkLights_);
@@ -262,6 +258,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     connect(chkGrid_, &QCheckBox::toggled, this, [this] { chkGrid_Click(); });
     connect(chkLights_, &QCheckBox::toggled, this, [this] { chkLights_Click(); });
 
+    FitToFont(this);
     Form_Load();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/main/dialogs.h"
 
 #include "ui/main/modsplosno.h"
+#include "ui/main/twips.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -81,6 +82,7 @@ void CentreOnScreen(QWidget* window, QWidget* near)
     const QRect area = screen->availableGeometry();
     const QSize size = window->frameGeometry().size();
     window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+    KeepOnScreen(window, near);
 }
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/platform.h"
+#include "ui/main/twips.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -76,6 +77,9 @@ void OpenResourceEditor(int n)
             left = screenWidth / 2 - outerWidth / 2;
         }
         editor->move(left, frame.y());
+        // Beside a main window near the right or bottom edge the editor
+        // would be partly off the screen.
+        KeepOnScreen(editor, main);
     }
     editor->show();
     editor->raise();
