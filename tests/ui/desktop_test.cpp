@@ -186,6 +186,8 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
             }
             Add(kind);
             ASSERT_NE(ActiveEditor(), nullptr);
+            // Every editor shows the desktop's font, as the main window does.
+            EXPECT_EQ(QFontInfo(ActiveEditor()->font()).pixelSize(), pixels);
             ExpectCaptionsFit(ActiveEditor());
             ExpectProportions(ActiveEditor());
         }
