@@ -103,11 +103,14 @@ void ExpectCaptionsFit(QWidget* window)
     EXPECT_FALSE(controls.isEmpty());
     // (A few controls of the twip design overlap by a pixel; those are left out.)
     const auto twips = [](const QWidget* w) { return w->property("twips").toRect(); };
-    for (QWidget* a : controls)
-        for (QWidget* b : controls)
-            if (a != b && a->parentWidget() == b->parentWidget() && !twips(a).intersects(twips(b)))
+    for (QWidget* a : controls) {
+        for (QWidget* b : controls) {
+            if (a != b && a->parentWidget() == b->parentWidget() && !twips(a).intersects(twips(b))) {
                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                     << a->objectName().toStdString() << " runs into " << b->objectName().toStdString();
+            }
+        }
+    }
 }
 
 // Positions keep their proportions: each control sits at its twips times the
@@ -201,6 +204,20 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
         FlushDeletes();
         main.reset();
     }
+}
+
+// Menus added once the window is built still fit when it is first shown.
+TEST_F(Desktop, TheMainWindowIsAsWideAsItsMenus)
+{
+    AppFont font(18);
+    main = std::make_unique<frmGlavni>();
+    for (const char* title : {"&Edit", "&Tools", "&Window"})
+        main->menuBar()->addMenu(title);
+    main->show();
+    QApplication::processEvents();
+    EXPECT_GE(main->width(), main->menuBar()->sizeHint().width());
+    auto* more = main->menuBar()->findChild<QToolButton*>("qt_menubar_ext_button");
+    EXPECT_TRUE(!more || !more->isVisible());
 }
 
 TEST_F(Desktop, TheSizeLabelShowsEveryLengthWhole)
@@ -303,7 +320,7 @@ TEST_F(Desktop, TheFileDialogOffersOnlyNamesOfItsOwnKind)
         QString last;
         bool offered;
     };
-    for (const Case c : {Case{dir.filePath("rom.vb"), false}, Case{dir.filePath("level.orl"), true},
+    for (const Case& c : {Case{dir.filePath("rom.vb"), false}, Case{dir.filePath("level.orl"), true},
                          Case{dir.filePath("LEVEL.ORL"), true}, Case{dir.filePath("orl"), false},
                          Case{dir.filePath("notes.orl.txt"), false}}) {
         SCOPED_TRACE(c.last.toStdString());
@@ -316,8 +333,9 @@ TEST_F(Desktop, TheFileDialogOffersOnlyNamesOfItsOwnKind)
         ASSERT_EQ(ui.fileRequests.size(), 2u);
         for (const FileRequest& r : ui.fileRequests) {
             EXPECT_EQ(r.fileName, c.offered ? c.last : QString());
-            if (!c.offered)
+            if (!c.offered) {
                 EXPECT_EQ(QDir(r.folder), QDir(dir.path()));
+            }
         }
         // The dialog still keeps the name for the commands of its own kind.
         EXPECT_EQ(extDialog().FileName, c.last);
