@@ -75,8 +75,9 @@ QSize Needed(const QWidget* w)
     }
     if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
         const int chars = box->maxLength() < 1000 ? box->maxLength() : 0;
-        const int typed = std::max(chars * fm.horizontalAdvance(QLatin1Char('W')),
-                                   fm.horizontalAdvance(box->text()));
+        // Room for as many characters as the box takes (most boxes take
+        // digits), and for the text it shows.
+        const int typed = std::max(chars * fm.averageCharWidth(), fm.horizontalAdvance(box->text()));
         return {wider(typed + 8), box->minimumSizeHint().height()};
     }
     if (const auto* list = qobject_cast<const QListWidget*>(w)) {
