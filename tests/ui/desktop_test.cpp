@@ -34,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
+#include <sys/stat.h>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -339,6 +341,38 @@ TEST_F(Desktop, TheFileDialogOffersOnlyNamesOfItsOwnKind)
         }
         // The dialog still keeps the name for the commands of its own kind.
         EXPECT_EQ(extDialog().FileName, c.last);
+    }
+}
+
+// A pipe would block the reader for good; a device saved over as root would
+// be replaced. Neither reaches a command.
+TEST_F(Desktop, PipesAndDevicesChosenInTheFileDialogAreRefused)
+{
+    StartMain();
+    const QString fifo = dir.filePath("pipe.orl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ProcessPatch().AddResource(LevelTimes);
+    main->AddResourceListEntry(1);
+    ProcessPatch().Modified = false;
+    struct Case {
+        const char* command;
+        QString path;
+    };
+    for (const Case& c : {Case{"open", fifo}, Case{"save as", QStringLiteral("/dev/null")},
+                          Case{"patch ROM", fifo}, Case{"open", dir.path()}}) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.path.toStdString());
+        ui.messages.clear();
+        ui.files.push_back(c.path);
+        if (std::string_view(c.command) == "open")
+            main->mnuFileOpen_Click();
+        else if (std::string_view(c.command) == "save as")
+            main->mnuFileSaveas_Click();
+        else
+            main->mnuFilePatch_Click();
+        EXPECT_EQ(ui.Titles(), QStringList{"Can't use this file"});
+        EXPECT_EQ(ProcessPatch().ResourceCount(), 1);
+        EXPECT_EQ(main->windowTitle(), "untitled");
+        EXPECT_NE(extDialog().FileName, c.path);
     }
 }
 

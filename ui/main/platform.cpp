@@ -180,6 +180,16 @@ bool ExtDialog::Show(QWidget* parent, bool save)
     const auto chosen = CurrentPlatform().ChooseFile(parent, request);
     if (!chosen)
         return false;
+    // Every file command reads or writes a regular file. Reading a pipe or a
+    // device would wait for good, and saving over one as root would replace
+    // it, so such a path ends the command here.
+    const QFileInfo info(*chosen);
+    if (info.exists() && !info.isFile()) {
+        ShowMessage(parent, Message{(QDir::toNativeSeparators(*chosen) + " is a folder, a device or a pipe, not a file.")
+                                        .toStdString(),
+                                    "Can't use this file", Icon::Warning});
+        return false;
+    }
     FileName = *chosen;
     return true;
 }
