@@ -83,33 +83,30 @@ protected:
     {
         QPainter p(this);
         const QColor grey = palette().color(QPalette::Disabled, QPalette::Window);
+        const QColor greyText = palette().color(QPalette::Disabled, QPalette::WindowText);
         const bool on = isChecked();
-        QRect r = rect();
-        if (isEnabled()) {
-            p.fillRect(r, fill_);
-        } else {
-            p.fillRect(r, QColor((fill_.red() + 2 * grey.red()) / 3, (fill_.green() + 2 * grey.green()) / 3,
-                                 (fill_.blue() + 2 * grey.blue()) / 3));
-        }
+        const QRect r = rect();
+        // Disabled, the colour is two parts window grey to one part its own.
+        const auto greyed = [&grey](int own, int window) { return (own + 2 * window) / 3; };
+        const QColor fill = isEnabled() ? fill_
+                                        : QColor(greyed(fill_.red(), grey.red()), greyed(fill_.green(), grey.green()),
+                                                 greyed(fill_.blue(), grey.blue()));
+        // Bands filled rather than lines drawn, so that the ring stays whole
+        // at fractional screen scales.
         if (on) {
-            for (const QColor& ring : {QColor(Qt::black), QColor(Qt::black), QColor(Qt::white), QColor(Qt::white)}) {
-                p.setPen(isEnabled() ? ring : palette().color(QPalette::Disabled, QPalette::WindowText));
-                p.drawRect(r.adjusted(0, 0, -1, -1));
-                r.adjust(1, 1, -1, -1);
-            }
+            p.fillRect(r, isEnabled() ? QColor(Qt::black) : greyText);
+            p.fillRect(r.adjusted(2, 2, -2, -2), isEnabled() ? QColor(Qt::white) : grey);
+            p.fillRect(r.adjusted(4, 4, -4, -4), fill);
         } else {
             // A raised bevel, as an unpressed button has.
-            p.setPen(QColor(255, 255, 255, 180));
-            p.drawLine(r.topLeft(), r.topRight());
-            p.drawLine(r.topLeft(), r.bottomLeft());
-            p.setPen(QColor(0, 0, 0, 160));
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomRight());
+            p.fillRect(r, QColor(0, 0, 0, 160));
+            p.fillRect(r.adjusted(0, 0, -1, -1), QColor(255, 255, 255, 180));
+            p.fillRect(r.adjusted(1, 1, -1, -1), fill);
         }
         QFont f = font();
         f.setBold(on);
         p.setFont(f);
-        p.setPen(isEnabled() ? CaptionColourOn(fill_) : palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.setPen(isEnabled() ? CaptionColourOn(fill_) : greyText);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
         if (hasFocus()) {
             p.setPen(QPen(CaptionColourOn(fill_), 1, Qt::DotLine));

@@ -185,9 +185,8 @@ bool ExtDialog::Show(QWidget* parent, bool save)
     // it, so such a path ends the command here.
     const QFileInfo info(*chosen);
     if (info.exists() && !info.isFile()) {
-        ShowMessage(parent, Message{(QDir::toNativeSeparators(*chosen) + " is a folder, a device or a pipe, not a file.")
-                                        .toStdString(),
-                                    "Can't use this file", Icon::Warning});
+        const QString text = QDir::toNativeSeparators(*chosen) + " is a folder, a device or a pipe, not a file.";
+        ShowMessage(parent, Message{text.toStdString(), "Can't use this file", Icon::Warning});
         return false;
     }
     FileName = *chosen;
