@@ -72,7 +72,8 @@ private:
 // QtProject.conf and reads them back at the next start. This program keeps no
 // settings: the dialog's settings file is sent where no folder can be made,
 // so nothing is read and every write fails quietly. Nothing else here uses
-// QSettings.
+// QSettings. (Where the native settings are a registry, as on Windows, paths
+// do not apply; the program is built for desktops with file-based settings.)
 void KeepFileDialogStateOutOfTheUsersSettings()
 {
     static std::once_flag once;
@@ -125,7 +126,8 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest
 {
     KeepFileDialogStateOutOfTheUsersSettings();
     auto dlg = std::make_unique<QFileDialog>(parent, r.title);
-    // The desktop's own dialog would name types from contents again, out of reach.
+    // Qt's own dialog rather than the desktop's, whose way of naming types
+    // is out of this program's hands.
     dlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
     auto* icons = new NameOnlyIconProvider;
     dlg->setIconProvider(icons);
