@@ -3,8 +3,47 @@
 
 #include <QApplication>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  korvane                 Start the editor with a new, untitled patch.\n"
+    "  korvane PATCH.orl       Start the editor and open that patch file; the path\n"
+    "                          may be written with or without double quotes.\n"
+    "  korvane --help          Show this text.\n"
+    "  korvane --version       Show the version.\n"
+    "\n"
+    "korvane-cli works on patch files and ROM images without a window\n"
+    "(korvane-cli --help).\n";
+
+// These two answer on the terminal before Qt starts, so they need no display.
+// Only the whole command line counts: "--help x" is still a path, as is any
+// other text.
+int AnswerInfoOption(std::string_view option)
+{
+    if (option == "--help")
+        std::fputs(kUsage, stdout);
+    else
+        std::printf("Korvane %s\n", KORVANE_VERSION);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "Can't write output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version"))
+        return AnswerInfoOption(argv[1]);
+
     QApplication app(argc, argv);
     app.setWindowIcon(korvane::KorvaneIcon());
     // Lets a Wayland desktop match the windows to the installed desktop entry.

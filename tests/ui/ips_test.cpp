@@ -67,7 +67,8 @@ TEST_F(IpsEditorTest, NewResourceOpensEmptyWithoutMarkingThePatch)
     EXPECT_FALSE(editor->cmdExport->isEnabled());
     EXPECT_EQ(editor->cmdImport->text(), "&Import…");
     EXPECT_FALSE(ProcessPatch().Modified);
-    EXPECT_EQ(editor->size(), QSize(2055 / 15, 975 / 15));
+    const double s = LayoutScale(editor);
+    EXPECT_EQ(editor->size(), QSize(ScaledPx(2055, s), ScaledPx(975, s)));
 
     // Reopened with a body, Export is ready at once.
     ProcessPatch().SetResourceLength(1, 3);

@@ -106,7 +106,11 @@ TEST_F(LayoutEditor, OpeningANewLayoutShowsRedCellsWithTheGridAndMarksThePatchCh
     EXPECT_FALSE(chkLights->isChecked());
     EXPECT_EQ(lblPos->text(), "");
     EXPECT_EQ(pic->size(), QSize(384, 384));
-    EXPECT_EQ(editor->size(), QSize(402, 466));
+    // The window grows with the font; the surface below the controls does not.
+    const double s = LayoutScale(editor);
+    EXPECT_EQ(editor->width(), ScaledPx(6030, s));
+    EXPECT_EQ(pic->y(), ScaledPx(1080, s));
+    EXPECT_NEAR(editor->height() - (pic->y() + 384), ScaledPx(150, s), 1);
 
     const QImage img = Render();
     for (int k = 0; k < 24; ++k) {

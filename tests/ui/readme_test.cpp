@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,7 +59,11 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
     EXPECT_TRUE(readme->txtReadme->isReadOnly());
     EXPECT_EQ(readme->txtReadme->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_TRUE(readme->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(readme->frameGeometry().topLeft(), QPoint(main->frameGeometry().right() + 1, main->frameGeometry().top()));
+    // Beside the main window, as far as the screen allows.
+    const QRect area = readme->screen()->availableGeometry();
+    EXPECT_EQ(readme->frameGeometry().topLeft(),
+              QPoint(std::min(main->frameGeometry().right() + 1, area.right() + 1 - readme->frameGeometry().width()),
+                     main->frameGeometry().top()));
     // The main window stays usable.
     EXPECT_TRUE(main->isEnabled());
 

@@ -34,10 +34,11 @@ TEST_F(ValueEditors, OpeningMarksThePatchChangedWithoutTouchingTheData)
 {
     struct Case {
         std::uint8_t kind;
-        int width, height; // client size in pixels
+        int width, height; // client size in twips, before the font's scale
     };
-    for (const Case c : {Case{LevelPassword, 130, 58}, Case{StartingPosition, 113, 201}, Case{LevelTimes, 121, 81},
-                         Case{MusicSelection, 233, 265}, Case{LevelMonsters, 305, 201}}) {
+    for (const Case c : {Case{LevelPassword, 1950, 870}, Case{StartingPosition, 1695, 3015},
+                         Case{LevelTimes, 1815, 1215}, Case{MusicSelection, 3495, 3975},
+                         Case{LevelMonsters, 4575, 3015}}) {
         SCOPED_TRACE(KindText(c.kind));
         ResetProcessState();
         const int n = Add(c.kind);
@@ -45,7 +46,8 @@ TEST_F(ValueEditors, OpeningMarksThePatchChangedWithoutTouchingTheData)
         Open(n);
         EXPECT_TRUE(Doc().Modified);
         EXPECT_EQ(Doc().Res(n), before);
-        EXPECT_EQ(ActiveEditor()->size(), QSize(c.width, c.height));
+        const double s = LayoutScale(ActiveEditor());
+        EXPECT_EQ(ActiveEditor()->size(), QSize(ScaledPx(c.width, s), ScaledPx(c.height, s)));
         EXPECT_EQ(Text("txtIndex"), "0");
         EXPECT_EQ(Get("txtIndex")->maxLength(), 2);
     }

@@ -42,6 +42,7 @@ frmIPS::frmIPS(QWidget* parent)
     lblSize = new QLabel(this);
     lblSize->setObjectName("lblSize");
     Place(lblSize, 120, 120, 1335, 255);
+    SetWidestText(lblSize, QStringLiteral("Size: %1 bytes").arg(MaxResourceLength));
     cmdImport = new QPushButton("&Import…", this);
     cmdImport->setObjectName("cmdImport");
     Place(cmdImport, 120, 480, 855, 375);
@@ -54,6 +55,7 @@ frmIPS::frmIPS(QWidget* parent)
 
     ShowIpsSize();
     AcceptFileDrops(this, ".ips", [this](const QString& path) { ImportFile(path); });
+    FitToFont(this);
 }
 
 void frmIPS::Fill()

@@ -49,24 +49,84 @@ struct ToolButton {
     const char* caption;
     std::uint32_t colour;
     int left;
+    const char* tip;
 };
 constexpr ToolButton Tools[] = {
-    {1, "&Wall", 0x0000FF, 3120},
-    {3, "&Door", 0x008080, 3840},
-    {4, "E&xit", 0xFFFFFF, 4560},
-    {5, "&MWall", 0x000080, 5280},
+    {1, "&Wall", 0x0000FF, 3120, "Wall (red): a solid square that blocks the way. Paints with the left button."},
+    {3, "&Door", 0x008080, 3840, "Door (olive): a door in the maze. Paints with the left button."},
+    {4, "E&xit", 0xFFFFFF, 4560, "Exit (white): the way out of the level. Paints with the left button."},
+    {5, "&MWall", 0x000080, 5280, "Moving wall (maroon): a wall that moves. Paints with the left button."},
 };
 
-// The tool buttons stay down while selected; a plain push button with a
-// background colour would lose its sunken look under most styles, so the
-// raised and sunken borders are drawn explicitly.
-QString ToolStyle(const QColor& fill)
+// Black or white, whichever reads better on the fill: black on red, olive and
+// white, white on maroon (by the contrast ratio of their luminances).
+QColor CaptionColourOn(const QColor& fill)
 {
-    const QColor text = fill.lightness() < 100 ? Qt::white : Qt::black;
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 2px outset #a0a0a0; }"
-                          "QPushButton:checked { border: 2px inset #606060; padding-top: 2px; padding-left: 2px; }")
-        .arg(fill.name(), text.name());
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF())
+                             + 0.0722 * channel(fill.blueF());
+    return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? Qt::black : Qt::white;
 }
+
+// A tool option drawn as a push button filled with the colour it paints. It
+// is drawn by hand: a style sheet's frame alone left the chosen tool hard to
+// tell from the others, and kept the bright colours while the editor was
+// disabled. The chosen tool sits in a black and white ring with a bold
+// caption; a disabled button is greyed.
+class ToolPushButton : public QPushButton {
+public:
+    ToolPushButton(const QString& caption, const QColor& fill, QWidget* parent)
+        : QPushButton(caption, parent), fill_(fill)
+    {
+        setCheckable(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QColor grey = palette().color(QPalette::Disabled, QPalette::Window);
+        const QColor greyText = palette().color(QPalette::Disabled, QPalette::WindowText);
+        const bool on = isChecked();
+        const QRect r = rect();
+        // Disabled, the colour is two parts window grey to one part its own.
+        const auto greyed = [&grey](int own, int window) { return (own + 2 * window) / 3; };
+        const QColor fill = isEnabled() ? fill_
+                                        : QColor(greyed(fill_.red(), grey.red()), greyed(fill_.green(), grey.green()),
+                                                 greyed(fill_.blue(), grey.blue()));
+        // Bands filled rather than lines drawn, so that the ring stays whole
+        // at fractional screen scales.
+        if (on) {
+            p.fillRect(r, isEnabled() ? QColor(Qt::black) : greyText);
+            p.fillRect(r.adjusted(2, 2, -2, -2), isEnabled() ? QColor(Qt::white) : grey);
+            p.fillRect(r.adjusted(4, 4, -4, -4), fill);
+        } else {
+            // A raised bevel, as an unpressed button has.
+            p.fillRect(r, QColor(0, 0, 0, 160));
+            p.fillRect(r.adjusted(0, 0, -1, -1), QColor(255, 255, 255, 180));
+            p.fillRect(r.adjusted(1, 1, -1, -1), fill);
+        }
+        QFont f = font();
+        f.setBold(on);
+        p.setFont(f);
+        p.setPen(isEnabled() ? CaptionColourOn(fill_) : greyText);
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+        if (hasFocus()) {
+            p.setPen(QPen(CaptionColourOn(fill_), 1, Qt::DotLine));
+            p.drawRect(rect().adjusted(5, 5, -6, -6));
+        }
+    }
+    QSize sizeHint() const override
+    {
+        QFont f = font();
+        f.setBold(true);
+        const QFontMetrics fm(f);
+        return {fm.horizontalAdvance(QString(text()).remove(QLatin1Char('&'))) + 12, fm.height() + 10};
+    }
+
+private:
+    QColor fill_;
+};
 
 } // namespace
 
@@ -108,13 +168,6 @@ void LayoutSurface::mouseReleaseEvent(QMouseEvent* event) { owner_->picLayout_Mo
 frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
 {
     SetFixedTwips(6030, 6990);
-    // The controls' sizes are those of a window laid out for a narrow
-    // 11-pixel sans-serif font; the usual desktop font would cut "Index:",
-    // "Shift:" and "Grid". Fontconfig and Windows both resolve these names.
-    QFont small = font();
-    small.setFamilies({QStringLiteral("Arial"), QStringLiteral("Helvetica")});
-    small.setPixelSize(11);
-    setFont(small);
 
     lblIndex_ = new QLabel(QStringLiteral("&Index:"), this);
     lblIndex_->setObjectName("lblIndex");
@@ -129,6 +182,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     lblPos_ = new QLabel(this);
     lblPos_->setObjectName("lblPos");
     Place(lblPos_, 1320, 180, 495, 255);
+    SetWidestText(lblPos_, QStringLiteral("23, 23"));
 
     lblTool_ = new QLabel(QStringLiteral("Tool:"), this);
     lblTool_->setObjectName("lblTool");
@@ -140,10 +194,9 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     QPushButton* toolButtons[std::size(Tools)];
     for (std::size_t i = 0; i < std::size(Tools); ++i) {
         const ToolButton& t = Tools[i];
-        auto* b = new QPushButton(QString::fromLatin1(t.caption), this);
+        auto* b = new ToolPushButton(QString::fromLatin1(t.caption), Bgr(t.colour), this);
         b->setObjectName(QStringLiteral("optTool(%1)").arg(t.value));
-        b->setCheckable(true);
-        b->setStyleSheet(ToolStyle(Bgr(t.colour)));
+        b->setToolTip(QString::fromLatin1(t.tip));
         Place(b, t.left, 120, 615, 375);
         optTool_->addButton(b, t.value);
         toolButtons[i] = b;
@@ -157,10 +210,16 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     Place(lblShift_, 120, 660, 375, 255);
 
     const char* shiftCaptions[4] = {"L&eft", "&Right", "&Up", "Dow&n"};
+    const char* shiftTips[4] = {
+        "Moves the whole layout one square left; the right column becomes walls.",
+        "Moves the whole layout one square right; the left column becomes walls.",
+        "Moves the whole layout one square up; the bottom row becomes walls.",
+        "Moves the whole layout one square down; the top row becomes walls."};
     for (int i = 0; i < 4; ++i) {
         cmdShift_[i] = new QPushButton(QString::fromLatin1(shiftCaptions[i]), this);
         cmdShift_[i]->setObjectName(QStringLiteral("cmdShift(%1)").arg(i));
         cmdShift_[i]->setAutoDefault(false);
+        cmdShift_[i]->setToolTip(QString::fromLatin1(shiftTips[i]));
         Place(cmdShift_[i], 600 + 720 * i, 600, 615, 375);
         connect(cmdShift_[i], &QPushButton::clicked, this, [this, i] { cmdShift_Click(i); });
     }
@@ -176,6 +235,8 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     picLayout_ = new LayoutSurface(this);
     picLayout_->setObjectName("picLayout");
     Place(picLayout_, 120, 1080, 5760, 5760);
+    // Cells are 16 pixels whatever the font: the surface keeps its size.
+    KeepPixelSize(picLayout_, QSize(SurfacePixels, SurfacePixels));
 
     setTabOrder(txtIndex_, chkGrid_);
     setTabOrder(chkGrid_, chkLights_);
@@ -199,6 +260,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     connect(chkGrid_, &QCheckBox::toggled, this, [this] { chkGrid_Click(); });
     connect(chkLights_, &QCheckBox::toggled, this, [this] { chkLights_Click(); });
 
+    FitToFont(this);
     Form_Load();
 }
 

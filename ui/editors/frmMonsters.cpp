@@ -76,6 +76,7 @@ frmMonsters::frmMonsters(QWidget* parent) : IndexBoxEditor(parent)
     lstMonsters->setObjectName(QStringLiteral("lstMonsters"));
     lstMonsters->setSelectionMode(QAbstractItemView::SingleSelection);
     Place(lstMonsters, 2400, 120, 2055, 1230);
+    SetWidestText(lstMonsters, QStringLiteral("(99, 99) short, bright"));
     connect(lstMonsters, &QListWidget::itemSelectionChanged, this, [this] { lstMonsters_Click(); });
 
     cmdAdd = new QPushButton(QStringLiteral("&Add"), this);

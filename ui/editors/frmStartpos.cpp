@@ -36,13 +36,17 @@ frmStartpos::frmStartpos(QWidget* parent) : IndexBoxEditor(parent)
     struct Spot {
         int index, left, top;
         const char* name;
+        const char* tip;
     };
     directionGroup = new QButtonGroup(this);
-    for (const Spot s : {Spot{1, 720, 1680, "Up"}, Spot{4, 120, 2160, "Left"}, Spot{3, 1320, 2160, "Right"},
-                         Spot{2, 720, 2640, "Down"}}) {
+    for (const Spot s : {Spot{1, 720, 1680, "Up", "The player starts facing up (1)."},
+                         Spot{4, 120, 2160, "Left", "The player starts facing left (4)."},
+                         Spot{3, 1320, 2160, "Right", "The player starts facing right (3)."},
+                         Spot{2, 720, 2640, "Down", "The player starts facing down (2)."}}) {
         auto* opt = new QRadioButton(this);
         opt->setObjectName(QStringLiteral("optDirection(%1)").arg(s.index));
         opt->setAccessibleName(QString::fromLatin1(s.name));
+        opt->setToolTip(QString::fromLatin1(s.tip));
         Place(opt, s.left, s.top, 255, 255);
         directionGroup->addButton(opt, s.index);
         optDirection[static_cast<std::size_t>(s.index)] = opt;

@@ -24,31 +24,6 @@ int TypingLimit(const QLineEdit* box)
     return ok ? limit : box->maxLength();
 }
 
-QString WithoutAccessKey(QString caption)
-{
-    return caption.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(
-        QLatin1Char('\x01'), QLatin1Char('&'));
-}
-
-// The width a caption needs to be drawn whole, or 0 for controls whose width
-// does not depend on a caption.
-int CaptionWidth(const QWidget* w)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(w))
-        return label->fontMetrics().horizontalAdvance(WithoutAccessKey(label->text())) + 2;
-    if (const auto* option = qobject_cast<const QRadioButton*>(w))
-        return option->sizeHint().width();
-    if (const auto* button = qobject_cast<const QPushButton*>(w))
-        return button->fontMetrics().horizontalAdvance(WithoutAccessKey(button->text())) + 8;
-    return 0;
-}
-
-bool IsControl(const QWidget* w)
-{
-    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
-           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractItemView*>(w);
-}
-
 } // namespace
 
 void LimitTyping(QLineEdit* box, int limit)
@@ -111,56 +86,7 @@ void IndexBoxEditor::CreateIndexBox(int boxLeft)
     connect(txtIndex, &QLineEdit::textChanged, this, [this] { Changed(); });
 }
 
-void IndexBoxEditor::FitCaptions()
-{
-    QList<QWidget*> controls;
-    QHash<QWidget*, QRect> laidOut; // geometry as the window was drawn
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (IsControl(w) && !IsControl(w->parentWidget())) {
-            controls << w;
-            laidOut.insert(w, w->geometry());
-            if (w->parentWidget() != this)
-                laidOut.insert(w->parentWidget(), w->parentWidget()->geometry());
-        }
-    }
-    const auto inWindow = [this](const QWidget* w) { return QRect(w->mapTo(this, QPoint(0, 0)), w->size()); };
-
-    for (int pixels = 11; pixels >= 9; --pixels) {
-        for (auto it = laidOut.cbegin(); it != laidOut.cend(); ++it)
-            it.key()->setGeometry(it.value());
-        QFont f = font();
-        f.setPixelSize(pixels);
-        setFont(f);
-
-        bool allFit = true;
-        for (QWidget* w : controls) {
-            const int needed = CaptionWidth(w);
-            if (needed <= w->width())
-                continue;
-            if (qobject_cast<QPushButton*>(w)) { // buttons keep their size
-                allFit = false;
-                continue;
-            }
-            // Free room: up to the next control on the same rows, or the window's edge.
-            const QRect r = inWindow(w);
-            int room = width() - 2 - r.left();
-            for (QWidget* other : controls) {
-                const QRect o = inWindow(other);
-                if (other != w && o.left() > r.left() && o.top() < r.bottom() && r.top() < o.bottom())
-                    room = std::min(room, o.left() - 2 - r.left());
-            }
-            const int newWidth = std::min(needed, room);
-            if (newWidth > w->width()) {
-                w->resize(newWidth, w->height());
-                if (QWidget* box = w->parentWidget(); box != this && box->width() < w->geometry().right() + 1)
-                    box->resize(w->geometry().right() + 1, box->height());
-            }
-            allFit = allFit && newWidth >= needed;
-        }
-        if (allFit)
-            return;
-    }
-}
+void IndexBoxEditor::FitCaptions() { FitToFont(this); }
 
 void IndexBoxEditor::FillIndex() { ShowText(txtIndex, QString::number(Res().Index)); }
 

@@ -49,10 +49,8 @@ protected:
     // typed; the field keeps its last stored value.
     static void WarnInvalidValue();
 
-    // Call at the end of the constructor. The twip layout was drawn for a
-    // small 8-point interface font: the window takes a font of that size, and
-    // a caption still wider than its control reaches into the free room on its
-    // right; if some caption still does not fit, a size smaller is tried.
+    // Call at the end of the constructor: the window keeps the desktop's font
+    // and grows until every caption fits (FitToFont).
     void FitCaptions();
 
     // The commit step of the window; it runs inside Form_Deactivate.

@@ -16,7 +16,7 @@ ResourceEditor::ResourceEditor(QWidget* parent)
 int ResourceEditor::N() { return CurrentResource; }
 Resource& ResourceEditor::Res() { return ProcessPatch().Res(CurrentResource); }
 
-void ResourceEditor::SetFixedTwips(int width, int height) { setFixedSize(Px(width), Px(height)); }
+void ResourceEditor::SetFixedTwips(int width, int height) { SetFixedTwipSize(this, width, height); }
 
 
 void ResourceEditor::CommitIfPending()

@@ -30,12 +30,13 @@ frmAbout::frmAbout(QWidget* parent)
     setObjectName("frmAbout");
     MakeFixedDialogFrame(this);
     setWindowTitle("About Korvane");
-    setFixedSize(Px(4710), Px(2910));
+    SetFixedTwipSize(this, 4710, 2910);
 
     imgIcon = new QLabel(this);
     imgIcon->setObjectName("imgIcon");
     imgIcon->setPixmap(KorvaneIconPixmap(32));
-    imgIcon->setGeometry(Px(2100), Px(120), 32, 32);
+    Place(imgIcon, 2100, 120, 480, 480);
+    KeepPixelSize(imgIcon, QSize(32, 32));
 
     lblAbout = new QLabel(this);
     lblAbout->setObjectName("lblAbout");
@@ -45,17 +46,6 @@ frmAbout::frmAbout(QWidget* parent)
     Place(lblAbout, 120, 720, 4455, 1575);
     // Plain text shows an ampersand as itself, so the caption's "&&" is one.
     lblAbout->setText(AboutText());
-    // The box was laid out for a small system font; with a larger one the
-    // last lines would be cut off, so the text is made to fit.
-    QFont font = lblAbout->font();
-    for (qreal size = font.pointSizeF(); size >= 6; size -= 0.5) {
-        font.setPointSizeF(size);
-        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, lblAbout->width(), 10000),
-                                                             Qt::AlignHCenter | Qt::TextWordWrap, AboutText());
-        if (needed.height() <= lblAbout->height())
-            break;
-    }
-    lblAbout->setFont(font);
 
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");
@@ -63,6 +53,9 @@ frmAbout::frmAbout(QWidget* parent)
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
 
+    // The box was laid out for a small system font; the window grows until
+    // every line shows.
+    FitToFont(this);
     CentreOnScreen(this, MainWidget());
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/main/dialogs.h"
 #include "ui/main/platform.h"
+#include "ui/main/twips.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include "document/charset.h"
 
@@ -39,8 +42,6 @@ frmReadme::frmReadme(QWidget* parent)
     setObjectName("frmReadme");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Readme");
-    setFixedSize(9645 / 15, 5700 / 15);
-
     txtReadme = new QPlainTextEdit(this);
     txtReadme->setObjectName("txtReadme");
     txtReadme->setReadOnly(true);
@@ -48,6 +49,11 @@ frmReadme::frmReadme(QWidget* parent)
     // Like a classic multi-line box with only a vertical bar, long lines wrap.
     txtReadme->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtReadme->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The window was drawn for a fixed font of 8 pixels a character, 80 to a
+    // line; a wider desktop font widens it (and KeepOnScreen keeps it on the
+    // screen).
+    const double scale = std::max(1.0, txtReadme->fontMetrics().horizontalAdvance(QLatin1Char('M')) / 8.0);
+    setFixedSize(ScaledPx(9645, scale), ScaledPx(5700, scale));
     txtReadme->setGeometry(0, 0, width(), height());
 }
 
@@ -96,6 +102,8 @@ bool frmReadme::Place(QWidget* main)
     if (top >= area.height())
         top = area.height() / 2 - size.height() / 2;
     move(left, top);
+    KeepOnScreen(this, main, true);
+    txtReadme->setGeometry(0, 0, width(), height());
     return true;
 }
 

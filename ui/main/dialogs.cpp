@@ -1,6 +1,7 @@
 #include "ui/main/dialogs.h"
 
 #include "ui/main/modsplosno.h"
+#include "ui/main/twips.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -11,9 +12,9 @@
 namespace korvane {
 
 namespace {
-// Some window managers offer to minimise any window. A dialog has no task-bar
-// entry to come back from, and the main window stays disabled while it is
-// up, so a minimised dialog would leave the program stuck: it is put back.
+// Some window managers offer to minimise any window. Dialogs and editors have
+// no task-bar entry to come back from (and while a dialog is up the main
+// window stays disabled), so a minimised one would be lost: it is put back.
 class KeepRestored : public QObject {
 public:
     using QObject::QObject;
@@ -34,8 +35,10 @@ public:
 void MakeFixedDialogFrame(QWidget* dialog)
 {
     dialog->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialog->installEventFilter(new KeepRestored(dialog));
+    PutBackWhenMinimised(dialog);
 }
+
+void PutBackWhenMinimised(QWidget* window) { window->installEventFilter(new KeepRestored(window)); }
 
 void BeginDialog(QWidget* dialog)
 {
@@ -79,6 +82,7 @@ void CentreOnScreen(QWidget* window, QWidget* near)
     const QRect area = screen->availableGeometry();
     const QSize size = window->frameGeometry().size();
     window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+    KeepOnScreen(window, near);
 }
 
 } // namespace korvane

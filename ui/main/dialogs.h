@@ -35,6 +35,10 @@ private:
 // maximise or close box.
 void MakeFixedDialogFrame(QWidget* dialog);
 
+// A window without a task-bar entry that the window manager minimises all the
+// same is shown again at once: there would be no way back to it.
+void PutBackWhenMinimised(QWidget* window);
+
 // Shows the dialog and disables the main window and the open editor.
 void BeginDialog(QWidget* dialog);
 // Enables both again and destroys the dialog.

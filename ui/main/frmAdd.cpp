@@ -20,7 +20,7 @@ frmAdd::frmAdd(frmGlavni* main)
     setObjectName("frmAdd");
     MakeFixedDialogFrame(this);
     setWindowTitle("Add resource");
-    setFixedSize(Px(3990), Px(2655));
+    SetFixedTwipSize(this, 3990, 2655);
 
     static const char* const captions[7] = {"Level &layout", "Level &password", "&Starting position", "&IPS patch",
                                             "Level &times",  "Music selectio&n", "Level &monsters"};
@@ -44,6 +44,7 @@ frmAdd::frmAdd(frmGlavni* main)
     connect(cmdOK, &QPushButton::clicked, this, &frmAdd::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAdd::cmdCancel_Click);
 
+    FitToFont(this);
     CentreOnScreen(this, main);
 }
 

@@ -28,7 +28,7 @@ frmDescription::frmDescription(QWidget* parent)
     setObjectName("frmDescription");
     MakeFixedDialogFrame(this);
     setWindowTitle("Patch description");
-    setFixedSize(Px(6630), Px(5070));
+    SetFixedTwipSize(this, 6630, 5070);
 
     txtDescription = new QPlainTextEdit(this);
     txtDescription->setObjectName("txtDescription");
@@ -50,6 +50,7 @@ frmDescription::frmDescription(QWidget* parent)
     connect(txtDescription->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { KeepWithinLimit(position, added); });
 
+    FitToFont(this);
     CentreOnScreen(this, MainWidget());
 }
 

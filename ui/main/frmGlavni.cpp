@@ -12,6 +12,7 @@
 #include "ui/main/frmAddLevels.h"
 #include "ui/main/frmDescription.h"
 #include "ui/main/playcommands.h"
+#include "ui/main/twips.h"
 
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
@@ -29,9 +30,37 @@ namespace korvane {
 namespace {
 // The window is laid out for a list of 2760 × 2295 twips: the classic outer
 // size of 2880 × 2985 less its borders, title and menu bar.
-constexpr int ListWidthPx = 2760 / 15;
-constexpr int ListHeightPx = 2295 / 15;
+constexpr int ListWidthTwips = 2760;
+constexpr int ListHeightTwips = 2295;
 constexpr auto PatchFilter = "Ombrelane patch (*.orl)|*.orl";
+
+// The list grows with the desktop's font, and the window is at least as wide
+// as its menus: a narrower menu bar folds its last menus into "»". Menus may
+// be added after the constructor has sized the window, so the width is
+// checked again when the window is first shown, and the window centred again.
+void SizeToFontAndMenus(QMainWindow* window)
+{
+    const double scale = FontScale(window->font());
+    const int width = std::max(ScaledPx(ListWidthTwips, scale), window->menuBar()->sizeHint().width());
+    window->resize(width, ScaledPx(ListHeightTwips, scale) + window->menuBar()->sizeHint().height());
+    CentreOnScreen(window);
+}
+
+class FirstShowSizer : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* window = static_cast<QMainWindow*>(watched);
+            if (window->width() < window->menuBar()->sizeHint().width())
+                SizeToFontAndMenus(window);
+            deleteLater();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
 } // namespace
 
 frmGlavni::frmGlavni(QWidget* parent)
@@ -87,8 +116,8 @@ frmGlavni::frmGlavni(QWidget* parent)
     BuildEditMenu();
 
     lstResources->setMinimumSize(1, 1);
-    resize(ListWidthPx, ListHeightPx + menuBar()->sizeHint().height());
-    CentreOnScreen(this);
+    SizeToFontAndMenus(this);
+    installEventFilter(new FirstShowSizer(this));
     ShowCaption();
     SetMainWindow(this);
     AcceptFileDrops(this, ".orl", [this](const QString& path) { OpenDroppedPatch(path); });

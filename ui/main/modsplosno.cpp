@@ -3,7 +3,9 @@
 #include "document/history.h"
 #include "ui/editors/editorfactory.h"
 #include "ui/editors/resourceeditor.h"
+#include "ui/main/dialogs.h"
 #include "ui/main/platform.h"
+#include "ui/main/twips.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -61,6 +63,7 @@ void OpenResourceEditor(int n)
         return;
     }
     editor->Fill();
+    PutBackWhenMinimised(editor);
     g_editor = editor;
     if (g_main)
         editor->setWindowTitle(g_main->SelectedRowText());
@@ -77,6 +80,9 @@ void OpenResourceEditor(int n)
             left = screenWidth / 2 - outerWidth / 2;
         }
         editor->move(left, frame.y());
+        // Beside a main window near the right or bottom edge the editor
+        // would be partly off the screen.
+        KeepOnScreen(editor, main);
     }
     editor->show();
     editor->raise();

@@ -1,9 +1,15 @@
 #include "ui/main/platform.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QMimeDatabase>
+#include <QSettings>
+
+#include <mutex>
 
 namespace korvane {
 namespace {
@@ -33,6 +39,51 @@ QString QtFilter(const QString& filter)
     return out.join(";;");
 }
 
+// Qt's own provider names a file's type, and picks its icon, from the file's
+// contents. Reading some files never returns (/proc/kmsg once the kernel has
+// nothing to say), and the dialog then waits for its reader for good, with
+// the user's unsaved work. Here types and icons come from the name alone.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info.isDir() ? Folder : File);
+        const QMimeType mime = ByName(info);
+        QIcon themed = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+        return themed.isNull() ? QFileIconProvider::icon(File) : themed;
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = ByName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType ByName(const QFileInfo& info) const
+    {
+        return mimeDatabase_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimeDatabase_;
+};
+
+// Qt's file dialog keeps its history, last folder and view in the user's
+// QtProject.conf and reads them back at the next start. This program keeps no
+// settings: the dialog's settings file is sent where no folder can be made,
+// so nothing is read and every write fails quietly. Nothing else here uses
+// QSettings. (Where the native settings are a registry, as on Windows, paths
+// do not apply; the program is built for desktops with file-based settings.)
+void KeepFileDialogStateOutOfTheUsersSettings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null/korvane"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null/korvane"));
+    });
+}
+
 class QtPlatform final : public Platform {
 public:
     Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons) override
@@ -55,34 +106,57 @@ public:
 
     std::optional<QString> ChooseFile(QWidget* parent, const FileRequest& r) override
     {
-        QFileDialog dlg(parent, r.title);
-        dlg.setNameFilter(QtFilter(r.filter));
-        dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        QString ext = r.defaultExt;
-        if (ext.startsWith('.'))
-            ext.remove(0, 1);
-        dlg.setDefaultSuffix(ext);
-        // With several file types offered, a name typed without an extension
-        // takes the one of the type chosen in the dialog.
-        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
-            const qsizetype star = filter.indexOf(QLatin1String("(*."));
-            if (star < 0)
-                return;
-            const qsizetype end = filter.indexOf(QRegularExpression(QStringLiteral("[ ;)]")), star + 3);
-            dlg.setDefaultSuffix(filter.mid(star + 3, end < 0 ? -1 : end - star - 3));
-        });
-        if (!r.fileName.isEmpty())
-            dlg.selectFile(r.fileName);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> dlg = CreateFileDialog(parent, r);
+        if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
             return std::nullopt;
-        return dlg.selectedFiles().first();
+        return dlg->selectedFiles().first();
     }
 };
+
+// True when the name ends in the extension (".orl"), in any case.
+bool HasExtension(const QString& name, const QString& ext)
+{
+    return !ext.isEmpty() && name.endsWith(ext, Qt::CaseInsensitive) && name.size() > ext.size();
+}
 
 Platform* g_override = nullptr;
 
 } // namespace
+
+std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest& r)
+{
+    KeepFileDialogStateOutOfTheUsersSettings();
+    auto dlg = std::make_unique<QFileDialog>(parent, r.title);
+    // Qt's own dialog rather than the desktop's, whose way of naming types
+    // is out of this program's hands.
+    dlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
+    auto* icons = new NameOnlyIconProvider;
+    dlg->setIconProvider(icons);
+    // The dialog does not own its provider.
+    QObject::connect(dlg.get(), &QObject::destroyed, [icons] { delete icons; });
+    dlg->setNameFilter(QtFilter(r.filter));
+    dlg->setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QString ext = r.defaultExt;
+    if (ext.startsWith('.'))
+        ext.remove(0, 1);
+    dlg->setDefaultSuffix(ext);
+    // With several file types offered, a name typed without an extension
+    // takes the one of the type chosen in the dialog.
+    QFileDialog* d = dlg.get();
+    QObject::connect(d, &QFileDialog::filterSelected, d, [d](const QString& filter) {
+        const qsizetype star = filter.indexOf(QLatin1String("(*."));
+        if (star < 0)
+            return;
+        const qsizetype end = filter.indexOf(QRegularExpression(QStringLiteral("[ ;)]")), star + 3);
+        d->setDefaultSuffix(filter.mid(star + 3, end < 0 ? -1 : end - star - 3));
+    });
+    if (!r.fileName.isEmpty())
+        dlg->selectFile(r.fileName);
+    else if (!r.folder.isEmpty())
+        dlg->setDirectory(r.folder);
+    return dlg;
+}
 
 Platform& CurrentPlatform()
 {
@@ -108,9 +182,26 @@ bool ExtDialog::ShowSave(QWidget* parent) { return Show(parent, true); }
 
 bool ExtDialog::Show(QWidget* parent, bool save)
 {
-    const auto chosen = CurrentPlatform().ChooseFile(parent, FileRequest{DialogTitle, Filter, DefaultExt, FileName, save});
+    FileRequest request{DialogTitle, Filter, DefaultExt, FileName, save, {}};
+    // The last name may be of another kind: after Patch ROM the name is the
+    // ROM's, and offering it to Save As or Open invites overwriting the ROM
+    // with a patch or loading it as one. Only the folder is offered then.
+    if (!FileName.isEmpty() && !HasExtension(FileName, DefaultExt)) {
+        request.folder = QFileInfo(FileName).absolutePath();
+        request.fileName.clear();
+    }
+    const auto chosen = CurrentPlatform().ChooseFile(parent, request);
     if (!chosen)
         return false;
+    // Every file command reads or writes a regular file. Reading a pipe or a
+    // device would wait for good, and saving over one as root would replace
+    // it, so such a path ends the command here.
+    const QFileInfo info(*chosen);
+    if (info.exists() && !info.isFile()) {
+        const QString text = QDir::toNativeSeparators(*chosen) + " is a folder, a device or a pipe, not a file.";
+        ShowMessage(parent, Message{text.toStdString(), "Can't use this file", Icon::Warning});
+        return false;
+    }
     FileName = *chosen;
     return true;
 }

@@ -5,8 +5,10 @@
 #include "document/message.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace korvane {
@@ -21,6 +23,7 @@ struct FileRequest {
     QString defaultExt;  // ".orl"
     QString fileName;    // preset name field
     bool save = false;   // save dialog rather than open dialog
+    QString folder;      // where the dialog opens when no name is preset
 };
 
 class Platform {
@@ -30,6 +33,9 @@ public:
     // The chosen full path, or nothing when the user cancelled.
     virtual std::optional<QString> ChooseFile(QWidget* parent, const FileRequest& request) = 0;
 };
+
+// The real file dialog for a request, not yet shown.
+std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest& request);
 
 // The real dialogs, unless a test has installed its own.
 Platform& CurrentPlatform();
