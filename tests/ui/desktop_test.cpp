@@ -8,6 +8,8 @@
 #include "ui/info/frmReadme.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/frmAdd.h"
+#include "ui/main/frmAddLevels.h"
+#include "rom/rompatcher.h"
 #include "ui/main/frmDescription.h"
 #include "ui/main/frmGlavni.h"
 
@@ -204,6 +206,11 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
         ExpectCaptionsFit(main->OpenDialog());
         static_cast<frmAbout*>(main->OpenDialog())->cmdOK->click();
         FlushDeletes();
+        {
+            frmAddLevels levels(main.get(), std::vector<std::uint8_t>(RomSize));
+            ExpectCaptionsFit(&levels);
+            ExpectProportions(&levels);
+        }
         main.reset();
     }
 }

@@ -21,7 +21,7 @@ frmAddLevels::frmAddLevels(frmGlavni* main, std::vector<std::uint8_t> image)
     setObjectName("frmAddLevels");
     MakeFixedDialogFrame(this);
     setWindowTitle("Add levels from ROM");
-    setFixedSize(Px(5430), Px(3900));
+    SetFixedTwipSize(this, 5430, 3900);
 
     lblLevels = new QLabel("Le&vels:", this);
     lblLevels->setObjectName("lblLevels");
@@ -58,6 +58,7 @@ frmAddLevels::frmAddLevels(frmGlavni* main, std::vector<std::uint8_t> image)
     connect(lstLevels, &QListWidget::itemSelectionChanged, this, &frmAddLevels::UpdateOK);
     UpdateOK();
 
+    FitToFont(this);
     CentreOnScreen(this, main);
 }
 
