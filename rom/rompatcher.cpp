@@ -1,13 +1,13 @@
 #include "rom/rompatcher.h"
 
+#include "document/savefile.h"
+#include "rom/ips.h"
+
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <utility>
 
 namespace korvane {
 
@@ -22,11 +22,6 @@ namespace {
 constexpr const char* kCantPatch = "Can't patch ROM";
 constexpr const char* kNothingWritten = "\r\nNothing was written.";
 
-// The largest offset a 3-byte IPS offset can hold, and the offset that
-// readers mistake for the "EOF" trailer.
-constexpr std::size_t kIpsMaxOffset = 0xFFFFFF;
-constexpr std::size_t kIpsMaxSize = 0xFFFF;
-constexpr std::size_t kIpsEofOffset = 0x454F46;
 
 std::size_t PlacedBytes(std::uint8_t kind)
 {
@@ -77,31 +72,10 @@ Message SystemFailure(const std::string& what, const QString& reason)
 
 constexpr std::size_t kPageShift = 12;
 
-// Leaves new elements uninitialised: the image buffer is filled by a read at
-// once, so zeroing it first would only cost time.
-template <class T>
-struct NoInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = NoInitAllocator<U>;
-    };
-    using std::allocator<T>::allocator;
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using ImageBuffer = std::vector<std::uint8_t, NoInitAllocator<std::uint8_t>>;
-
 // The image being patched, and, when the result goes back to a file, which
 // 4 KiB pages of it were written: only those need to reach the disk.
-template <class Buffer>
 struct Target {
-    Buffer& image;
+    std::vector<std::uint8_t>& image;
     std::vector<std::uint8_t>* pages = nullptr;
 
     void Touch(std::size_t begin, std::size_t end)
@@ -112,8 +86,8 @@ struct Target {
         const std::size_t last = (end - 1) >> kPageShift;
         if (pages->size() <= last)
             pages->resize(last + 1, 0);
-        for (std::size_t p = begin >> kPageShift; p <= last; ++p)
-            (*pages)[p] = 1;
+        std::fill(pages->begin() + static_cast<std::ptrdiff_t>(begin >> kPageShift),
+                  pages->begin() + static_cast<std::ptrdiff_t>(last + 1), 1);
     }
     // Copies bytes to `pos`, as far as the image reaches.
     void PutBytes(std::size_t pos, const std::uint8_t* bytes, std::size_t count)
@@ -154,41 +128,25 @@ struct Target {
     }
 };
 
-template <class Buffer>
-void ApplyIps(const Resource& r, Target<Buffer>& t)
+// Records cut short by the end of the body end the walk: nothing more can be read.
+void ApplyIps(const Resource& r, Target& t)
 {
-    const std::size_t len = ContentLength(r);
-    const std::uint8_t* d = r.Data.data();
-    std::size_t p = 0;
-    while (p < len) {
-        if (len - p < 5)
-            return; // a record header cut short: nothing more can be read
-        const std::size_t offset = (std::size_t{d[p]} << 16) | (std::size_t{d[p + 1]} << 8) | d[p + 2];
-        const std::size_t size = (std::size_t{d[p + 3]} << 8) | d[p + 4];
-        if (size != 0) {
-            if (len - p - 5 < size)
-                return;
-            t.Reach(offset + size);
-            std::memcpy(t.image.data() + offset, d + p + 5, size);
-            t.Touch(offset, offset + size);
-            p += 5 + size;
-        } else {
-            if (len - p < 8)
-                return;
-            const std::size_t count = (std::size_t{d[p + 5]} << 8) | d[p + 6];
-            if (count != 0) {
-                t.Reach(offset + count);
-                std::memset(t.image.data() + offset, d[p + 7], count);
-                t.Touch(offset, offset + count);
-            }
-            p += 8;
-        }
+    ips::RecordReader records({r.Data.data(), ContentLength(r)});
+    ips::Record rec;
+    while (records.Next(rec)) {
+        if (rec.count == 0)
+            continue;
+        t.Reach(rec.offset + rec.count);
+        if (rec.data)
+            std::memcpy(t.image.data() + rec.offset, rec.data, rec.count);
+        else
+            std::memset(t.image.data() + rec.offset, rec.value, rec.count);
+        t.Touch(rec.offset, rec.offset + rec.count);
     }
 }
 
 // Returns where the next list begins.
-template <class Buffer>
-std::size_t ApplyMonsters(const Resource& r, std::size_t listOffset, Target<Buffer>& t)
+std::size_t ApplyMonsters(const Resource& r, std::size_t listOffset, Target& t)
 {
     const std::size_t i = r.Index;
     t.PutWord(romaddr::MonsterKinds + 2 * i, r.at(0));
@@ -208,8 +166,7 @@ std::size_t ApplyMonsters(const Resource& r, std::size_t listOffset, Target<Buff
     return pos + 8;
 }
 
-template <class Buffer>
-void Apply(const Patch& patch, Target<Buffer>& t)
+void Apply(const Patch& patch, Target& t)
 {
     std::size_t listOffset = romaddr::MonsterArea;
     for (const Resource& r : patch.Resources()) {
@@ -268,19 +225,6 @@ std::vector<Range> ChangedRanges(std::span<const std::uint8_t> original, std::sp
     return out;
 }
 
-template <class Buffer>
-bool ReadAll(QFile& file, Buffer& buf)
-{
-    std::size_t got = 0;
-    while (got < buf.size()) {
-        const qint64 r = file.read(reinterpret_cast<char*>(buf.data()) + got, static_cast<qint64>(buf.size() - got));
-        if (r <= 0)
-            return false;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 // The refusals of the command once the image is in memory, in its order.
 std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const std::uint8_t> image)
 {
@@ -291,54 +235,124 @@ std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const st
     return CheckPatchForRom(patch);
 }
 
-// Everything the command does before it changes anything: the image's
-// length and identification, reading it into `image`, and the patch's checks.
-// `file` is left open, for reading and writing when `forWriting` and the
-// system allows it; otherwise for reading, with the system's reason for
-// refusing write access in `writeError`. Returns the outcome to report when
-// the command must stop here.
-template <class Buffer>
-std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, const QString& path, QFile& file, bool forWriting,
-                                         QString& writeError, Buffer& image)
+PatchOutcome Failed(const Message& m) { return PatchOutcome{false, m}; }
+
+// The image from an open device, its length taken from the device itself
+// (for a file, from the open file rather than from its name, which may have
+// changed hands in between), then the command's refusals. Returns the
+// outcome to report when the command must stop here.
+std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, QIODevice& device, std::vector<std::uint8_t>& image)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        QFile probe(path);
-        (void)probe.open(QIODevice::ReadOnly);
-        return PatchOutcome{false, SystemFailure("The ROM file could not be opened.", probe.errorString())};
-    }
-    if (static_cast<std::size_t>(info.size()) != RomSize || info.size() < 0)
-        return PatchOutcome{false, msg::RomNotUnpadded};
-
-    // One open serves reading and writing; a file that may only be read
-    // still gets its refusals before the write access is reported missing.
-    file.setFileName(path);
-    if (forWriting && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        writeError = file.errorString();
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return PatchOutcome{false, SystemFailure("The ROM file could not be opened.", file.errorString())};
+    if (device.size() != static_cast<qint64>(RomSize))
+        return Failed(msg::RomNotUnpadded);
     image.resize(RomSize);
-    if (!ReadAll(file, image)) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("The file ended before its 1 MiB had been read.");
-        return PatchOutcome{false, SystemFailure("The ROM file could not be read.", reason)};
+    std::size_t got = 0;
+    while (got < RomSize) {
+        const qint64 k = device.read(reinterpret_cast<char*>(image.data()) + got, static_cast<qint64>(RomSize - got));
+        if (k <= 0)
+            return Failed(SystemFailure("The ROM file could not be read.",
+                                        k < 0 ? device.errorString()
+                                              : QStringLiteral("The file ended before its 1 MiB had been read.")));
+        got += static_cast<std::size_t>(k);
     }
-
     if (auto stop = CheckImageAndPatch(patch, image))
-        return PatchOutcome{false, *stop};
+        return Failed(*stop);
     return std::nullopt;
 }
 
-void AppendIpsRecord(std::vector<std::uint8_t>& out, std::size_t offset, std::span<const std::uint8_t> bytes)
+// Only files and buffers can be cut back; other devices keep what they got.
+bool SetLength(QIODevice& device, std::size_t length)
 {
-    out.push_back(static_cast<std::uint8_t>(offset >> 16));
-    out.push_back(static_cast<std::uint8_t>(offset >> 8));
-    out.push_back(static_cast<std::uint8_t>(offset));
-    out.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
-    out.push_back(static_cast<std::uint8_t>(bytes.size()));
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    if (auto* file = qobject_cast<QFileDevice*>(&device))
+        return file->resize(static_cast<qint64>(length));
+    if (auto* buffer = qobject_cast<QBuffer*>(&device)) {
+        buffer->buffer().resize(static_cast<qsizetype>(length));
+        return true;
+    }
+    return false;
 }
+
+std::optional<QString> WriteRange(QIODevice& device, const std::vector<std::uint8_t>& image, const Range& range)
+{
+    if (!device.seek(static_cast<qint64>(range.begin)))
+        return device.errorString();
+    return WriteAll(device, std::span(image).subspan(range.begin, range.end - range.begin));
+}
+
+const char* const kPartlyPatched = "Writing to the ROM file failed; the image may be partly patched.";
+
+// The written pages back into the device. Growth comes first: a disk too
+// full for it then fails the command before any byte of the original image
+// has changed, and the length is put back.
+PatchOutcome WriteBack(QIODevice& device, const std::vector<std::uint8_t>& image, const std::vector<Range>& ranges)
+{
+    if (image.size() > RomSize) {
+        if (auto failure = WriteRange(device, image, {RomSize, image.size()})) {
+            if (SetLength(device, RomSize))
+                return Failed(SystemFailure(
+                    "The ROM file could not be made longer for the patch's IPS records. Nothing was written.", *failure));
+            return PatchOutcome{false, SystemFailure(kPartlyPatched, *failure), true};
+        }
+    }
+    for (const Range& range : ranges) {
+        if (range.begin >= RomSize)
+            break;
+        if (auto failure = WriteRange(device, image, {range.begin, std::min(range.end, RomSize)}))
+            return PatchOutcome{false, SystemFailure(kPartlyPatched, *failure), true};
+    }
+    return PatchOutcome{true, msg::RomPatched};
+}
+
+// The command once the image is open. `writeError` says why the device is
+// open for reading only, when it is; that is reported after the refusals.
+PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError)
+{
+    std::vector<std::uint8_t> image;
+    if (auto stop = ReadAndCheck(patch, device, image))
+        return *stop;
+    // An image the command may not write is a failure even when the patch
+    // would change nothing: success would claim a patched image.
+    if (!device.isWritable())
+        return Failed(SystemFailure("The ROM file could not be opened for writing. Nothing was written.",
+                                    writeError.isEmpty() ? QStringLiteral("It is open for reading only.") : writeError));
+
+    // Patched in place in memory; the pages it wrote go back to the file.
+    // Bytes of those pages that kept their value are rewritten with it.
+    std::vector<std::uint8_t> pages;
+    Target target{image, &pages};
+    Apply(patch, target);
+
+    std::vector<Range> ranges;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (!pages[p])
+            continue;
+        const std::size_t begin = p << kPageShift;
+        const std::size_t end = std::min(image.size(), (p + 1) << kPageShift);
+        if (!ranges.empty() && ranges.back().end == begin)
+            ranges.back().end = end;
+        else
+            ranges.push_back({begin, end});
+    }
+    return WriteBack(device, image, ranges);
+}
+
+// The ROM for an export: only read, with the command's refusals.
+std::optional<PatchOutcome> ReadRomForExport(const Patch& patch, const QString& romPath,
+                                             std::vector<std::uint8_t>& original)
+{
+    const OpenedFile opened = OpenOrdinaryFile(romPath, QIODevice::ReadOnly);
+    if (!opened.file)
+        return Failed(SystemFailure("The ROM file could not be opened.", opened.error));
+    return ReadAndCheck(patch, *opened.file, original);
+}
+
+Message ExportFailure(const QString& reason)
+{
+    return Message{"The IPS file could not be written.\r\n" + reason.toStdString(), "Can't export IPS file",
+                   Icon::Error};
+}
+
+const Message kIpsWritten{"IPS file written.", "Success!", Icon::Information};
 
 } // namespace
 
@@ -365,23 +379,22 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
                            "holds " + std::to_string(len) + (len == 1 ? " byte" : " bytes")
                                + ", but this kind of resource needs " + std::to_string(PlacedBytes(r.Kind)) + ".");
         if (r.Kind == IpsPatch) {
-            std::size_t p = 0;
-            while (p < len) {
-                const bool headerFits = len - p >= 5;
-                const std::size_t size = headerFits ? r.Data[p + 3] << 8 | r.Data[p + 4] : 0;
-                const std::size_t recordLen = size != 0 ? 5 + size : 8;
-                if (!headerFits || len - p < recordLen)
-                    return Refusal(patch, n,
-                                   "has an IPS record at byte " + std::to_string(p) + " whose "
-                                       + (headerFits && size != 0 ? "data" : "header")
-                                       + " runs past the end of its " + std::to_string(len) + " bytes.");
-                p += recordLen;
+            ips::RecordReader records({r.Data.data(), len});
+            ips::Record rec;
+            while (records.Next(rec)) {
             }
+            if (records.CutShort())
+                return Refusal(patch, n,
+                               "has an IPS record at byte " + std::to_string(records.CutShortAt()) + " whose "
+                                   + (records.HeaderWhole() ? "data" : "header") + " runs past the end of its "
+                                   + std::to_string(len) + " bytes.");
         }
         if (r.Kind == LevelMonsters) {
             const std::size_t end = listOffset + MonsterListBytes(r);
-            if (end > RomSize)
-                return Refusal(patch, n, "has a monster list that would reach past the end of the 1 MiB ROM image.");
+            if (end > romaddr::MonsterAreaEnd)
+                return Refusal(patch, n,
+                               "has a monster list that would run past the end of the monster area into the "
+                               "cartridge header at 0xFFDE0.");
             listOffset = end;
         }
     }
@@ -390,7 +403,7 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
-    Target<std::vector<std::uint8_t>> t{image};
+    Target t{image};
     Apply(patch, t);
 }
 
@@ -404,116 +417,80 @@ PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
 
 PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
 {
-    ImageBuffer image;
-    QFile file;
+    // One open serves reading and writing; a file that may only be read
+    // still gets its refusals before the write access is reported missing.
+    OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadWrite);
     QString writeError;
-    if (auto stop = ReadAndCheck(patch, path, file, true, writeError, image))
-        return *stop;
-    // An image the command may not write is a failure even when the patch
-    // would change nothing: success would claim a patched image.
-    if (!file.isWritable())
-        return PatchOutcome{false, SystemFailure("The ROM file could not be opened for writing. Nothing was written.",
-                                                 writeError)};
-
-    // Patched in place in memory; the pages it wrote go back to the file.
-    // Bytes of those pages that kept their value are rewritten with it.
-    std::vector<std::uint8_t> pages;
-    Target<ImageBuffer> target{image, &pages};
-    Apply(patch, target);
-
-    std::vector<Range> ranges;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (!pages[p])
-            continue;
-        const std::size_t begin = p << kPageShift;
-        const std::size_t end = std::min(image.size(), (p + 1) << kPageShift);
-        if (!ranges.empty() && ranges.back().end == begin)
-            ranges.back().end = end;
-        else
-            ranges.push_back({begin, end});
+    if (!opened.file) {
+        writeError = opened.error;
+        opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
     }
-    if (ranges.empty())
-        return PatchOutcome{true, msg::RomPatched};
-
-    for (const Range& range : ranges) {
-        const auto len = static_cast<qint64>(range.end - range.begin);
-        if (!file.seek(static_cast<qint64>(range.begin))
-            || file.write(reinterpret_cast<const char*>(image.data() + range.begin), len) != len) {
-            const QString reason = file.errorString();
-            return PatchOutcome{
-                false, SystemFailure("Writing to the ROM file failed; the image may be partly patched.", reason)};
-        }
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return PatchOutcome{
-            false, SystemFailure("Writing to the ROM file failed; the image may be partly patched.", file.errorString())};
-    return PatchOutcome{true, msg::RomPatched};
+    if (!opened.file)
+        return Failed(SystemFailure("The ROM file could not be opened.", opened.error));
+    PatchOutcome outcome = PatchOpenImage(patch, *opened.file, writeError);
+    opened.file->close();
+    if (outcome.ok && opened.file->error() != QFileDevice::NoError)
+        return PatchOutcome{false, SystemFailure(kPartlyPatched, opened.file->errorString()), true};
+    return outcome;
 }
+
+PatchOutcome PatchRomFile(const Patch& patch, QIODevice& image) { return PatchOpenImage(patch, image, {}); }
 
 std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched)
 {
-    if (patched.size() < original.size() || patched.size() > kIpsMaxOffset + kIpsMaxSize)
+    if (patched.size() < original.size() || patched.size() > ips::MaxOffset + ips::MaxRecordSize)
         return {};
     // Joining stretches up to 5 bytes apart never makes the file longer: a
     // record header costs 5 bytes.
     const std::vector<Range> ranges = ChangedRanges(original, patched, 5);
     std::size_t total = 8;
     for (const Range& range : ranges)
-        total += range.end - range.begin + 6 * ((range.end - range.begin) / kIpsMaxSize + 1);
-    std::vector<std::uint8_t> out{'P', 'A', 'T', 'C', 'H'};
+        total += range.end - range.begin + 6 * ((range.end - range.begin) / ips::MaxRecordSize + 1);
+    std::vector<std::uint8_t> out(ips::Header, ips::Header + ips::HeaderSize);
     out.reserve(total);
     for (const Range& range : ranges) {
         std::size_t pos = range.begin;
         while (pos < range.end) {
             std::size_t start = pos;
-            if (start > kIpsMaxOffset) // only the tail past 16 MiB: reach it from an earlier offset
-                start = range.end - kIpsMaxSize;
-            if (start == kIpsEofOffset)
+            if (start > ips::MaxOffset) // only the tail past 16 MiB: reach it from an earlier offset
+                start = range.end - ips::MaxRecordSize;
+            if (start == ips::EofOffset)
                 --start; // rewriting one byte with its patched value is harmless
-            const std::size_t end = std::min(range.end, start + kIpsMaxSize);
-            AppendIpsRecord(out, start, patched.subspan(start, end - start));
+            const std::size_t end = std::min(range.end, start + ips::MaxRecordSize);
+            ips::AppendRecord(out, start, patched.subspan(start, end - start));
             pos = end;
         }
     }
-    out.insert(out.end(), {'E', 'O', 'F'});
+    out.insert(out.end(), ips::Trailer, ips::Trailer + 3);
     return out;
 }
 
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, const QString& outPath)
 {
     std::vector<std::uint8_t> original;
-    QString unused;
-    {
-        QFile file;
-        if (auto stop = ReadAndCheck(patch, romPath, file, false, unused, original))
-            return *stop;
-    }
+    if (auto stop = ReadRomForExport(patch, romPath, original))
+        return *stop;
+    // By device and inode: a link or another spelling of the name is the same file.
+    if (IsSameFile(romPath, outPath))
+        return Failed(Message{"The IPS file would replace the ROM it is made from. Nothing was written.",
+                              "Can't export IPS file", Icon::Error});
     std::vector<std::uint8_t> patched = original;
     ApplyPatchToImage(patch, patched);
+    if (auto failure = SaveFileBytes(outPath, BuildIps(original, patched)))
+        return Failed(ExportFailure(*failure));
+    return PatchOutcome{true, kIpsWritten};
+}
 
-    const QFileInfo romInfo(romPath), outInfo(outPath);
-    if (outInfo.exists() && outInfo.canonicalFilePath() == romInfo.canonicalFilePath())
-        return PatchOutcome{false, Message{"The IPS file would replace the ROM it is made from. Nothing was written.",
-                                           "Can't export IPS file", Icon::Error}};
-
-    const std::vector<std::uint8_t> ips = BuildIps(original, patched);
-    QSaveFile file(outPath);
-    auto failure = [&file]() {
-        return PatchOutcome{false, Message{"The IPS file could not be written.\r\n" + file.errorString().toStdString(),
-                                           "Can't export IPS file", Icon::Error}};
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failure();
-    if (file.write(reinterpret_cast<const char*>(ips.data()), static_cast<qint64>(ips.size()))
-        != static_cast<qint64>(ips.size())) {
-        auto f = failure();
-        file.cancelWriting();
-        return f;
-    }
-    if (!file.commit())
-        return failure();
-    return PatchOutcome{true, Message{"IPS file written.", "Success!", Icon::Information}};
+PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
+{
+    std::vector<std::uint8_t> original;
+    if (auto stop = ReadRomForExport(patch, romPath, original))
+        return *stop;
+    std::vector<std::uint8_t> patched = original;
+    ApplyPatchToImage(patch, patched);
+    if (auto failure = WriteAll(out, BuildIps(original, patched)))
+        return Failed(ExportFailure(*failure));
+    return PatchOutcome{true, kIpsWritten};
 }
 
 } // namespace korvane

@@ -192,7 +192,7 @@ TEST(RomCheck, RefusesWhatCannotBeAppliedSafely)
         {"IPS run record cut short", MakeRes(IpsPatch, 0, {0, 0, 0x10, 0, 0, 0, 4}),
          "Resource 2 (IPS patch #0) has an IPS record at byte 0 whose header"},
         {"monster list past the image", MakeRes(LevelMonsters, 2, Cat({{0}, maxMonsters})),
-         "Resource 2 (level monsters #2) has a monster list that would reach past the end"},
+         "Resource 2 (level monsters #2) has a monster list that would run past the end of the monster area"},
     };
 
     QTemporaryDir dir;
@@ -243,13 +243,16 @@ TEST(RomCheck, AcceptsWhatTheGameHasRoomFor)
     ASSERT_TRUE(CheckPatchForRom(tooMany).has_value());
     EXPECT_TRUE(CheckPatchForRom(tooMany)->text.starts_with("Resource 8 (level monsters #0)"));
 
-    // Two lists of 4817 monsters end exactly at the end of the image; one more monster does not fit.
-    const Resource half = MakeRes(LevelMonsters, 1, Bytes(1 + 4 * 4817, 2));
+    // Two lists of 4783 monsters end exactly where the cartridge header
+    // begins; one more monster would overwrite it.
+    const Resource half = MakeRes(LevelMonsters, 1, Bytes(1 + 4 * 4783, 2));
     Patch exact = MakePatch({half, half});
     EXPECT_EQ(CheckPatchForRom(exact), std::nullopt);
     Bytes img = SyntheticRom();
     ApplyPatchToImage(exact, img);
-    EXPECT_EQ((Bytes{img.end() - 8, img.end() - 2}), Bytes(6, 0xFF)); // the second terminator
+    const auto header = img.begin() + 0xFFDE0;
+    EXPECT_EQ((Bytes{header - 8, header - 2}), Bytes(6, 0xFF)); // the second terminator
+    EXPECT_EQ((Bytes{header, img.end()}), (Bytes{SyntheticRom().begin() + 0xFFDE0, SyntheticRom().end()}));
     exact.Res(2).Data.insert(exact.Res(2).Data.end(), {2, 2, 2, 2});
     exact.Res(2).Length += 4;
     EXPECT_TRUE(CheckPatchForRom(exact).has_value());
