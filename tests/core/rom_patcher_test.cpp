@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -252,7 +251,8 @@ TEST(RomCheck, AcceptsWhatTheGameHasRoomFor)
     ApplyPatchToImage(exact, img);
     const auto header = img.begin() + 0xFFDE0;
     EXPECT_EQ((Bytes{header - 8, header - 2}), Bytes(6, 0xFF)); // the second terminator
-    EXPECT_EQ((Bytes{header, img.end()}), (Bytes{SyntheticRom().begin() + 0xFFDE0, SyntheticRom().end()}));
+    const Bytes rom = SyntheticRom();
+    EXPECT_EQ((Bytes{header, img.end()}), (Bytes{rom.begin() + 0xFFDE0, rom.end()}));
     exact.Res(2).Data.insert(exact.Res(2).Data.end(), {2, 2, 2, 2});
     exact.Res(2).Length += 4;
     EXPECT_TRUE(CheckPatchForRom(exact).has_value());
@@ -357,26 +357,6 @@ TEST_F(RomFile, MissingImageIsAnErrorWithTheSystemsReason)
     EXPECT_EQ(missing.message.icon, Icon::Error);
     EXPECT_NE(missing.message.text.find("\r\n"), std::string::npos) << "no reason given: " << missing.message.text;
 }
-
-// Root may write any file: the checks of file access are made as an ordinary
-// user while it lives.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() == 0) {
-            ::setfsgid(65534);
-            ::setfsuid(65534);
-        }
-    }
-    ~AsOrdinaryUser()
-    {
-        if (::geteuid() == 0) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-    }
-};
 
 TEST_F(RomFile, ReadOnlyImageIsAnErrorAndStaysUnchanged)
 {
