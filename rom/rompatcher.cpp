@@ -7,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace korvane {
@@ -72,15 +73,22 @@ Message SystemFailure(const std::string& what, const QString& reason)
 
 constexpr std::size_t kPageShift = 12;
 
-// The image being patched, and, when the result goes back to a file, which
-// 4 KiB pages of it were written: only those need to reach the disk.
+// The image being patched: the bytes it had, written in place, and the bytes
+// past their end that IPS records add. When the result goes back to a file,
+// it also notes which 4 KiB pages were written: only those need to reach the
+// disk. The image as read is not a vector so that Patch ROM can read into
+// memory it never fills with zeros first (about 20 of its 190 µs).
 struct Target {
-    std::vector<std::uint8_t>& image;
+    std::uint8_t* base;
+    std::size_t size;
+    std::vector<std::uint8_t> tail;
     std::vector<std::uint8_t>* pages = nullptr;
+
+    std::size_t End() const { return size + tail.size(); }
 
     void Touch(std::size_t begin, std::size_t end)
     {
-        end = std::min(end, image.size());
+        end = std::min(end, End());
         if (!pages || begin >= end)
             return;
         const std::size_t last = (end - 1) >> kPageShift;
@@ -89,23 +97,28 @@ struct Target {
         std::fill(pages->begin() + static_cast<std::ptrdiff_t>(begin >> kPageShift),
                   pages->begin() + static_cast<std::ptrdiff_t>(last + 1), 1);
     }
-    // Copies bytes to `pos`, as far as the image reaches.
-    void PutBytes(std::size_t pos, const std::uint8_t* bytes, std::size_t count)
+    // Copies `count` bytes from `bytes` to `pos`, or, when `bytes` is null,
+    // writes `value` `count` times; as far as the image reaches.
+    void Write(std::size_t pos, std::size_t count, const std::uint8_t* bytes, std::uint8_t value = 0)
     {
-        if (pos >= image.size())
+        if (pos >= End())
             return;
-        count = std::min(count, image.size() - pos);
-        std::memcpy(image.data() + pos, bytes, count);
+        count = std::min(count, End() - pos);
         Touch(pos, pos + count);
+        auto copy = [&](std::uint8_t* to, std::size_t from, std::size_t n) {
+            if (bytes)
+                std::memcpy(to, bytes + from, n);
+            else
+                std::memset(to, value, n);
+        };
+        const std::size_t inBase = pos < size ? std::min(count, size - pos) : 0;
+        if (inBase > 0)
+            copy(base + pos, 0, inBase);
+        if (count > inBase)
+            copy(tail.data() + (pos + inBase - size), inBase, count - inBase);
     }
     // Writes that land outside the image are dropped; only IPS records grow it.
-    void Put(std::size_t pos, std::uint8_t v)
-    {
-        if (pos < image.size()) {
-            image[pos] = v;
-            Touch(pos, pos + 1);
-        }
-    }
+    void Put(std::size_t pos, std::uint8_t v) { Write(pos, 1, nullptr, v); }
     void PutWord(std::size_t pos, std::uint16_t v)
     {
         Put(pos, static_cast<std::uint8_t>(v & 0xFF));
@@ -120,10 +133,10 @@ struct Target {
     // count as written, so the file holds them whatever its file system does.
     void Reach(std::size_t end)
     {
-        if (end <= image.size())
+        if (end <= End())
             return;
-        const std::size_t oldEnd = image.size();
-        image.resize(end, 0);
+        const std::size_t oldEnd = End();
+        tail.resize(end - size, 0);
         Touch(oldEnd, end);
     }
 };
@@ -137,11 +150,7 @@ void ApplyIps(const Resource& r, Target& t)
         if (rec.count == 0)
             continue;
         t.Reach(rec.offset + rec.count);
-        if (rec.data)
-            std::memcpy(t.image.data() + rec.offset, rec.data, rec.count);
-        else
-            std::memset(t.image.data() + rec.offset, rec.value, rec.count);
-        t.Touch(rec.offset, rec.offset + rec.count);
+        t.Write(rec.offset, rec.count, rec.data, rec.value);
     }
 }
 
@@ -177,7 +186,7 @@ void Apply(const Patch& patch, Target& t)
         case LevelTimes:
         case MusicSelection: {
             const std::size_t at = TableEntry(r.Kind, r.Index);
-            t.PutBytes(at, r.Data.data(), std::min(PlacedBytes(r.Kind), ContentLength(r)));
+            t.Write(at, std::min(PlacedBytes(r.Kind), ContentLength(r)), r.Data.data());
             if (r.Kind == StartingPosition && r.Length > 2)
                 t.Put(romaddr::StartDirections + 2 * std::size_t{r.Index}, r.at(2));
             break;
@@ -237,27 +246,85 @@ std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const st
 
 PatchOutcome Failed(const Message& m) { return PatchOutcome{false, m}; }
 
-// The image from an open device, its length taken from the device itself
-// (for a file, from the open file rather than from its name, which may have
-// changed hands in between), then the command's refusals. Returns the
-// outcome to report when the command must stop here.
-std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, QIODevice& device, std::vector<std::uint8_t>& image)
+// Reads `n` bytes at `pos` of the device into `out`; the reason when it cannot.
+std::optional<QString> ReadAt(QIODevice& device, std::size_t pos, std::uint8_t* out, std::size_t n)
+{
+    if (device.pos() != static_cast<qint64>(pos) && !device.seek(static_cast<qint64>(pos)))
+        return device.errorString();
+    std::size_t got = 0;
+    while (got < n) {
+        const qint64 k = device.read(reinterpret_cast<char*>(out) + got, static_cast<qint64>(n - got));
+        if (k <= 0)
+            return k < 0 ? device.errorString() : QStringLiteral("The file ended before its 1 MiB had been read.");
+        got += static_cast<std::size_t>(k);
+    }
+    return std::nullopt;
+}
+
+// The image from an open device into `image` (room for RomSize bytes), its
+// length taken from the device itself (for a file, from the open file rather
+// than from its name, which may have changed hands in between), then the
+// command's refusals. The pages in `unread` (sorted, apart, page-aligned,
+// never the last, which holds the identification) are left as they are.
+// Returns the outcome to report when the command must stop here.
+std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, QIODevice& device, std::uint8_t* image,
+                                         const std::vector<Range>& unread = {})
 {
     if (device.size() != static_cast<qint64>(RomSize))
         return Failed(msg::RomNotUnpadded);
-    image.resize(RomSize);
-    std::size_t got = 0;
-    while (got < RomSize) {
-        const qint64 k = device.read(reinterpret_cast<char*>(image.data()) + got, static_cast<qint64>(RomSize - got));
-        if (k <= 0)
-            return Failed(SystemFailure("The ROM file could not be read.",
-                                        k < 0 ? device.errorString()
-                                              : QStringLiteral("The file ended before its 1 MiB had been read.")));
-        got += static_cast<std::size_t>(k);
+    std::size_t pos = 0;
+    for (std::size_t k = 0; pos < RomSize; ++k) {
+        const Range next = k < unread.size() ? unread[k] : Range{RomSize, RomSize};
+        if (next.begin > pos) {
+            if (auto failure = ReadAt(device, pos, image + pos, next.begin - pos))
+                return Failed(SystemFailure("The ROM file could not be read.", *failure));
+        }
+        pos = next.end;
     }
-    if (auto stop = CheckImageAndPatch(patch, image))
+    if (auto stop = CheckImageAndPatch(patch, {image, RomSize}))
         return Failed(*stop);
     return std::nullopt;
+}
+
+// The pages inside the image that the patch writes from end to end, whatever
+// it writes there: their old bytes are never seen, so Patch ROM need not read
+// them. Only IPS records and layouts are counted; the other kinds write a few
+// bytes. The full patch of bench/rom_bench.cpp covers most of the image, and
+// skipping its pages took the command from 2.2 to 1.x times a plain read and
+// write of 1 MiB. Call only for a patch that CheckPatchForRom accepts.
+std::vector<Range> PagesWrittenWhole(const Patch& patch)
+{
+    std::vector<Range> writes;
+    for (const Resource& r : patch.Resources()) {
+        if (r.Kind == LevelLayout) {
+            const std::size_t at = TableEntry(r.Kind, r.Index);
+            writes.push_back({at, at + LayoutCells});
+        } else if (r.Kind == IpsPatch) {
+            ips::RecordReader records({r.Data.data(), ContentLength(r)});
+            ips::Record rec;
+            while (records.Next(rec))
+                if (rec.count != 0 && rec.offset < RomSize)
+                    writes.push_back({rec.offset, std::min(rec.offset + rec.count, RomSize)});
+        }
+    }
+    std::sort(writes.begin(), writes.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    constexpr std::size_t kPage = std::size_t{1} << kPageShift;
+    constexpr std::size_t kLastPage = RomSize - kPage; // holds the identification, which is always read
+    std::vector<Range> pages;
+    for (std::size_t i = 0; i < writes.size();) {
+        Range joined = writes[i++];
+        while (i < writes.size() && writes[i].begin <= joined.end)
+            joined.end = std::max(joined.end, writes[i++].end);
+        const std::size_t first = (joined.begin + kPage - 1) & ~(kPage - 1);
+        const std::size_t end = std::min(joined.end & ~(kPage - 1), kLastPage);
+        if (first >= end)
+            continue;
+        if (!pages.empty() && pages.back().end == first)
+            pages.back().end = end;
+        else
+            pages.push_back({first, end});
+    }
+    return pages;
 }
 
 // Only files and buffers can be cut back; other devices keep what they got.
@@ -272,11 +339,11 @@ bool SetLength(QIODevice& device, std::size_t length)
     return false;
 }
 
-std::optional<QString> WriteRange(QIODevice& device, const std::vector<std::uint8_t>& image, const Range& range)
+std::optional<QString> WriteAt(QIODevice& device, std::size_t pos, std::span<const std::uint8_t> bytes)
 {
-    if (!device.seek(static_cast<qint64>(range.begin)))
+    if (!device.seek(static_cast<qint64>(pos)))
         return device.errorString();
-    return WriteAll(device, std::span(image).subspan(range.begin, range.end - range.begin));
+    return WriteAll(device, bytes);
 }
 
 const char* const kPartlyPatched = "Writing to the ROM file failed; the image may be partly patched.";
@@ -284,10 +351,10 @@ const char* const kPartlyPatched = "Writing to the ROM file failed; the image ma
 // The written pages back into the device. Growth comes first: a disk too
 // full for it then fails the command before any byte of the original image
 // has changed, and the length is put back.
-PatchOutcome WriteBack(QIODevice& device, const std::vector<std::uint8_t>& image, const std::vector<Range>& ranges)
+PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector<Range>& ranges)
 {
-    if (image.size() > RomSize) {
-        if (auto failure = WriteRange(device, image, {RomSize, image.size()})) {
+    if (!image.tail.empty()) {
+        if (auto failure = WriteAt(device, RomSize, image.tail)) {
             if (SetLength(device, RomSize))
                 return Failed(SystemFailure(
                     "The ROM file could not be made longer for the patch's IPS records. Nothing was written.", *failure));
@@ -297,7 +364,8 @@ PatchOutcome WriteBack(QIODevice& device, const std::vector<std::uint8_t>& image
     for (const Range& range : ranges) {
         if (range.begin >= RomSize)
             break;
-        if (auto failure = WriteRange(device, image, {range.begin, std::min(range.end, RomSize)}))
+        const std::size_t end = std::min(range.end, RomSize);
+        if (auto failure = WriteAt(device, range.begin, {image.base + range.begin, end - range.begin}))
             return PatchOutcome{false, SystemFailure(kPartlyPatched, *failure), true};
     }
     return PatchOutcome{true, msg::RomPatched};
@@ -307,8 +375,11 @@ PatchOutcome WriteBack(QIODevice& device, const std::vector<std::uint8_t>& image
 // open for reading only, when it is; that is reported after the refusals.
 PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError)
 {
-    std::vector<std::uint8_t> image;
-    if (auto stop = ReadAndCheck(patch, device, image))
+    // The pages the patch will cover are not read; that is safe only for a
+    // patch the checks accept, so an unchecked one has every page read.
+    const std::vector<Range> unread = CheckPatchForRom(patch) ? std::vector<Range>{} : PagesWrittenWhole(patch);
+    const auto image = std::make_unique_for_overwrite<std::uint8_t[]>(RomSize);
+    if (auto stop = ReadAndCheck(patch, device, image.get(), unread))
         return *stop;
     // An image the command may not write is a failure even when the patch
     // would change nothing: success would claim a patched image.
@@ -319,7 +390,7 @@ PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString
     // Patched in place in memory; the pages it wrote go back to the file.
     // Bytes of those pages that kept their value are rewritten with it.
     std::vector<std::uint8_t> pages;
-    Target target{image, &pages};
+    Target target{image.get(), RomSize, {}, &pages};
     Apply(patch, target);
 
     std::vector<Range> ranges;
@@ -327,13 +398,13 @@ PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString
         if (!pages[p])
             continue;
         const std::size_t begin = p << kPageShift;
-        const std::size_t end = std::min(image.size(), (p + 1) << kPageShift);
+        const std::size_t end = std::min(target.End(), (p + 1) << kPageShift);
         if (!ranges.empty() && ranges.back().end == begin)
             ranges.back().end = end;
         else
             ranges.push_back({begin, end});
     }
-    return WriteBack(device, image, ranges);
+    return WriteBack(device, target, ranges);
 }
 
 // The ROM for an export: only read, with the command's refusals.
@@ -343,7 +414,8 @@ std::optional<PatchOutcome> ReadRomForExport(const Patch& patch, const QString& 
     const OpenedFile opened = OpenOrdinaryFile(romPath, QIODevice::ReadOnly);
     if (!opened.file)
         return Failed(SystemFailure("The ROM file could not be opened.", opened.error));
-    return ReadAndCheck(patch, *opened.file, original);
+    original.resize(RomSize);
+    return ReadAndCheck(patch, *opened.file, original.data());
 }
 
 Message ExportFailure(const QString& reason)
@@ -403,8 +475,9 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
-    Target t{image};
+    Target t{image.data(), image.size(), {}};
     Apply(patch, t);
+    image.insert(image.end(), t.tail.begin(), t.tail.end());
 }
 
 PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
