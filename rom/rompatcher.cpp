@@ -74,15 +74,17 @@ Message SystemFailure(const std::string& what, const QString& reason)
 constexpr std::size_t kPageShift = 12;
 
 // The image being patched: the bytes it had, written in place, and the bytes
-// past their end that IPS records add. When the result goes back to a file,
-// it also notes which 4 KiB pages were written: only those need to reach the
-// disk. The image as read is not a vector so that Patch ROM can read into
+// past their end that IPS records add, either in `tail` or, for an image held
+// in a vector, in that vector itself. When the result goes back to a file, it
+// also notes which 4 KiB pages were written: only those need to reach the
+// disk. The image as read need not be a vector so that Patch ROM can read into
 // memory it never fills with zeros first (about 20 of its 190 µs).
 struct Target {
     std::uint8_t* base;
     std::size_t size;
-    std::vector<std::uint8_t> tail;
+    std::vector<std::uint8_t>* grows = nullptr; // the vector that holds base, if any
     std::vector<std::uint8_t>* pages = nullptr;
+    std::vector<std::uint8_t> tail;
 
     std::size_t End() const { return size + tail.size(); }
 
@@ -136,7 +138,13 @@ struct Target {
         if (end <= End())
             return;
         const std::size_t oldEnd = End();
-        tail.resize(end - size, 0);
+        if (grows) {
+            grows->resize(end, 0);
+            base = grows->data();
+            size = end;
+        } else {
+            tail.resize(end - size, 0);
+        }
         Touch(oldEnd, end);
     }
 };
@@ -207,6 +215,9 @@ struct Range {
 std::vector<Range> ChangedRanges(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched,
                                  std::size_t mergeGap)
 {
+    // Whole 4 KiB pages are compared first: a small patch leaves most pages
+    // unchanged, and each of those then costs one comparison instead of 64.
+    constexpr std::size_t kPage = 4096;
     constexpr std::size_t kBlock = 64;
     std::vector<Range> out;
     auto add = [&](std::size_t b, std::size_t e) {
@@ -219,6 +230,10 @@ std::vector<Range> ChangedRanges(std::span<const std::uint8_t> original, std::sp
     const std::uint8_t* o = original.data();
     const std::uint8_t* p = patched.data();
     for (std::size_t i = 0; i < n; i += kBlock) {
+        if (i % kPage == 0 && n - i >= kPage && std::memcmp(o + i, p + i, kPage) == 0) {
+            i += kPage - kBlock;
+            continue;
+        }
         const std::size_t len = std::min(kBlock, n - i);
         if (std::memcmp(o + i, p + i, len) == 0)
             continue;
@@ -390,7 +405,7 @@ PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString
     // Patched in place in memory; the pages it wrote go back to the file.
     // Bytes of those pages that kept their value are rewritten with it.
     std::vector<std::uint8_t> pages;
-    Target target{image.get(), RomSize, {}, &pages};
+    Target target{image.get(), RomSize, nullptr, &pages, {}};
     Apply(patch, target);
 
     std::vector<Range> ranges;
@@ -475,9 +490,8 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
-    Target t{image.data(), image.size(), {}};
+    Target t{image.data(), image.size(), &image, nullptr, {}};
     Apply(patch, t);
-    image.insert(image.end(), t.tail.begin(), t.tail.end());
 }
 
 PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)

@@ -89,25 +89,25 @@ inline std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint
 // A plain IPS reader written the way common patchers read: records until the
 // three bytes "EOF" stand where an offset would. Empty result when the file is
 // malformed.
-inline std::optional<std::vector<std::uint8_t>> ApplyIpsFile(std::vector<std::uint8_t> image,
-                                                             std::span<const std::uint8_t> ips)
+// In place; false when the file is malformed.
+inline bool ApplyIpsFileTo(std::vector<std::uint8_t>& image, std::span<const std::uint8_t> ips)
 {
     if (ips.size() < 8 || QByteArray(reinterpret_cast<const char*>(ips.data()), 5) != "PATCH")
-        return std::nullopt;
+        return false;
     std::size_t p = 5;
     for (;;) {
         if (ips.size() - p < 3)
-            return std::nullopt;
+            return false;
         if (ips[p] == 'E' && ips[p + 1] == 'O' && ips[p + 2] == 'F')
-            return p + 3 == ips.size() ? std::optional(std::move(image)) : std::nullopt;
+            return p + 3 == ips.size();
         if (ips.size() - p < 5)
-            return std::nullopt;
+            return false;
         const std::size_t offset = std::size_t{ips[p]} << 16 | std::size_t{ips[p + 1]} << 8 | ips[p + 2];
         const std::size_t size = std::size_t{ips[p + 3]} << 8 | ips[p + 4];
         p += 5;
         if (size != 0) {
             if (ips.size() - p < size)
-                return std::nullopt;
+                return false;
             if (image.size() < offset + size)
                 image.resize(offset + size, 0);
             std::copy(ips.begin() + static_cast<std::ptrdiff_t>(p), ips.begin() + static_cast<std::ptrdiff_t>(p + size),
@@ -115,7 +115,7 @@ inline std::optional<std::vector<std::uint8_t>> ApplyIpsFile(std::vector<std::ui
             p += size;
         } else {
             if (ips.size() - p < 3)
-                return std::nullopt;
+                return false;
             const std::size_t count = std::size_t{ips[p]} << 8 | ips[p + 1];
             if (image.size() < offset + count)
                 image.resize(offset + count, 0);
@@ -123,6 +123,14 @@ inline std::optional<std::vector<std::uint8_t>> ApplyIpsFile(std::vector<std::ui
             p += 3;
         }
     }
+}
+
+inline std::optional<std::vector<std::uint8_t>> ApplyIpsFile(std::vector<std::uint8_t> image,
+                                                             std::span<const std::uint8_t> ips)
+{
+    if (!ApplyIpsFileTo(image, ips))
+        return std::nullopt;
+    return image;
 }
 
 inline void WriteFile(const QString& path, std::span<const std::uint8_t> bytes)
