@@ -6,9 +6,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 
 namespace korvane {
 
@@ -72,6 +75,7 @@ Message SystemFailure(const std::string& what, const QString& reason)
 }
 
 constexpr std::size_t kPageShift = 12;
+constexpr std::size_t kPage = std::size_t{1} << kPageShift;
 
 // The image being patched: the bytes it had, written in place, and the bytes
 // past their end that IPS records add, either in `tail` or, for an image held
@@ -85,6 +89,12 @@ struct Target {
     std::vector<std::uint8_t>* grows = nullptr; // the vector that holds base, if any
     std::vector<std::uint8_t>* pages = nullptr;
     std::vector<std::uint8_t> tail;
+    // Patch ROM only (else empty), one per page of the image: the page's
+    // bytes as the data of the plain IPS record that wrote it whole, when
+    // nothing wrote into it since. Such a page goes to the file straight from
+    // the record and is never copied into the image: the copies of IPS data
+    // were half of the command's time on the full patch of bench/rom_bench.cpp.
+    std::vector<const std::uint8_t*> owners;
 
     std::size_t End() const { return size + tail.size(); }
 
@@ -98,6 +108,40 @@ struct Target {
             pages->resize(last + 1, 0);
         std::fill(pages->begin() + static_cast<std::ptrdiff_t>(begin >> kPageShift),
                   pages->begin() + static_cast<std::ptrdiff_t>(last + 1), 1);
+        if (!owners.empty())
+            Settle(begin, end);
+    }
+    // Before [begin, end) is written: a lent page gets its bytes copied in,
+    // unless the write covers all of it.
+    void Settle(std::size_t begin, std::size_t end)
+    {
+        const std::size_t last = std::min((end - 1) >> kPageShift, owners.size() - 1);
+        for (std::size_t p = begin >> kPageShift; p <= last; ++p) {
+            if (!owners[p])
+                continue;
+            const std::size_t pageBegin = p << kPageShift;
+            if (begin > pageBegin || end < pageBegin + kPage)
+                std::memcpy(base + pageBegin, owners[p], kPage);
+            owners[p] = nullptr;
+        }
+    }
+    // A plain record: its whole pages inside the image are lent, the rest copied.
+    void Lend(std::size_t pos, std::size_t count, const std::uint8_t* bytes)
+    {
+        const std::size_t first = (pos + kPage - 1) & ~(kPage - 1);
+        const std::size_t end = std::min((pos + count) & ~(kPage - 1), owners.size() << kPageShift);
+        if (first >= end)
+            return Write(pos, count, bytes);
+        Write(pos, first - pos, bytes);
+        Touch(first, end);
+        for (std::size_t p = first >> kPageShift; p < end >> kPageShift; ++p)
+            owners[p] = bytes + ((p << kPageShift) - pos);
+        Write(end, pos + count - end, bytes + (end - pos));
+    }
+    // Where the bytes of page `p` of the image are now.
+    const std::uint8_t* PageBytes(std::size_t p) const
+    {
+        return p < owners.size() && owners[p] ? owners[p] : base + (p << kPageShift);
     }
     // Copies `count` bytes from `bytes` to `pos`, or, when `bytes` is null,
     // writes `value` `count` times; as far as the image reaches.
@@ -120,7 +164,14 @@ struct Target {
             copy(tail.data() + (pos + inBase - size), inBase, count - inBase);
     }
     // Writes that land outside the image are dropped; only IPS records grow it.
-    void Put(std::size_t pos, std::uint8_t v) { Write(pos, 1, nullptr, v); }
+    void Put(std::size_t pos, std::uint8_t v)
+    {
+        if (pos >= size)
+            return Write(pos, 1, nullptr, v);
+        if (pages)
+            Touch(pos, pos + 1);
+        base[pos] = v;
+    }
     void PutWord(std::size_t pos, std::uint16_t v)
     {
         Put(pos, static_cast<std::uint8_t>(v & 0xFF));
@@ -158,7 +209,10 @@ void ApplyIps(const Resource& r, Target& t)
         if (rec.count == 0)
             continue;
         t.Reach(rec.offset + rec.count);
-        t.Write(rec.offset, rec.count, rec.data, rec.value);
+        if (rec.data && !t.owners.empty())
+            t.Lend(rec.offset, rec.count, rec.data);
+        else
+            t.Write(rec.offset, rec.count, rec.data, rec.value);
     }
 }
 
@@ -323,7 +377,6 @@ std::vector<Range> PagesWrittenWhole(const Patch& patch)
         }
     }
     std::sort(writes.begin(), writes.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
-    constexpr std::size_t kPage = std::size_t{1} << kPageShift;
     constexpr std::size_t kLastPage = RomSize - kPage; // holds the identification, which is always read
     std::vector<Range> pages;
     for (std::size_t i = 0; i < writes.size();) {
@@ -366,7 +419,59 @@ const char* const kPartlyPatched = "Writing to the ROM file failed; the image ma
 // The written pages back into the device. Growth comes first: a disk too
 // full for it then fails the command before any byte of the original image
 // has changed, and the length is put back.
-PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector<Range>& ranges)
+// Bytes to write at `pos`, from wherever they are.
+struct Piece {
+    std::size_t pos;
+    std::span<const std::uint8_t> bytes;
+};
+
+// Pieces that follow one another in the file go down in one call of the
+// system: a write per piece costs the file system its per-write work each
+// time, which on large page-cache folios was more than the copying itself.
+std::optional<QString> WritePieces(QIODevice& device, std::span<const Piece> pieces)
+{
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    const int fd = file ? file->handle() : -1;
+    if (fd < 0) {
+        for (const Piece& piece : pieces)
+            if (auto failure = WriteAt(device, piece.pos, piece.bytes))
+                return failure;
+        return std::nullopt;
+    }
+    std::vector<iovec> iov;
+    for (std::size_t i = 0; i < pieces.size();) {
+        const std::size_t start = pieces[i].pos;
+        std::size_t end = start;
+        iov.clear();
+        for (; i < pieces.size() && pieces[i].pos == end && iov.size() < IOV_MAX; ++i) {
+            iov.push_back({const_cast<std::uint8_t*>(pieces[i].bytes.data()), pieces[i].bytes.size()});
+            end += pieces[i].bytes.size();
+        }
+        std::size_t done = 0, first = 0;
+        while (start + done < end) {
+            const ssize_t n = ::pwritev(fd, iov.data() + first, static_cast<int>(iov.size() - first),
+                                        static_cast<off_t>(start + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                             : QStringLiteral("Only part of the image could be written.");
+            done += static_cast<std::size_t>(n);
+            // Past what went down, for a write that stopped short.
+            for (std::size_t k = static_cast<std::size_t>(n); k > 0;) {
+                const std::size_t step = std::min(k, iov[first].iov_len);
+                iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + step;
+                iov[first].iov_len -= step;
+                k -= step;
+                if (iov[first].iov_len == 0)
+                    ++first;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector<Piece>& pieces)
 {
     if (!image.tail.empty()) {
         if (auto failure = WriteAt(device, RomSize, image.tail)) {
@@ -376,13 +481,8 @@ PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector
             return PatchOutcome{false, SystemFailure(kPartlyPatched, *failure), true};
         }
     }
-    for (const Range& range : ranges) {
-        if (range.begin >= RomSize)
-            break;
-        const std::size_t end = std::min(range.end, RomSize);
-        if (auto failure = WriteAt(device, range.begin, {image.base + range.begin, end - range.begin}))
-            return PatchOutcome{false, SystemFailure(kPartlyPatched, *failure), true};
-    }
+    if (auto failure = WritePieces(device, pieces))
+        return PatchOutcome{false, SystemFailure(kPartlyPatched, *failure), true};
     return PatchOutcome{true, msg::RomPatched};
 }
 
@@ -405,21 +505,21 @@ PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString
     // Patched in place in memory; the pages it wrote go back to the file.
     // Bytes of those pages that kept their value are rewritten with it.
     std::vector<std::uint8_t> pages;
-    Target target{image.get(), RomSize, nullptr, &pages, {}};
+    Target target{image.get(), RomSize, nullptr, &pages, {}, std::vector<const std::uint8_t*>(RomSize >> kPageShift)};
     Apply(patch, target);
 
-    std::vector<Range> ranges;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
+    std::vector<Piece> pieces;
+    for (std::size_t p = 0; p < std::min(pages.size(), RomSize >> kPageShift); ++p) {
         if (!pages[p])
             continue;
-        const std::size_t begin = p << kPageShift;
-        const std::size_t end = std::min(target.End(), (p + 1) << kPageShift);
-        if (!ranges.empty() && ranges.back().end == begin)
-            ranges.back().end = end;
+        const std::uint8_t* bytes = target.PageBytes(p);
+        Piece& last = pieces.empty() ? pieces.emplace_back(Piece{p << kPageShift, {bytes, 0}}) : pieces.back();
+        if (last.pos + last.bytes.size() == p << kPageShift && last.bytes.data() + last.bytes.size() == bytes)
+            last.bytes = {last.bytes.data(), last.bytes.size() + kPage};
         else
-            ranges.push_back({begin, end});
+            pieces.push_back({p << kPageShift, {bytes, kPage}});
     }
-    return WriteBack(device, target, ranges);
+    return WriteBack(device, target, pieces);
 }
 
 // The ROM for an export: only read, with the command's refusals.
@@ -490,7 +590,7 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
-    Target t{image.data(), image.size(), &image, nullptr, {}};
+    Target t{image.data(), image.size(), &image, nullptr, {}, {}};
     Apply(patch, t);
 }
 

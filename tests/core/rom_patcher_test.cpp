@@ -1,6 +1,7 @@
 #include "rom/rompatcher.h"
 #include "rom_test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -451,4 +452,34 @@ TEST_F(RomFile, ExportLeavesTheRomAloneAndKeepsTheRefusals)
     const PatchOutcome overRom = ExportIpsForRom(p, path, path);
     EXPECT_FALSE(overRom.ok);
     EXPECT_IMAGE(ReadFile(path), SyntheticRom());
+}
+
+TEST_F(RomFile, WholePagesOfIpsRecordsAndWhatIsWrittenOverThem)
+{
+    // Pages that a plain record writes whole go to the file from the record;
+    // later writes over part of such a page, over all of it, and a second
+    // record over it must all show, on a file as in memory.
+    Bytes big(0x3000), second(0x1200), page(0x1000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<std::uint8_t>(i);
+    const Patch p = MakePatch({
+        MakeRes(IpsPatch, 0, PlainRec(0x1800, big)),
+        MakeRes(IpsPatch, 0, Cat({RunRec(0x2100, 0x10, 0xAA), RunRec(0x3000, 0x1000, 0xBB), PlainRec(0x2F00, second)})),
+        MakeRes(IpsPatch, 0, Cat({PlainRec(0x5000, page), PlainRec(0x5000, {'x', 'y'}), PlainRec(0x6000, page)})),
+        MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'}),
+        MakeRes(IpsPatch, 0, RunRec(0x6FFF, 2, 0xCC)),
+    });
+    WriteFile(path, SyntheticRom());
+    ASSERT_TRUE(PatchRomFile(p, path).ok);
+    EXPECT_IMAGE(ReadFile(path), Applied(p));
+
+    QByteArray bytes = ToQBytes(SyntheticRom());
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(PatchRomFile(p, buffer).ok);
+    EXPECT_IMAGE(FromQBytes(bytes), Applied(p));
 }
