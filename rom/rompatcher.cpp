@@ -359,8 +359,8 @@ std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, QIODevice& device, 
 // it writes there: their old bytes are never seen, so Patch ROM need not read
 // them. Only IPS records and layouts are counted; the other kinds write a few
 // bytes. The full patch of bench/rom_bench.cpp covers most of the image, and
-// skipping its pages took the command from 2.2 to 1.x times a plain read and
-// write of 1 MiB. Call only for a patch that CheckPatchForRom accepts.
+// skipping its pages took about a sixth off the command's time (213 to 182 µs
+// of processor time). Call only for a patch that CheckPatchForRom accepts.
 std::vector<Range> PagesWrittenWhole(const Patch& patch)
 {
     std::vector<Range> writes;

@@ -2,8 +2,9 @@
 //
 // The image is checked and the whole patch is tested before a single byte goes
 // to disk, so every refusal leaves the file exactly as it was. The image is
-// read once, patched in memory, and only the 4 KiB pages that the patch wrote
-// go back, in place, into the same file.
+// read once (less the pages the patch writes whole), patched in memory, and
+// only the 4 KiB pages that the patch wrote go back, in place, into the same
+// file.
 #pragma once
 
 #include "document/message.h"
