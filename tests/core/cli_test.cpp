@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -304,4 +306,22 @@ TEST_F(CliTest, ApplyTellsAScriptWhenTheImageChangedButTheReportFailed)
     Bytes expected = SyntheticRom();
     ApplyPatchToImage(p, expected);
     EXPECT_EQ(ReadFile(rom), expected);
+}
+
+TEST_F(CliTest, ApplyThatFailsPartWayHasItsOwnExitStatus)
+{
+    // Writes past 512 KiB fail in the tool's process: the password below goes
+    // down, the layout above does not.
+    const Patch p = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'}), MakeRes(LevelLayout, 0, Bytes(576, 9))});
+    QProcess proc;
+    proc.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{0x80000, 0x80000};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    });
+    proc.start(QStringLiteral(KORVANE_CLI_PATH), {"apply", SavePatch("p.orl", p), rom});
+    ASSERT_TRUE(proc.waitForFinished(30000));
+    EXPECT_EQ(proc.exitCode(), 4);
+    EXPECT_EQ(proc.readAllStandardError().toStdString(),
+              "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\nFile too large\n");
 }

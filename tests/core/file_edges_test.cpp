@@ -183,6 +183,28 @@ TEST_F(FileEdges, PatchRomOnAFullDiskLeavesTheImageAsItWas)
     EXPECT_TRUE(PatchRomFile(GrowingPatch(), rom).ok);
 }
 
+TEST_F(FileEdges, PatchRomThatFailsInsideTheImageSaysItMayBePartlyPatched)
+{
+    // No write may reach past 512 KiB: the password below it goes down, the
+    // layout above it fails.
+    const QString rom = Path("game.vb");
+    WriteFile(rom, SyntheticRom());
+    const Patch password = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'})});
+    const Patch p = MakePatch({password.Res(1), MakeRes(LevelLayout, 0, Bytes(576, 9))});
+    PatchOutcome r;
+    {
+        FileSizeLimit limit(0x80000);
+        r = PatchRomFile(p, rom);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.partlyWritten);
+    EXPECT_EQ(Text(r.message),
+              "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\r\nFile too large");
+    Bytes expected = SyntheticRom();
+    ApplyPatchToImage(password, expected);
+    EXPECT_TRUE(ReadFile(rom) == expected);
+}
+
 TEST_F(FileEdges, SaveOnAFullDiskKeepsTheEarlierFileAndLeavesNoTemporary)
 {
     const QString path = Path("p.orl");
