@@ -1,20 +1,27 @@
 // korvane-cli: the patch commands of the editor for scripts and batch builds.
 //
 // Exit codes: 0 done, 1 refused or failed (the message on standard error as
-// "TITLE: TEXT"), 2 wrong usage.
-#include "app/cli_play.h"
+// "TITLE: TEXT"), 2 wrong usage, and for apply, whose image is changed in
+// place, 3 patched but the report could not be written, 4 the image may be
+// partly patched.
 #include "document/patchfile.h"
+#include "document/savefile.h"
+#include "app/cli_common.h"
+#include "app/cli_play.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 
+#include <QFile>
 #include <QString>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 using namespace korvane;
+using namespace korvane::cli;
 
 // cli_levels.cpp
 int RunExtract(int argc, char** argv);
@@ -32,7 +39,7 @@ constexpr const char* kUsage =
     "      Write the patched image to OUT.vb; ROM.vb is left untouched.\n"
     "  korvane-cli export-ips PATCH.orl ROM.vb OUT.ips\n"
     "      Write an IPS file that turns ROM.vb into the image 'apply' would make;\n"
-    "      ROM.vb is left untouched.\n"
+    "      ROM.vb is left untouched. OUT.ips may be neither input.\n"
     "  korvane-cli export-bps PATCH.orl ROM.vb OUT.bps\n"
     "      The same as a BPS file, which standard patchers apply to ROM.vb only.\n"
     "  korvane-cli render PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]\n"
@@ -47,42 +54,91 @@ constexpr const char* kUsage =
     "  korvane-cli diff ORIGINAL.vb MODIFIED.vb OUT.orl\n"
     "      Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied:\n"
     "      level resources for the levels that differ, IPS resources for the rest.\n"
-    "  korvane-cli --help\n"
-    "      Show this text.\n"
+    "  korvane-cli --help | -h\n"
+    "      Show this text (also after a command: 'info --help').\n"
+    "  korvane-cli --version\n"
+    "      Show the version.\n"
     "\n"
-    "Exit status: 0 done, 1 refused or failed, 2 wrong usage.\n";
+    "PATCH.orl may be '-' to read the patch from standard input, and OUT.ips '-'\n"
+    "to write the IPS file to standard output.\n"
+    "\n"
+    "Exit status: 0 done, 1 refused or failed (nothing was changed), 2 wrong usage.\n"
+    "apply also: 3 the ROM was patched but its report could not be written,\n"
+    "4 writing failed part-way: the ROM image may be partly patched.\n";
 
-QString Arg(const char* a) { return QString::fromLocal8Bit(a); }
-
-void PrintMessage(const Message& m)
-{
-    std::string text = m.text;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.erase(at, 1);
-    std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
-}
-
-// Loads the patch as the editor does, passing its messages on. False when
-// the load stopped on a failure.
-bool Load(const char* path, Patch& out)
-{
-    LoadResult r = LoadPatchFile(Arg(path));
-    for (const LoadStep& step : r.steps)
-        if (step.kind == LoadStep::ShowMessage)
-            PrintMessage(step.message);
-    if (!r.ok)
-        return false;
-    out = std::move(r.patch);
-    return true;
-}
+enum Exit { Done = 0, Failed = 1, WrongUsage = 2, PatchedUnreported = 3, PartlyPatched = 4 };
 
 int Report(const PatchOutcome& outcome)
 {
     if (!outcome.ok) {
         PrintMessage(outcome.message);
-        return 1;
+        return outcome.partlyWritten ? PartlyPatched : Failed;
     }
-    return 0;
+    return Done;
+}
+
+// A ROM image is opened by name: it is patched in place, or read whole.
+int RomIsStdio(const char* title)
+{
+    PrintMessage(Message{"The ROM image must be a file, not \"-\".", title, Icon::Error});
+    return WrongUsage;
+}
+
+int Info(const char* patchPath)
+{
+    Patch patch;
+    if (!Load(patchPath, patch))
+        return Failed;
+    for (int n = 1; n <= patch.ResourceCount(); ++n)
+        std::printf("%d\t%s\t%d\n", n, patch.ResourceLabel(n).c_str(), static_cast<int>(patch.Res(n).Length));
+    return Done;
+}
+
+int Apply(const char* patchPath, const char* romPath)
+{
+    constexpr const char* kTitle = "Can't patch ROM";
+    if (romPath == kStdio)
+        return RomIsStdio(kTitle);
+    Patch patch;
+    if (!Load(patchPath, patch) || !UsableName(romPath, kTitle))
+        return Failed;
+    const PatchOutcome outcome = PatchRomFile(patch, Arg(romPath));
+    if (outcome.ok)
+        std::printf("%s\n", outcome.message.text.c_str());
+    return Report(outcome);
+}
+
+int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
+{
+    constexpr const char* kTitle = "Can't export IPS file";
+    if (romPath == kStdio)
+        return RomIsStdio(kTitle);
+    Patch patch;
+    if (!Load(patchPath, patch) || !UsableName(romPath, kTitle))
+        return Failed;
+    if (const auto nothing = CheckSomethingToExport(patch, Arg(romPath))) {
+        PrintMessage(*nothing);
+        return Failed;
+    }
+    if (outPath == kStdio) {
+        QFile out;
+        if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return Report(PatchOutcome{false, Message{"Standard output could not be written.\r\n"
+                                                          + out.errorString().toStdString(),
+                                                      kTitle, Icon::Error}});
+        // Standard output carries the file itself, so success goes unsaid.
+        return Report(ExportIpsForRom(patch, Arg(romPath), out));
+    }
+    if (!UsableName(outPath, kTitle))
+        return Failed;
+    if (patchPath != kStdio && IsSameFile(Arg(patchPath), Arg(outPath)))
+        return Report(PatchOutcome{
+            false, Message{"The IPS file would replace the patch it is made from. Nothing was written.", kTitle,
+                           Icon::Error}});
+    const PatchOutcome outcome = ExportIpsForRom(patch, Arg(romPath), Arg(outPath));
+    if (outcome.ok)
+        std::printf("%s\n", outcome.message.text.c_str());
+    return Report(outcome);
 }
 
 int Usage()
@@ -91,49 +147,48 @@ int Usage()
     return 2;
 }
 
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
 int Run(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
     const std::string_view command = argv[1];
-    if (command == "--help" || command == "-h") {
+    if (command == "--version") {
         if (argc != 2)
             return Usage();
-        std::fputs(kUsage, stdout);
-        return 0;
+        std::printf("korvane-cli %s\n", KORVANE_VERSION);
+        return Done;
     }
+    // "info --help" asks for help, not for a patch of that name.
+    for (int i = 1; i < argc; ++i) {
+        if (IsHelp(argv[i])) {
+            if (i == 1 && argc != 2)
+                return Usage();
+            std::fputs(kUsage, stdout);
+            return Done;
+        }
+    }
+
+    // info, apply and export-ips check their names as they use them, under
+    // their own titles; for the others every argument is a file name, a
+    // number or an option, and a name that would change on its way in is
+    // refused before anything is read.
+    const bool checksOwnNames = (command == "info" && argc == 3) || (command == "apply" && argc == 4)
+                                || (command == "export-ips" && argc == 5);
+    for (int i = 2; i < argc && !checksOwnNames; ++i)
+        if (!UsableName(argv[i], "Can't open file"))
+            return Failed;
 
     if (const auto rc = RunPlayCommand(argc, argv))
         return *rc;
 
-    Patch patch;
-    if (command == "info" && argc == 3) {
-        if (!Load(argv[2], patch))
-            return 1;
-        for (int n = 1; n <= patch.ResourceCount(); ++n)
-            std::printf("%d\t%s\t%d\n", n, patch.ResourceLabel(n).c_str(), static_cast<int>(patch.Res(n).Length));
-        return 0;
-    }
-    if (command == "apply" && argc == 4) {
-        if (!Load(argv[2], patch))
-            return 1;
-        const PatchOutcome outcome = PatchRomFile(patch, Arg(argv[3]));
-        if (outcome.ok)
-            std::printf("%s\n", outcome.message.text.c_str());
-        return Report(outcome);
-    }
-    if (command == "export-ips" && argc == 5) {
-        if (!Load(argv[2], patch))
-            return 1;
-        if (const auto nothing = CheckSomethingToExport(patch, Arg(argv[3]))) {
-            PrintMessage(*nothing);
-            return 1;
-        }
-        const PatchOutcome outcome = ExportIpsForRom(patch, Arg(argv[3]), Arg(argv[4]));
-        if (outcome.ok)
-            std::printf("%s\n", outcome.message.text.c_str());
-        return Report(outcome);
-    }
+    if (command == "info" && argc == 3)
+        return Info(argv[2]);
+    if (command == "apply" && argc == 4)
+        return Apply(argv[2], argv[3]);
+    if (command == "export-ips" && argc == 5)
+        return ExportIps(argv[2], argv[3], argv[4]);
     if (command == "extract" && argc >= 5)
         return RunExtract(argc, argv);
     if (command == "diff" && argc == 5)
@@ -147,10 +202,12 @@ int main(int argc, char** argv)
 {
     const int rc = Run(argc, argv);
     // A listing that did not reach its reader (a full disk, a closed pipe) is
-    // a failure, not a success.
+    // a failure, not a success; after apply, though, the image has changed,
+    // and a script must be able to tell that from a refusal.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "Can't write output: %s\n", std::strerror(errno));
-        return rc == 0 ? 1 : rc;
+        const bool patched = rc == Done && argc > 1 && std::string_view(argv[1]) == "apply";
+        return patched ? PatchedUnreported : rc == Done ? Failed : rc;
     }
     return rc;
 }

@@ -1,9 +1,10 @@
 // korvane-cli extract and diff: patches made from ROM images.
+#include "app/cli_common.h"
 #include "document/patchfile.h"
+#include "document/savefile.h"
 #include "rom/levelreader.h"
 #include "rom/romdiff.h"
 
-#include <QFileInfo>
 #include <QString>
 #include <charconv>
 #include <cstdio>
@@ -15,28 +16,18 @@ using namespace korvane;
 
 namespace {
 
-void Print(const Message& m)
-{
-    std::string text = m.text;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.erase(at, 1);
-    std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
-}
-
 int Fail(const Message& m)
 {
-    Print(m);
+    cli::PrintMessage(m);
     return 1;
 }
 
-// Writing the patch over one of the images would lose that image.
+// Writing the patch over one of the images would lose that image. Compared
+// as files, not names, so a link or another spelling of the path is caught.
 std::optional<Message> OverwritesInput(const QString& out, std::initializer_list<QString> inputs, const char* title)
 {
-    const QFileInfo outInfo(out);
-    if (!outInfo.exists())
-        return std::nullopt;
     for (const QString& in : inputs)
-        if (outInfo.canonicalFilePath() == QFileInfo(in).canonicalFilePath())
+        if (IsSameFile(out, in))
             return Message{"The patch would replace the ROM image " + in.toStdString()
                                + " it is made from. Nothing was written.",
                            title, Icon::Error};
@@ -74,7 +65,7 @@ int RunExtract(int argc, char** argv)
                          + " were given. Nothing was written.",
                      kTitle, Icon::Warning});
 
-    const QString romPath = QString::fromLocal8Bit(argv[2]), outPath = QString::fromLocal8Bit(argv[3]);
+    const QString romPath = cli::Arg(argv[2]), outPath = cli::Arg(argv[3]);
     std::vector<std::uint8_t> image;
     if (auto stop = LoadRomImage(romPath, image))
         return Fail(*stop);
@@ -99,8 +90,8 @@ int RunExtract(int argc, char** argv)
 int RunDiff(int, char** argv)
 {
     constexpr const char* kTitle = "Can't make patch";
-    const QString originalPath = QString::fromLocal8Bit(argv[2]), modifiedPath = QString::fromLocal8Bit(argv[3]),
-                  outPath = QString::fromLocal8Bit(argv[4]);
+    const QString originalPath = cli::Arg(argv[2]), modifiedPath = cli::Arg(argv[3]),
+                  outPath = cli::Arg(argv[4]);
     std::vector<std::uint8_t> original, modified;
     if (auto stop = LoadRomImage(originalPath, original))
         return Fail(*stop);

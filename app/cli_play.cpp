@@ -1,5 +1,6 @@
 #include "app/cli_play.h"
 
+#include "app/cli_common.h"
 #include "document/patchfile.h"
 #include "render/levelpicture.h"
 #include "rom/levelreader.h"
@@ -13,32 +14,11 @@
 #include <vector>
 
 using namespace korvane;
+using namespace korvane::cli;
 
 namespace {
 
 constexpr const char* kRenderTitle = "Can't render level";
-
-QString Arg(const char* a) { return QString::fromLocal8Bit(a); }
-
-void PrintMessage(const Message& m)
-{
-    std::string text = m.text;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.erase(at, 1);
-    std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
-}
-
-bool Load(const char* path, Patch& out)
-{
-    LoadResult r = LoadPatchFile(Arg(path));
-    for (const LoadStep& step : r.steps)
-        if (step.kind == LoadStep::ShowMessage)
-            PrintMessage(step.message);
-    if (!r.ok)
-        return false;
-    out = std::move(r.patch);
-    return true;
-}
 
 int Finish(const PatchOutcome& outcome)
 {
@@ -145,7 +125,7 @@ int ApplyToCopy(const CommandLine& cl, const std::string& out)
     Patch patch;
     if (!Load(cl.positional[0], patch))
         return 1;
-    return Finish(PatchRomCopy(patch, Arg(cl.positional[1]), QString::fromLocal8Bit(out.c_str()),
+    return Finish(PatchRomCopy(patch, Arg(cl.positional[1]), Arg(out.c_str()),
                                Arg(cl.positional[0])));
 }
 

@@ -1,12 +1,16 @@
 // Loading and saving the largest patch (255 resources of 32767 bytes, about
-// 8 MB), next to a plain read and write of the same number of bytes: the
-// physical limit the file format code is measured against.
+// 8 MB), next to a plain read and a plain durable write of the same number of
+// bytes: the physical limits the file format code is measured against.
 #include "document/patchfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -92,13 +96,19 @@ void BM_SaveFile(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(F().bytes.size()));
 }
 
-void BM_PlainWriteFile(benchmark::State& state)
+// As durable as a save: the bytes go to a temporary file, reach the disk
+// (fdatasync, as QSaveFile does), and the file is renamed over the old one,
+// so a crash leaves the old file or the new, never half of one.
+void BM_PlainDurableWriteFile(benchmark::State& state)
 {
+    const QByteArray path = QFile::encodeName(F().plainPath);
+    const QByteArray temp = path + ".new";
     for (auto _ : state) {
-        QFile f(F().plainPath);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(reinterpret_cast<const char*>(F().bytes.data()), static_cast<qint64>(F().bytes.size()));
-        f.close();
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0
+            || ::write(fd, F().bytes.data(), F().bytes.size()) != static_cast<ssize_t>(F().bytes.size())
+            || ::fdatasync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.constData(), path.constData()) != 0)
+            std::abort();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(F().bytes.size()));
 }
@@ -111,5 +121,5 @@ BENCHMARK(BM_SerializeInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWriteFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDurableWriteFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

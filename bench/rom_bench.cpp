@@ -1,6 +1,7 @@
 // Patching a 1 MiB image with a full patch, next to the cost of merely
 // reading and writing 1 MiB in place, which no patcher can beat.
 #include "rom/rompatcher.h"
+#include "support/romtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +14,7 @@ using namespace korvane;
 
 namespace {
 
-std::vector<std::uint8_t> SyntheticRom()
-{
-    std::vector<std::uint8_t> img(RomSize);
-    for (std::size_t i = 0; i < img.size(); ++i)
-        img[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-    std::copy(RomId, RomId + 6, img.begin() + RomIdOffset);
-    return img;
-}
+using romtest::SyntheticRom;
 
 // 255 resources cycling through every kind; IPS resources carry one
 // 32767-byte body each (a plain record and a run), monster lists six monsters.

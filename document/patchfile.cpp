@@ -1,10 +1,12 @@
 #include "document/patchfile.h"
 
+#include "document/savefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace korvane {
@@ -48,27 +50,31 @@ Message ReadFailure(const QString& reason)
     return Message{("The patch file could not be read.\r\n" + reason).toStdString(), "Can't open file", Icon::Error};
 }
 
-// A patch read straight from its file, each resource's bytes into the
-// resource itself. The size is taken once at the start; a file that shrinks
-// or fails while it is read ends in a message, never in a crash.
-class FileSource {
+Message OpenFailure(const QString& reason)
+{
+    return Message{("The patch file could not be opened.\r\n" + reason).toStdString(), "Can't open file", Icon::Error};
+}
+
+// A patch read straight from a device, each resource's bytes into the
+// resource itself. The size is taken once at the start; a device that
+// shrinks or fails while it is read ends in a message, never in a crash.
+// Small fields come through a little look-ahead, so a record costs about one
+// read of the system; resource bodies go straight to their place.
+class DeviceSource {
 public:
-    FileSource(QFile& f, std::size_t size) : file_(f), remaining_(size) {}
+    DeviceSource(QIODevice& d, std::size_t size) : device_(d), remaining_(size), unfetched_(size) {}
     bool has(std::size_t n) const { return !failed_ && remaining_ >= n; }
     void read(std::uint8_t* out, std::size_t n)
     {
-        std::size_t got = 0;
-        while (!failed_ && got < n) {
-            const qint64 k = file_.read(reinterpret_cast<char*>(out) + got, static_cast<qint64>(n - got));
-            if (k <= 0) {
-                failed_ = true;
-                reason_ = k < 0 ? file_.errorString() : QStringLiteral("The file became shorter while it was read.");
-            } else {
-                got += static_cast<std::size_t>(k);
-            }
-        }
-        if (got < n)
+        std::size_t got = Take(out, n);
+        if (n - got >= kAhead)
+            got += Fetch(out + got, n - got);
+        while (got < n && Refill())
+            got += Take(out + got, n - got);
+        if (got < n) {
+            Stop(QStringLiteral("The file became shorter while it was read."));
             std::memset(out + got, 0, n - got);
+        }
         remaining_ -= std::min(remaining_, n);
     }
     std::optional<Message> failure() const
@@ -77,8 +83,50 @@ public:
     }
 
 private:
-    QFile& file_;
-    std::size_t remaining_;
+    static constexpr std::size_t kAhead = 4096;
+
+    std::size_t Take(std::uint8_t* out, std::size_t n)
+    {
+        const std::size_t k = std::min(n, end_ - begin_);
+        if (k > 0)
+            std::memcpy(out, ahead_ + begin_, k);
+        begin_ += k;
+        return k;
+    }
+    // Reads up to `n` bytes of the device, never past the size taken at the start.
+    std::size_t Fetch(std::uint8_t* out, std::size_t n)
+    {
+        std::size_t got = 0;
+        n = std::min(n, unfetched_);
+        while (!failed_ && got < n) {
+            const qint64 k = device_.read(reinterpret_cast<char*>(out) + got, static_cast<qint64>(n - got));
+            if (k < 0)
+                Stop(device_.errorString());
+            if (k <= 0)
+                break;
+            got += static_cast<std::size_t>(k);
+        }
+        unfetched_ -= got;
+        return got;
+    }
+    bool Refill()
+    {
+        begin_ = 0;
+        end_ = failed_ ? 0 : Fetch(ahead_, kAhead);
+        return end_ > 0;
+    }
+    void Stop(const QString& reason)
+    {
+        if (!failed_)
+            reason_ = reason;
+        failed_ = true;
+    }
+
+    QIODevice& device_;
+    std::size_t remaining_; // bytes the parser has not consumed
+    std::size_t unfetched_; // bytes not yet asked of the device
+    std::uint8_t ahead_[kAhead];
+    std::size_t begin_ = 0, end_ = 0;
     bool failed_ = false;
     QString reason_;
 };
@@ -198,22 +246,47 @@ LoadResult ParsePatch(std::span<const std::uint8_t> bytes)
     return Parse(in);
 }
 
+LoadResult LoadPatchFile(QIODevice& device)
+{
+    if (!device.isSequential()) {
+        // Bytes past the largest patch the format can hold are never read.
+        const qint64 left = std::max<qint64>(device.size() - device.pos(), 0);
+        DeviceSource in(device, static_cast<std::size_t>(std::min<qint64>(left, MaxPatchFileBytes)));
+        return Parse(in);
+    }
+    // A pipe has no length to plan with: it is read to its end, or as far
+    // as a patch can reach, and then parsed.
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t kStep = 1 << 16;
+    while (bytes.size() < MaxPatchFileBytes) {
+        const std::size_t at = bytes.size();
+        bytes.resize(std::min(at + kStep, MaxPatchFileBytes));
+        const qint64 k = device.read(reinterpret_cast<char*>(bytes.data()) + at, static_cast<qint64>(bytes.size() - at));
+        if (k < 0) {
+            LoadResult r;
+            Fail(r, ReadFailure(device.errorString()), false);
+            return r;
+        }
+        bytes.resize(at + static_cast<std::size_t>(k));
+        if (k == 0)
+            break;
+    }
+    return ParsePatch(bytes);
+}
+
 LoadResult LoadPatchFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // A missing file in an existing folder is simply "not a patch"; anything
-        // else (no such folder, no access) is the system's to explain.
-        const QFileInfo info(path);
-        if (!info.exists() && info.absoluteDir().exists())
+    const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
+    if (!opened.file) {
+        // A missing file in an existing folder is simply "not a patch"; any
+        // other reason (no access, no such folder, not a file) is the system's.
+        if (opened.errorNumber == ENOENT && QFileInfo(path).absoluteDir().exists())
             return ParsePatch({});
         LoadResult r;
-        Fail(r, ReadFailure(file.errorString()), false);
+        Fail(r, OpenFailure(opened.error), false);
         return r;
     }
-    // Bytes past the largest patch the format can hold are never read.
-    FileSource in(file, static_cast<std::size_t>(std::min<qint64>(std::max<qint64>(file.size(), 0), MaxPatchFileBytes)));
-    return Parse(in);
+    return LoadPatchFile(*opened.file);
 }
 
 std::vector<std::uint8_t> SerializePatch(const Patch& patch)
@@ -252,24 +325,24 @@ std::vector<std::uint8_t> SerializePatch(const Patch& patch)
     return out;
 }
 
+namespace {
+Message SaveFailure(const QString& reason)
+{
+    return Message{("The patch could not be saved.\r\n" + reason).toStdString(), "Can't save file", Icon::Error};
+}
+} // namespace
+
 std::optional<Message> SavePatchFile(const Patch& patch, const QString& path)
 {
-    const std::vector<std::uint8_t> bytes = SerializePatch(patch);
-    QSaveFile file(path);
-    auto failure = [&file]() {
-        return Message{("The patch could not be saved.\r\n" + file.errorString()).toStdString(), "Can't save file",
-                       Icon::Error};
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failure();
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()))
-        != static_cast<qint64>(bytes.size())) {
-        auto m = failure();
-        file.cancelWriting();
-        return m;
-    }
-    if (!file.commit())
-        return failure();
+    if (auto failure = SaveFileBytes(path, SerializePatch(patch)))
+        return SaveFailure(*failure);
+    return std::nullopt;
+}
+
+std::optional<Message> SavePatchFile(const Patch& patch, QIODevice& device)
+{
+    if (auto failure = WriteAll(device, SerializePatch(patch)))
+        return SaveFailure(*failure);
     return std::nullopt;
 }
 

@@ -8,10 +8,13 @@
 #include "document/patch.h"
 
 #include <QString>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+class QIODevice;
 
 namespace korvane {
 
@@ -44,15 +47,25 @@ struct LoadResult {
 inline constexpr std::size_t MaxPatchFileBytes = 7 + MaxDescriptionLength + MaxResources * (4 + MaxResourceLength);
 
 LoadResult ParsePatch(std::span<const std::uint8_t> bytes);
+// A missing file in an existing folder is "not a patch"; a file that cannot
+// be opened for any other reason, or is not an ordinary file (a FIFO, a
+// device, a folder), gets "Can't open file" with the reason, at once.
 LoadResult LoadPatchFile(const QString& path);
+// From the device's position, open for reading. A device with a size is read
+// no further than a patch can reach; a sequential one (a pipe, standard
+// input) is read to its end first.
+LoadResult LoadPatchFile(QIODevice& device);
 
 // The exact bytes of the file. A description longer than the format holds
 // is cut to 32767 bytes, so the length field always matches.
 std::vector<std::uint8_t> SerializePatch(const Patch& patch);
 
-// Writes through a temporary file renamed over `path` only when complete, so
-// a failed save leaves the previous file as it was. Returns the message to
-// show on failure, or nothing on success. Does not touch patch.Modified.
+// Writes through SaveFileBytes (document/savefile.h): a failed save leaves the
+// previous file as it was, and a device is written into, never replaced.
+// Returns the message to show on failure, or nothing on success. Does not
+// touch patch.Modified.
 std::optional<Message> SavePatchFile(const Patch& patch, const QString& path);
+// The same bytes at the position of a device open for writing.
+std::optional<Message> SavePatchFile(const Patch& patch, QIODevice& device);
 
 } // namespace korvane

@@ -1,14 +1,40 @@
 // Arbitrary bytes as a patch file: no crash, no sanitizer report, no
-// allocation beyond what the input's own length fields justify, and whatever
-// reads successfully writes back as exactly the bytes it was read from.
+// allocation beyond what the input's own length fields justify, whatever
+// reads successfully writes back as exactly the bytes it was read from, and
+// reading the same bytes from a device, as from a file, gives the same result.
 #include "document/patchfile.h"
 
+#include <QBuffer>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+bool SameSteps(const korvane::LoadResult& a, const korvane::LoadResult& b)
+{
+    if (a.steps.size() != b.steps.size())
+        return false;
+    for (std::size_t i = 0; i < a.steps.size(); ++i)
+        if (a.steps[i].kind != b.steps[i].kind || a.steps[i].label != b.steps[i].label
+            || a.steps[i].message != b.steps[i].message)
+            return false;
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const korvane::LoadResult r = korvane::ParsePatch({data, size});
+
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer device(&bytes);
+    if (!device.open(QIODevice::ReadOnly))
+        std::abort();
+    const korvane::LoadResult fromDevice = korvane::LoadPatchFile(device);
+    if (fromDevice.ok != r.ok || !(fromDevice.patch == r.patch) || !SameSteps(fromDevice, r))
+        std::abort();
+
     if (!r.ok) {
         if (r.patch.ResourceCount() != 0 || !r.patch.Description.empty())
             std::abort();

@@ -1,65 +1,54 @@
-// Arbitrary bytes loaded as a patch and written into an in-memory ROM image.
+// Arbitrary bytes loaded as a patch and written into a ROM image.
 //
 // Under the sanitizers this finds reads or writes outside the image or the
 // resource data; the checks below find a refusal that changed the image, an
-// accepted patch whose result is not what applying it gives, and an exported
-// IPS file that does not rebuild that result.
+// accepted patch whose result, written back through the same page-by-page
+// path as a file on disk, is not what applying it gives, a second application
+// that changes more, and an exported IPS file that does not rebuild the result.
+//
+// Every buffer of 1 MiB is kept from one input to the next: the sanitizer
+// gives each fresh one new pages, and faulting those in cost more than all
+// the checks together (about 230 inputs a second before).
 #include "document/patchfile.h"
 #include "rom/rompatcher.h"
+#include "support/romtest.h"
 
+#include <QBuffer>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace korvane;
 
 namespace {
 
-std::vector<std::uint8_t> SyntheticRom()
+using Bytes = std::vector<std::uint8_t>;
+
+// Copies without giving up the memory `to` already has.
+void CopyInto(Bytes& to, const Bytes& from)
 {
-    std::vector<std::uint8_t> img(RomSize);
-    for (std::size_t i = 0; i < img.size(); ++i)
-        img[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-    std::copy(RomId, RomId + 6, img.begin() + RomIdOffset);
-    return img;
+    to.resize(from.size());
+    std::memcpy(to.data(), from.data(), from.size());
 }
 
-// The IPS reading of common patchers: records until "EOF" where an offset would be.
-bool ApplyIps(std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& ips)
+bool Equal(const QByteArray& a, const Bytes& b)
 {
-    if (ips.size() < 8)
-        return false;
-    std::size_t p = 5;
-    for (;;) {
-        if (ips.size() - p < 3)
-            return false;
-        if (ips[p] == 'E' && ips[p + 1] == 'O' && ips[p + 2] == 'F')
-            return p + 3 == ips.size();
-        if (ips.size() - p < 5)
-            return false;
-        const std::size_t offset = std::size_t{ips[p]} << 16 | std::size_t{ips[p + 1]} << 8 | ips[p + 2];
-        const std::size_t size = std::size_t{ips[p + 3]} << 8 | ips[p + 4];
-        p += 5;
-        if (size == 0 || ips.size() - p < size)
-            return false; // the exporter writes plain records only
-        if (image.size() < offset + size)
-            image.resize(offset + size, 0);
-        std::copy(ips.begin() + static_cast<std::ptrdiff_t>(p), ips.begin() + static_cast<std::ptrdiff_t>(p + size),
-                  image.begin() + static_cast<std::ptrdiff_t>(offset));
-        p += size;
-    }
+    return static_cast<std::size_t>(a.size()) == b.size() && std::memcmp(a.constData(), b.data(), b.size()) == 0;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::vector<std::uint8_t> rom = SyntheticRom();
-    static std::vector<std::uint8_t> notOurs = [] {
-        auto img = SyntheticRom();
+    static const Bytes rom = romtest::SyntheticRom();
+    static const Bytes notOurs = [] {
+        Bytes img = romtest::SyntheticRom();
         img[RomIdOffset] = '3';
         return img;
     }();
+    static Bytes applied, rebuilt;
+    static QByteArray file;
 
     LoadResult loaded = ParsePatch({data, size});
     if (!loaded.ok)
@@ -67,28 +56,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Patch& patch = loaded.patch;
 
     // Applying never strays outside the image, even for a patch the command refuses.
-    std::vector<std::uint8_t> applied = rom;
+    CopyInto(applied, rom);
     ApplyPatchToImage(patch, applied);
 
-    std::vector<std::uint8_t> image = (size % 17 == 0) ? notOurs : rom;
-    const std::vector<std::uint8_t> before = image;
-    const PatchOutcome outcome = PatchImage(patch, image);
+    // The command on a buffer, as on a file: read, check, pages written back.
+    const Bytes& original = size % 17 == 0 ? notOurs : rom;
+    file.resize(static_cast<qsizetype>(original.size()));
+    std::memcpy(file.data(), original.data(), original.size());
+    PatchOutcome outcome;
+    {
+        QBuffer device(&file);
+        if (!device.open(QIODevice::ReadWrite))
+            std::abort();
+        outcome = PatchRomFile(patch, device);
+    }
     if (!outcome.ok) {
-        if (image != before)
+        if (outcome.partlyWritten || !Equal(file, original))
             std::abort(); // a refusal changed the image
         return 0;
     }
-    if (image != applied)
+    if (!Equal(file, applied))
         std::abort();
 
-    // Applied twice, the same writes land again: nothing more changes.
-    std::vector<std::uint8_t> twice = image;
-    ApplyPatchToImage(patch, twice);
-    if (twice != image)
+    CopyInto(rebuilt, rom);
+    if (!romtest::ApplyIpsFileTo(rebuilt, BuildIps(rom, applied)) || rebuilt != applied)
         std::abort();
 
-    std::vector<std::uint8_t> rebuilt = rom;
-    if (!ApplyIps(rebuilt, BuildIps(rom, image)) || rebuilt != image)
+    // Applied twice, the same writes land again: nothing more changes. The
+    // buffer still holds the first result to compare with.
+    ApplyPatchToImage(patch, applied);
+    if (!Equal(file, applied))
         std::abort();
     return 0;
 }

@@ -2,8 +2,9 @@
 //
 // The image is checked and the whole patch is tested before a single byte goes
 // to disk, so every refusal leaves the file exactly as it was. The image is
-// read once, patched in memory, and only the 4 KiB pages that the patch wrote
-// go back, in place, into the same file.
+// read once (less the pages the patch writes whole), patched in memory, and
+// only the 4 KiB pages that the patch wrote go back, in place, into the same
+// file.
 #pragma once
 
 #include "document/message.h"
@@ -14,6 +15,8 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+class QIODevice;
 
 namespace korvane {
 
@@ -33,6 +36,8 @@ inline constexpr std::size_t StartDirections = 0xD520C;
 inline constexpr std::size_t Layouts = 0xD5268;
 inline constexpr std::size_t TimesAndMusic = 0xDBCE0;
 inline constexpr std::size_t MonsterArea = 0xED2E0;
+// The cartridge header begins here: monster lists must end before it.
+inline constexpr std::size_t MonsterAreaEnd = 0xFFDE0;
 // The console sees the cartridge ROM from here on.
 inline constexpr std::uint32_t CartridgeBase = 0x07000000;
 } // namespace romaddr
@@ -44,8 +49,9 @@ extern const Message RomPatched;      // "ROM patched successfully.", "Success!"
 } // namespace msg
 
 struct PatchOutcome {
-    bool ok = false;  // true only when every byte reached the file
-    Message message;  // what to show, success included
+    bool ok = false;           // true only when every byte reached the file
+    Message message;           // what to show, success included
+    bool partlyWritten = false; // a failure after writing began: the image may hold part of the patch
 };
 
 // True when `image` carries "2KWQTE" at 0xFFDF9 (letter case counts).
@@ -56,7 +62,8 @@ bool IsOmbrelaneImage(std::span<const std::uint8_t> image);
 // written."), or nothing when the whole patch can be applied. Refused: a level
 // index above 45 for the per-level kinds, fewer bytes than the kind places, an
 // IPS record whose header or data runs past Length, a monster list reaching
-// past the end of the image. Kinds above 6 are never refused: they are skipped.
+// past the monster area (into the cartridge header at MonsterAreaEnd). Kinds
+// above 6 are never refused: they are skipped.
 std::optional<Message> CheckPatchForRom(const Patch& patch);
 
 // Applies every resource in table order to `image`, later writes overwriting
@@ -75,8 +82,16 @@ PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image);
 // identification of the image at `path`, the checks above, then the patched
 // bytes written back into the same file. The outcome's message is the one to
 // show, success or not; file-system failures come with the error icon and the
-// system's reason.
+// system's reason. The length is that of the opened file; anything but an
+// ordinary file is refused without waiting on it. Bytes past the end of the
+// image are written first, so a disk too full for them fails the command with
+// the image as it was (its length put back); only a failure after that leaves
+// it partly patched (PatchOutcome::partlyWritten).
 PatchOutcome PatchRomFile(const Patch& patch, const QString& path);
+// The same on a device open for reading and writing at position 0 (a device
+// open for reading only gets every refusal, then fails). Files and buffers
+// get their length put back; other devices keep what they took.
+PatchOutcome PatchRomFile(const Patch& patch, QIODevice& image);
 
 // A standard IPS file ("PATCH", records, "EOF") that turns `original` into
 // `patched`, for any ordinary IPS patcher: no record starts at 0x454F46 (which
@@ -88,8 +103,12 @@ PatchOutcome PatchRomFile(const Patch& patch, const QString& path);
 std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched);
 
 // The same checks and refusals as PatchRomFile on the image at `romPath`, which
-// is only read; on success the IPS file of the change is saved at `outPath`.
-// The message of a successful outcome is "IPS file written."
+// is only read; on success the IPS file of the change is saved at `outPath`
+// through SaveFileBytes (document/savefile.h). An `outPath` that is the ROM
+// itself under any name is refused. The message of a successful outcome is
+// "IPS file written."
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, const QString& outPath);
+// The same, the IPS file written at the position of a device open for writing.
+PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out);
 
 } // namespace korvane

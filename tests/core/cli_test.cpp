@@ -5,7 +5,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvane;
 using namespace romtest;
@@ -19,18 +27,48 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun Cli(const QStringList& args, const QString& stdoutFile = {})
+CliRun Cli(const QStringList& args, const QString& stdoutFile = {}, const QByteArray& input = {})
 {
     QProcess p;
     if (!stdoutFile.isEmpty())
         p.setStandardOutputFile(stdoutFile);
     p.start(QStringLiteral(KORVANE_CLI_PATH), args);
+    p.write(input);
+    p.closeWriteChannel();
     CliRun r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
         return r;
+    }
     r.exitCode = p.exitCode();
     r.out = p.readAllStandardOutput().toStdString();
     r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+// The tool run with arguments as raw bytes, which QProcess cannot pass:
+// it takes text. Standard error is collected through a file.
+CliRun RawCli(std::vector<std::string> args, const std::string& errFile)
+{
+    args.insert(args.begin(), KORVANE_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    CliRun r;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && ::waitpid(pid, &status, 0) == pid
+        && WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    posix_spawn_file_actions_destroy(&actions);
+    QFile err(QString::fromStdString(errFile));
+    if (err.open(QIODevice::ReadOnly))
+        r.err = err.readAll().toStdString();
     return r;
 }
 
@@ -64,6 +102,11 @@ TEST_F(CliTest, UsageAndHelp)
     };
     const std::vector<Case> cases = {
         {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{"info", "--help"}, 0, true},
+        {{"export-ips", any, "-h"}, 0, true},
+        {{"--help", "info"}, 2, false},
+        {{"--version", "x"}, 2, false},
         {{}, 2, false},
         {{"frobnicate"}, 2, false},
         {{"info"}, 2, false},
@@ -77,7 +120,11 @@ TEST_F(CliTest, UsageAndHelp)
         EXPECT_EQ(r.exitCode, c.exitCode);
         const std::string& usage = c.usageOnStdout ? r.out : r.err;
         EXPECT_NE(usage.find("korvane-cli export-ips PATCH.orl ROM.vb OUT.ips"), std::string::npos) << usage;
+        EXPECT_NE(usage.find("korvane-cli --help | -h"), std::string::npos) << usage;
     }
+    const CliRun version = Cli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "korvane-cli 1.2\n");
 }
 
 TEST_F(CliTest, InfoListsResourcesAndPassesNoticesOn)
@@ -165,4 +212,116 @@ TEST_F(CliTest, ExportIpsWritesTheChangeAndLeavesTheRom)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.starts_with("Can't patch ROM: Resource 1 (level layout #46)")) << refused.err;
     EXPECT_FALSE(QFile::exists(refusedOut));
+}
+
+TEST_F(CliTest, StandardInputAndOutputStandForFiles)
+{
+    const Patch p = MakePatch({MakeRes(LevelPassword, 2, {'W', 'X', 'Y', 'Z'}), MakeRes(IpsPatch, 0, RunRec(0x100000, 4, 9))});
+    const Bytes orl = SerializePatch(p);
+    const QByteArray orlBytes(reinterpret_cast<const char*>(orl.data()), static_cast<qsizetype>(orl.size()));
+
+    const CliRun info = Cli({"info", "-"}, {}, orlBytes);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, "1\tlevel password #2\t4\n2\tIPS patch #0\t8\n");
+
+    const QString ips = dir.filePath("stdout.ips");
+    const CliRun exported = Cli({"export-ips", "-", rom, "-"}, ips, orlBytes);
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    Bytes expected = SyntheticRom();
+    ApplyPatchToImage(p, expected);
+    EXPECT_EQ(ApplyIpsFile(SyntheticRom(), ReadFile(ips)), expected);
+    EXPECT_EQ(ReadFile(rom), SyntheticRom());
+
+    const CliRun romFromStdin = Cli({"apply", SavePatch("p.orl", p), "-"});
+    EXPECT_EQ(romFromStdin.exitCode, 2);
+    EXPECT_EQ(ReadFile(rom), SyntheticRom());
+}
+
+TEST_F(CliTest, AFifoIsRefusedAtOnce)
+{
+    const QString fifo = dir.filePath("fifo.orl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CliRun r = Cli({"info", fifo});
+    EXPECT_EQ(r.exitCode, 1) << "it hung or crashed";
+    EXPECT_EQ(r.err, "Can't open file: The patch file could not be opened.\n"
+                     "It is not an ordinary file (a device, a pipe or a socket).\n");
+}
+
+TEST_F(CliTest, ExportOutputIsNeitherInputAndDevicesStayDevices)
+{
+    const Patch p = MakePatch({MakeRes(LevelPassword, 2, {'W', 'X', 'Y', 'Z'})});
+    const QString orl = SavePatch("p.orl", p);
+    const QString hardLink = dir.filePath("same.ips");
+    ASSERT_TRUE(::link(QFile::encodeName(orl).constData(), QFile::encodeName(hardLink).constData()) == 0);
+    for (const QString& out : {orl, hardLink, rom}) {
+        SCOPED_TRACE(out.toStdString());
+        const CliRun r = Cli({"export-ips", orl, rom, out});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.starts_with("Can't export IPS file: The IPS file would replace the")) << r.err;
+    }
+    EXPECT_EQ(ReadFile(orl), SerializePatch(p));
+    EXPECT_EQ(ReadFile(rom), SyntheticRom());
+
+    const QString null = dir.filePath("null");
+    if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const CliRun r = Cli({"export-ips", orl, rom, null});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        struct stat st {};
+        EXPECT_TRUE(::stat(QFile::encodeName(null).constData(), &st) == 0 && S_ISCHR(st.st_mode));
+    }
+}
+
+TEST_F(CliTest, NamesThatAreNotValidTextAreRefusedNotChanged)
+{
+    const std::string orl = SavePatch("p.orl", MakePatch({MakeRes(LevelPassword, 2, {'W', 'X', 'Y', 'Z'})})).toStdString();
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string err = folder + "err.txt";
+
+    const CliRun out = RawCli({"export-ips", orl, rom.toStdString(), folder + "out\xff.ips"}, err);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_TRUE(out.err.starts_with("Can't export IPS file: The file name")) << out.err;
+    EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromUtf8("out\uFFFD.ips"))));
+    EXPECT_EQ(::access((folder + "out\xff.ips").c_str(), F_OK), -1);
+
+    // The file exists under its raw name, so only the name can be at fault.
+    const std::string raw = folder + "in\xff.orl";
+    std::FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const Bytes orlBytes = ReadFile(QString::fromStdString(orl));
+    std::fwrite(orlBytes.data(), 1, orlBytes.size(), f);
+    std::fclose(f);
+    const CliRun in = RawCli({"info", raw}, err);
+    EXPECT_EQ(in.exitCode, 1);
+    EXPECT_TRUE(in.err.starts_with("Can't open file: The file name")) << in.err;
+}
+
+TEST_F(CliTest, ApplyTellsAScriptWhenTheImageChangedButTheReportFailed)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const Patch p = MakePatch({MakeRes(LevelPassword, 2, {'W', 'X', 'Y', 'Z'})});
+    const CliRun r = Cli({"apply", SavePatch("p.orl", p), rom}, "/dev/full");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("Can't write output"), std::string::npos) << r.err;
+    Bytes expected = SyntheticRom();
+    ApplyPatchToImage(p, expected);
+    EXPECT_EQ(ReadFile(rom), expected);
+}
+
+TEST_F(CliTest, ApplyThatFailsPartWayHasItsOwnExitStatus)
+{
+    // Writes past 512 KiB fail in the tool's process: the password below goes
+    // down, the layout above does not.
+    const Patch p = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'}), MakeRes(LevelLayout, 0, Bytes(576, 9))});
+    QProcess proc;
+    proc.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{0x80000, 0x80000};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    });
+    proc.start(QStringLiteral(KORVANE_CLI_PATH), {"apply", SavePatch("p.orl", p), rom});
+    ASSERT_TRUE(proc.waitForFinished(30000));
+    EXPECT_EQ(proc.exitCode(), 4);
+    EXPECT_EQ(proc.readAllStandardError().toStdString(),
+              "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\nFile too large\n");
 }

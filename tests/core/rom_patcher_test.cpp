@@ -1,11 +1,11 @@
 #include "rom/rompatcher.h"
 #include "rom_test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -192,7 +192,7 @@ TEST(RomCheck, RefusesWhatCannotBeAppliedSafely)
         {"IPS run record cut short", MakeRes(IpsPatch, 0, {0, 0, 0x10, 0, 0, 0, 4}),
          "Resource 2 (IPS patch #0) has an IPS record at byte 0 whose header"},
         {"monster list past the image", MakeRes(LevelMonsters, 2, Cat({{0}, maxMonsters})),
-         "Resource 2 (level monsters #2) has a monster list that would reach past the end"},
+         "Resource 2 (level monsters #2) has a monster list that would run past the end of the monster area"},
     };
 
     QTemporaryDir dir;
@@ -243,13 +243,17 @@ TEST(RomCheck, AcceptsWhatTheGameHasRoomFor)
     ASSERT_TRUE(CheckPatchForRom(tooMany).has_value());
     EXPECT_TRUE(CheckPatchForRom(tooMany)->text.starts_with("Resource 8 (level monsters #0)"));
 
-    // Two lists of 4817 monsters end exactly at the end of the image; one more monster does not fit.
-    const Resource half = MakeRes(LevelMonsters, 1, Bytes(1 + 4 * 4817, 2));
+    // Two lists of 4783 monsters end exactly where the cartridge header
+    // begins; one more monster would overwrite it.
+    const Resource half = MakeRes(LevelMonsters, 1, Bytes(1 + 4 * 4783, 2));
     Patch exact = MakePatch({half, half});
     EXPECT_EQ(CheckPatchForRom(exact), std::nullopt);
     Bytes img = SyntheticRom();
     ApplyPatchToImage(exact, img);
-    EXPECT_EQ((Bytes{img.end() - 8, img.end() - 2}), Bytes(6, 0xFF)); // the second terminator
+    const auto header = img.begin() + 0xFFDE0;
+    EXPECT_EQ((Bytes{header - 8, header - 2}), Bytes(6, 0xFF)); // the second terminator
+    const Bytes rom = SyntheticRom();
+    EXPECT_EQ((Bytes{header, img.end()}), (Bytes{rom.begin() + 0xFFDE0, rom.end()}));
     exact.Res(2).Data.insert(exact.Res(2).Data.end(), {2, 2, 2, 2});
     exact.Res(2).Length += 4;
     EXPECT_TRUE(CheckPatchForRom(exact).has_value());
@@ -355,26 +359,6 @@ TEST_F(RomFile, MissingImageIsAnErrorWithTheSystemsReason)
     EXPECT_NE(missing.message.text.find("\r\n"), std::string::npos) << "no reason given: " << missing.message.text;
 }
 
-// Root may write any file: the checks of file access are made as an ordinary
-// user while it lives.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() == 0) {
-            ::setfsgid(65534);
-            ::setfsuid(65534);
-        }
-    }
-    ~AsOrdinaryUser()
-    {
-        if (::geteuid() == 0) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-    }
-};
-
 TEST_F(RomFile, ReadOnlyImageIsAnErrorAndStaysUnchanged)
 {
     // Even a patch with nothing to write must not report success on an image
@@ -468,4 +452,34 @@ TEST_F(RomFile, ExportLeavesTheRomAloneAndKeepsTheRefusals)
     const PatchOutcome overRom = ExportIpsForRom(p, path, path);
     EXPECT_FALSE(overRom.ok);
     EXPECT_IMAGE(ReadFile(path), SyntheticRom());
+}
+
+TEST_F(RomFile, WholePagesOfIpsRecordsAndWhatIsWrittenOverThem)
+{
+    // Pages that a plain record writes whole go to the file from the record;
+    // later writes over part of such a page, over all of it, and a second
+    // record over it must all show, on a file as in memory.
+    Bytes big(0x3000), second(0x1200), page(0x1000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<std::uint8_t>(i);
+    const Patch p = MakePatch({
+        MakeRes(IpsPatch, 0, PlainRec(0x1800, big)),
+        MakeRes(IpsPatch, 0, Cat({RunRec(0x2100, 0x10, 0xAA), RunRec(0x3000, 0x1000, 0xBB), PlainRec(0x2F00, second)})),
+        MakeRes(IpsPatch, 0, Cat({PlainRec(0x5000, page), PlainRec(0x5000, {'x', 'y'}), PlainRec(0x6000, page)})),
+        MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'}),
+        MakeRes(IpsPatch, 0, RunRec(0x6FFF, 2, 0xCC)),
+    });
+    WriteFile(path, SyntheticRom());
+    ASSERT_TRUE(PatchRomFile(p, path).ok);
+    EXPECT_IMAGE(ReadFile(path), Applied(p));
+
+    QByteArray bytes = ToQBytes(SyntheticRom());
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(PatchRomFile(p, buffer).ok);
+    EXPECT_IMAGE(FromQBytes(bytes), Applied(p));
 }

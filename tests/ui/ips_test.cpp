@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -184,4 +186,25 @@ TEST_F(IpsEditorTest, ExportWritesHeaderBodyAndTrailerExactly)
     ui.files.push_back(dir.filePath("no folder/out.ips"));
     editor->cmdExport->click();
     EXPECT_EQ(ui.Titles(), QStringList({"Can't save file"}));
+}
+
+TEST_F(IpsEditorTest, FifosAreNeverWaitedOnAndDevicesNeverReplaced)
+{
+    // With no writer, opening a FIFO for reading would block the window for ever.
+    const QString fifo = dir.filePath("fifo.ips");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Import(fifo);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(editor->lblSize->text(), "Size: 0 bytes");
+    EXPECT_FALSE(ProcessPatch().Modified);
+
+    const QString null = dir.filePath("null");
+    if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "device nodes cannot be made here";
+    Import(Write("small.ips", "PATCHbodyEOF"));
+    ui.files.push_back(null);
+    editor->cmdExport->click();
+    EXPECT_TRUE(ui.messages.empty());
+    struct stat st {};
+    EXPECT_TRUE(::stat(QFile::encodeName(null).constData(), &st) == 0 && S_ISCHR(st.st_mode)) << "the device was replaced";
 }

@@ -3,23 +3,19 @@
 #include "document/history.h"
 #include "document/resourceops.h"
 #include "ui/main/filedrop.h"
+#include "document/savefile.h"
+#include "rom/ips.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace korvane {
 
 namespace {
-constexpr char Header[] = "PATCH";
-constexpr char Trailer[] = "EOF";
-constexpr qint64 HeaderSize = 5;
-constexpr qint64 FrameSize = 8; // header and trailer
 // The largest file whose body fits a resource.
-constexpr qint64 MaxImportSize = MaxResourceLength;
+constexpr std::size_t MaxImportSize = MaxResourceLength;
 
 void PrepareDialog(const char* title)
 {
@@ -86,36 +82,23 @@ void frmIPS::cmdImport_Click()
 
 void frmIPS::ImportFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    if (file.read(HeaderSize) != QByteArray(Header)) {
-        ShowMessage(MainWidget(), NotIps);
-        return;
-    }
-    const qint64 size = file.size();
-    if (size > MaxImportSize) {
+    // The body is read whole before the resource is touched, so a read that
+    // fails half-way leaves it as it was. A file that cannot be opened or
+    // read (a FIFO or a device among them, which are never waited on) ends
+    // the command without a word.
+    const ips::BodyRead read = ips::ReadBodyFile(path, MaxImportSize);
+    switch (read.outcome) {
+    case ips::BodyRead::NotIps: ShowMessage(MainWidget(), NotIps); return;
+    case ips::BodyRead::TooLarge:
         ShowMessage(MainWidget(),
                     Message{"This file is too large to be imported into a single resource.\r\n"
                             "Please split it into multiple files and import each as a separate resource.",
                             "File rejected", Icon::Warning});
         return;
+    case ips::BodyRead::CannotRead: return;
+    case ips::BodyRead::Read: break;
     }
-    // "PATCH" with no room for a trailer has no body to speak of: a length
-    // below zero would follow.
-    if (size < FrameSize) {
-        ShowMessage(MainWidget(), NotIps);
-        return;
-    }
-    // The whole body is read before the resource is touched, so a read that
-    // fails half-way leaves it as it was.
-    const qint64 bodySize = size - FrameSize;
-    const QByteArray body = file.read(bodySize);
-    if (body.size() != bodySize)
-        return;
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(body.constData()),
-                                              static_cast<std::size_t>(body.size()));
-    ProcessHistory().Edit(N(), "Import IPS", [&] { StoreBody(Res(), bytes); });
+    ProcessHistory().Edit(N(), "Import IPS", [&] { StoreBody(Res(), read.body); });
     ShowIpsSize();
     cmdExport->setEnabled(true);
     P().Modified = true;
@@ -127,18 +110,13 @@ void frmIPS::cmdExport_Click()
     if (!extDialog().ShowSave(this))
         return;
     const Resource& r = Res();
-    const int length = std::max<int>(r.Length, 0);
-    QByteArray bytes(Header);
-    bytes.append(reinterpret_cast<const char*>(r.Data.data()), std::min<qsizetype>(length, r.Data.size()));
-    bytes.append(Trailer);
-    QSaveFile file(extDialog().FileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(r.Length, 0)), r.Data.size());
+    const auto failure = SaveFileBytes(extDialog().FileName, ips::FileFromBody({r.Data.data(), length}));
+    if (!failure)
         return;
-    const QString reason = file.errorString();
-    file.cancelWriting();
     // Without a word the user would take the file for written.
-    ShowMessage(MainWidget(),
-                Message{("The IPS file could not be written.\r\n" + reason).toStdString(), "Can't save file", Icon::Error});
+    ShowMessage(MainWidget(), Message{("The IPS file could not be written.\r\n" + *failure).toStdString(),
+                                      "Can't save file", Icon::Error});
 }
 
 } // namespace korvane

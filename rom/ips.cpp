@@ -1,0 +1,114 @@
+#include "rom/ips.h"
+
+#include "document/savefile.h"
+
+#include <QIODevice>
+#include <cstring>
+
+namespace korvane::ips {
+
+namespace {
+
+std::size_t Be24(const std::uint8_t* p) { return std::size_t{p[0]} << 16 | std::size_t{p[1]} << 8 | p[2]; }
+std::size_t Be16(const std::uint8_t* p) { return std::size_t{p[0]} << 8 | p[1]; }
+
+} // namespace
+
+bool RecordReader::Next(Record& record)
+{
+    const std::size_t left = body_.size() - pos_;
+    if (left == 0)
+        return false;
+    const std::uint8_t* p = body_.data() + pos_;
+    headerWhole_ = left >= 5;
+    if (!headerWhole_) {
+        cutShort_ = true;
+        return false;
+    }
+    const std::size_t size = Be16(p + 3);
+    // A run record's header is 8 bytes; a plain record's data follows its 5.
+    headerWhole_ = size != 0 || left >= 8;
+    const std::size_t length = size != 0 ? 5 + size : 8;
+    if (left < length) {
+        cutShort_ = true;
+        return false;
+    }
+    record.at = pos_;
+    record.offset = Be24(p);
+    record.count = size != 0 ? size : Be16(p + 5);
+    record.data = size != 0 ? p + 5 : nullptr;
+    record.value = size != 0 ? 0 : p[7];
+    pos_ += length;
+    return true;
+}
+
+void AppendRecord(std::vector<std::uint8_t>& out, std::size_t offset, std::span<const std::uint8_t> bytes)
+{
+    out.push_back(static_cast<std::uint8_t>(offset >> 16));
+    out.push_back(static_cast<std::uint8_t>(offset >> 8));
+    out.push_back(static_cast<std::uint8_t>(offset));
+    out.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
+    out.push_back(static_cast<std::uint8_t>(bytes.size()));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> FileFromBody(std::span<const std::uint8_t> body)
+{
+    std::vector<std::uint8_t> out(Header, Header + HeaderSize);
+    out.reserve(body.size() + FrameSize);
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), Trailer, Trailer + 3);
+    return out;
+}
+
+BodyRead ReadBody(QIODevice& device, std::size_t maxFileSize)
+{
+    BodyRead r;
+    char head[HeaderSize] = {};
+    const qint64 got = device.read(head, HeaderSize);
+    if (got < 0) {
+        r.reason = device.errorString();
+        return r;
+    }
+    if (got != static_cast<qint64>(HeaderSize) || std::memcmp(head, Header, HeaderSize) != 0) {
+        r.outcome = BodyRead::NotIps;
+        return r;
+    }
+    const qint64 size = device.size();
+    if (size > static_cast<qint64>(maxFileSize)) {
+        r.outcome = BodyRead::TooLarge;
+        return r;
+    }
+    // "PATCH" with no room for a trailer has no body to speak of.
+    if (size < static_cast<qint64>(FrameSize)) {
+        r.outcome = BodyRead::NotIps;
+        return r;
+    }
+    r.body.resize(static_cast<std::size_t>(size) - FrameSize);
+    std::size_t done = 0;
+    while (done < r.body.size()) {
+        const qint64 k = device.read(reinterpret_cast<char*>(r.body.data()) + done,
+                                     static_cast<qint64>(r.body.size() - done));
+        if (k <= 0) {
+            r.reason = k < 0 ? device.errorString() : QStringLiteral("The file became shorter while it was read.");
+            r.body.clear();
+            return r;
+        }
+        done += static_cast<std::size_t>(k);
+    }
+    r.outcome = BodyRead::Read;
+    return r;
+}
+
+BodyRead ReadBodyFile(const QString& path, std::size_t maxFileSize)
+{
+    const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
+    if (!opened.file) {
+        BodyRead r;
+        r.reason = opened.error;
+        return r;
+    }
+    return ReadBody(*opened.file, maxFileSize);
+}
+
+} // namespace korvane::ips

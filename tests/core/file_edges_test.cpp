@@ -1,0 +1,338 @@
+// Reads and writes that fail part-way, and paths that are not ordinary files:
+// what the user is told, and what is left on disk.
+#include "document/patchfile.h"
+#include "document/savefile.h"
+#include "rom/ips.h"
+#include "rom/rompatcher.h"
+#include "rom_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using namespace korvane;
+using namespace romtest;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Patch SmallPatch()
+{
+    Patch p;
+    p.Description = "two resources";
+    p.AppendRaw(MakeRes(LevelPassword, 2, {'W', 'X', 'Y', 'Z'}));
+    p.AppendRaw(MakeRes(IpsPatch, 0, PlainRec(0x2000, {1, 2, 3})));
+    return p;
+}
+
+// A patch whose IPS record reaches 0x10 bytes past the end of the image,
+// and which also writes inside it.
+Patch GrowingPatch()
+{
+    return MakePatch({MakeRes(LevelPassword, 1, {'A', 'B', 'C', 'D'}), MakeRes(IpsPatch, 0, PlainRec(0x100000, Bytes(16, 7)))});
+}
+
+std::string Text(const Message& m) { return m.title + ": " + m.text; }
+
+bool IsCharDevice(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+class FileEdges : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString Path(const char* name) const { return dir.filePath(name); }
+    // A copy of a device node such as /dev/null, as a user would make with mknod.
+    QString DeviceCopy(const char* name, unsigned minor)
+    {
+        const QString path = Path(name);
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+            return {};
+        return path;
+    }
+    QString Fifo(const char* name)
+    {
+        const QString path = Path(name);
+        return ::mkfifo(QFile::encodeName(path).constData(), 0666) == 0 ? path : QString();
+    }
+    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// --- injected failures over a device ---------------------------------------
+
+TEST(InjectedFailure, LoadStopsWithTheReasonAndAnEmptyPatch)
+{
+    const Bytes file = SerializePatch(SmallPatch());
+    for (const qint64 limit : {qint64{0}, qint64{3}, qint64{9}, static_cast<qint64>(file.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        FailingDevice device(ToQBytes(file), limit, -1);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const LoadResult r = LoadPatchFile(device);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.patch, Patch{});
+        ASSERT_FALSE(r.steps.empty());
+        const auto shown = std::find_if(r.steps.begin(), r.steps.end(),
+                                        [](const LoadStep& s) { return s.kind == LoadStep::ShowMessage; });
+        ASSERT_NE(shown, r.steps.end());
+        EXPECT_EQ(Text(shown->message), "Can't open file: The patch file could not be read.\r\nInput/output error");
+    }
+    FailingDevice whole(ToQBytes(file), static_cast<qint64>(file.size()), -1);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const LoadResult r = LoadPatchFile(whole);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.patch, SmallPatch());
+}
+
+TEST(InjectedFailure, SaveAndExportGiveTheSystemsReasonNeverUnknownError)
+{
+    const Bytes file = SerializePatch(SmallPatch());
+    for (const qint64 limit : {qint64{0}, qint64{5}, static_cast<qint64>(file.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        FailingDevice device({}, -1, limit);
+        ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+        const auto failure = SavePatchFile(SmallPatch(), device);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(Text(*failure), "Can't save file: The patch could not be saved.\r\nNo space left on device");
+        EXPECT_EQ(device.data().size(), limit); // the bytes before the failure, no more
+    }
+
+    QTemporaryDir dir;
+    const QString rom = dir.filePath("game.vb");
+    WriteFile(rom, SyntheticRom());
+    for (const qint64 limit : {qint64{0}, qint64{7}}) {
+        SCOPED_TRACE(limit);
+        FailingDevice out({}, -1, limit);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const PatchOutcome r = ExportIpsForRom(SmallPatch(), rom, out);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.partlyWritten);
+        EXPECT_EQ(Text(r.message), "Can't export IPS file: The IPS file could not be written.\r\nNo space left on device");
+    }
+    EXPECT_EQ(ReadFile(rom), SyntheticRom());
+}
+
+TEST(InjectedFailure, PatchRomGrowsFirstAndSaysWhatIsLeft)
+{
+    const Bytes rom = SyntheticRom();
+    Bytes patched = rom;
+    ApplyPatchToImage(GrowingPatch(), patched);
+    const std::string grow = "Can't patch ROM: The ROM file could not be made longer for the patch's IPS records. "
+                             "Nothing was written.\r\nNo space left on device";
+    const std::string partly = "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\r\n"
+                               "No space left on device";
+    struct Case {
+        const char* name;
+        Patch patch;
+        qint64 readLimit, writeLimit;
+        std::string told;
+        bool partlyWritten;
+        Bytes left;
+    };
+    const std::vector<Case> cases = {
+        {"growth refused at once", GrowingPatch(), -1, 0, grow, false, rom},
+        {"growth cut short", GrowingPatch(), -1, 9, grow, false, rom},
+        {"growth done, then the image fails", GrowingPatch(), -1, 16, partly, true, {}},
+        {"no growth, the first page fails", SmallPatch(), -1, 0, partly, true, rom},
+        {"the image cannot be read", SmallPatch(), 4000, -1,
+         "Can't patch ROM: The ROM file could not be read.\r\nInput/output error", false, rom},
+        {"every byte written", GrowingPatch(), -1, -1, "Success!: ROM patched successfully.", false, patched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingDevice device(ToQBytes(rom), c.readLimit, c.writeLimit);
+        ASSERT_TRUE(device.open(QIODevice::ReadWrite));
+        const PatchOutcome r = PatchRomFile(c.patch, device);
+        EXPECT_EQ(Text(r.message), c.told);
+        EXPECT_EQ(r.partlyWritten, c.partlyWritten);
+        if (!c.left.empty())
+            EXPECT_TRUE(FromQBytes(device.data()) == c.left);
+        else
+            EXPECT_EQ(device.data().size(), static_cast<qsizetype>(patched.size()));
+    }
+}
+
+// --- real files -------------------------------------------------------------
+
+TEST_F(FileEdges, PatchRomOnAFullDiskLeavesTheImageAsItWas)
+{
+    const QString rom = Path("game.vb");
+    WriteFile(rom, SyntheticRom());
+    // The file may grow by 9 of the 16 bytes the patch needs past its end.
+    PatchOutcome r;
+    {
+        FileSizeLimit limit(RomSize + 9);
+        r = PatchRomFile(GrowingPatch(), rom);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.partlyWritten);
+    EXPECT_EQ(r.message.icon, Icon::Error);
+    EXPECT_TRUE(r.message.text.ends_with("Nothing was written.\r\nFile too large")) << r.message.text;
+    EXPECT_TRUE(ReadFile(rom) == SyntheticRom()) << "the image changed";
+    // And so a second try, with room, still finds an unpadded image.
+    EXPECT_TRUE(PatchRomFile(GrowingPatch(), rom).ok);
+}
+
+TEST_F(FileEdges, PatchRomThatFailsInsideTheImageSaysItMayBePartlyPatched)
+{
+    // No write may reach past 512 KiB: the password below it goes down, the
+    // layout above it fails.
+    const QString rom = Path("game.vb");
+    WriteFile(rom, SyntheticRom());
+    const Patch password = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'})});
+    const Patch p = MakePatch({password.Res(1), MakeRes(LevelLayout, 0, Bytes(576, 9))});
+    PatchOutcome r;
+    {
+        FileSizeLimit limit(0x80000);
+        r = PatchRomFile(p, rom);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.partlyWritten);
+    EXPECT_EQ(Text(r.message),
+              "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\r\nFile too large");
+    Bytes expected = SyntheticRom();
+    ApplyPatchToImage(password, expected);
+    EXPECT_TRUE(ReadFile(rom) == expected);
+}
+
+TEST_F(FileEdges, SaveOnAFullDiskKeepsTheEarlierFileAndLeavesNoTemporary)
+{
+    const QString path = Path("p.orl");
+    Patch big = SmallPatch();
+    big.AppendRaw(MakeRes(IpsPatch, 0, Bytes(20000, 1)));
+    ASSERT_EQ(SavePatchFile(SmallPatch(), path), std::nullopt);
+    std::optional<Message> failure;
+    {
+        FileSizeLimit limit(1000);
+        failure = SavePatchFile(big, path);
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(Text(*failure), "Can't save file: The patch could not be saved.\r\nFile too large");
+    EXPECT_EQ(ReadFile(path), SerializePatch(SmallPatch()));
+    EXPECT_EQ(Entries(), QStringList{"p.orl"});
+}
+
+TEST_F(FileEdges, OutputsThatAreNotOrdinaryFilesAreWrittenIntoOrRefused)
+{
+    const QString null = DeviceCopy("null", 3), full = DeviceCopy("full", 7);
+    if (null.isEmpty() || full.isEmpty())
+        GTEST_SKIP() << "device nodes cannot be made here";
+    const QString rom = Path("game.vb");
+    WriteFile(rom, SyntheticRom());
+
+    EXPECT_EQ(SavePatchFile(SmallPatch(), null), std::nullopt);
+    EXPECT_TRUE(ExportIpsForRom(SmallPatch(), rom, null).ok);
+    const auto noSpace = SavePatchFile(SmallPatch(), full);
+    ASSERT_TRUE(noSpace.has_value());
+    EXPECT_EQ(noSpace->text, "The patch could not be saved.\r\nNo space left on device");
+    const PatchOutcome exportFull = ExportIpsForRom(SmallPatch(), rom, full);
+    EXPECT_EQ(exportFull.message.text, "The IPS file could not be written.\r\nNo space left on device");
+    EXPECT_TRUE(IsCharDevice(null) && IsCharDevice(full)) << "a device was replaced";
+
+    // A folder, or a FIFO that nobody reads, is refused at once and stays.
+    const QString folder = Path("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fifo = Fifo("fifo");
+    ASSERT_FALSE(fifo.isEmpty());
+    struct Case {
+        QString path;
+        std::string reason;
+    };
+    for (const Case& c : {Case{folder, "It is a folder, not a file."}, Case{fifo, "It is a pipe that nothing reads from."}}) {
+        SCOPED_TRACE(c.reason);
+        const auto refused = SavePatchFile(SmallPatch(), c.path);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->text, "The patch could not be saved.\r\n" + c.reason);
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    struct stat st {};
+    EXPECT_TRUE(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FileEdges, InputsThatAreNotOrdinaryFilesNeverBlock)
+{
+    const QString fifo = Fifo("fifo.orl");
+    ASSERT_FALSE(fifo.isEmpty());
+    const QString null = DeviceCopy("null.vb", 3);
+    const QString rom = Path("game.vb");
+    WriteFile(rom, SyntheticRom());
+    const std::string notOrdinary = "It is not an ordinary file (a device, a pipe or a socket).";
+
+    const auto start = std::chrono::steady_clock::now();
+    const LoadResult load = LoadPatchFile(fifo);
+    ASSERT_EQ(load.steps.size(), 1u);
+    EXPECT_EQ(Text(load.steps[0].message), "Can't open file: The patch file could not be opened.\r\n" + notOrdinary);
+    EXPECT_EQ(PatchRomFile(SmallPatch(), fifo).message.text, "The ROM file could not be opened.\r\n" + notOrdinary);
+    EXPECT_EQ(ExportIpsForRom(SmallPatch(), fifo, Path("out.ips")).message.text,
+              "The ROM file could not be opened.\r\n" + notOrdinary);
+    EXPECT_EQ(ips::ReadBodyFile(fifo, 32767).outcome, ips::BodyRead::CannotRead);
+    if (!null.isEmpty()) {
+        EXPECT_FALSE(PatchRomFile(SmallPatch(), null).ok);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(QFile::exists(Path("out.ips")));
+}
+
+TEST_F(FileEdges, OnlyAMissingFileIsNotAPatch)
+{
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    const QString locked = Path("locked.orl");
+    ASSERT_EQ(SavePatchFile(SmallPatch(), locked), std::nullopt);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const QString closedFolder = Path("closed");
+    ASSERT_TRUE(QDir().mkdir(closedFolder));
+    ASSERT_TRUE(QFile::setPermissions(closedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    struct Case {
+        QString path;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {Path("missing.orl"), "Can't open file: This is not an Ombrelane patch file."},
+        {locked, "Can't open file: The patch file could not be opened.\r\nPermission denied"},
+        {closedFolder + "/x.orl", "Can't open file: The patch file could not be opened.\r\nPermission denied"},
+        {Path("no-folder/x.orl"), "Can't open file: The patch file could not be opened.\r\nNo such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        LoadResult r;
+        {
+            AsOrdinaryUser user;
+            r = LoadPatchFile(c.path);
+        }
+        ASSERT_EQ(r.steps.size(), 1u);
+        EXPECT_EQ(Text(r.steps[0].message), c.told);
+    }
+    QFile::setPermissions(closedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(FileEdges, SameFileIsFoundUnderAnyName)
+{
+    const QString a = Path("a.orl"), link = Path("b.orl");
+    WriteFile(a, Bytes{1});
+    WriteFile(Path("c.orl"), Bytes{1});
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_TRUE(IsSameFile(a, link));
+    ASSERT_TRUE(QFile::link(a, Path("symlink.orl")));
+    EXPECT_TRUE(IsSameFile(Path("symlink.orl"), dir.path() + "/./a.orl"));
+    EXPECT_FALSE(IsSameFile(a, Path("c.orl")));
+    EXPECT_FALSE(IsSameFile(a, Path("missing.orl")));
+
+    // The ROM under another name is still the ROM.
+    const QString rom = Path("game.vb"), romLink = Path("game-link.ips");
+    WriteFile(rom, SyntheticRom());
+    ASSERT_EQ(::link(QFile::encodeName(rom).constData(), QFile::encodeName(romLink).constData()), 0);
+    EXPECT_FALSE(ExportIpsForRom(SmallPatch(), rom, romLink).ok);
+    EXPECT_TRUE(ReadFile(rom) == SyntheticRom());
+}
