@@ -160,7 +160,10 @@ int Run(int argc, char** argv)
         std::printf("korvane-cli %s\n", KORVANE_VERSION);
         return Done;
     }
-    // "info --help" asks for help, not for a patch of that name.
+    // "info --help" asks for help, not for a patch of that name. The newer
+    // commands have help of their own.
+    if (const auto rc = RunPlayCommandHelp(argc, argv))
+        return *rc;
     for (int i = 1; i < argc; ++i) {
         if (IsHelp(argv[i])) {
             if (i == 1 && argc != 2)

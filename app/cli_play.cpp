@@ -279,7 +279,7 @@ bool AsksForHelp(int argc, char** argv)
 
 } // namespace
 
-std::optional<int> RunPlayCommand(int argc, char** argv)
+std::optional<int> RunPlayCommandHelp(int argc, char** argv)
 {
     if (argc < 2)
         return std::nullopt;
@@ -290,6 +290,16 @@ std::optional<int> RunPlayCommand(int argc, char** argv)
             return 0;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<int> RunPlayCommand(int argc, char** argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    if (const auto help = RunPlayCommandHelp(argc, argv))
+        return help;
+    const std::string_view command = argv[1];
     if (command == "apply") {
         bool toCopy = false;
         for (int i = 2; i < argc; ++i) {

@@ -7,3 +7,6 @@
 // The exit status of the command in argv, or nothing when argv holds none of
 // these commands.
 std::optional<int> RunPlayCommand(int argc, char** argv);
+
+// The help of the command in argv when it is one of these and asks for it.
+std::optional<int> RunPlayCommandHelp(int argc, char** argv);

@@ -190,13 +190,15 @@ TEST_F(IpsEditorTest, ExportWritesHeaderBodyAndTrailerExactly)
 
 TEST_F(IpsEditorTest, FifosAreNeverWaitedOnAndDevicesNeverReplaced)
 {
-    // With no writer, opening a FIFO for reading would block the window for ever.
+    // With no writer, opening a FIFO for reading would block the window for
+    // ever: the file dialog's choice is refused with a message instead.
     const QString fifo = dir.filePath("fifo.ips");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     Import(fifo);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.Titles(), QStringList({"Can't use this file"}));
     EXPECT_EQ(editor->lblSize->text(), "Size: 0 bytes");
     EXPECT_FALSE(ProcessPatch().Modified);
+    ui.messages.clear();
 
     const QString null = dir.filePath("null");
     if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
@@ -204,7 +206,13 @@ TEST_F(IpsEditorTest, FifosAreNeverWaitedOnAndDevicesNeverReplaced)
     Import(Write("small.ips", "PATCHbodyEOF"));
     ui.files.push_back(null);
     editor->cmdExport->click();
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.Titles(), QStringList({"Can't use this file"}));
     struct stat st {};
     EXPECT_TRUE(::stat(QFile::encodeName(null).constData(), &st) == 0 && S_ISCHR(st.st_mode)) << "the device was replaced";
+
+    // The import itself never waits on a FIFO either, whoever hands it one.
+    ui.messages.clear();
+    editor->ImportFile(fifo);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(editor->lblSize->text(), "Size: 4 bytes");
 }
