@@ -2,7 +2,7 @@
 // four shift buttons, grid and lamp overlays, and the level index.
 #pragma once
 
-#include "ui/editors/resourceeditor.h"
+#include "ui/editors/indexbox.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -37,7 +37,7 @@ private:
     frmLayout* owner_;
 };
 
-class frmLayout : public ResourceEditor {
+class frmLayout : public IndexBoxEditor {
     Q_OBJECT
 public:
     static constexpr int CellPixels = 16;
@@ -61,12 +61,11 @@ public:
 
 protected:
     void Form_Activate() override;
-    void Form_Deactivate() override;
+    // Form_Deactivate: the index box's own rule, absolute value and no warning.
+    void CommitStep() override;
 
 private:
     void Form_Load();
-    void txtIndex_Change();
-    void txtIndex_Edited();
     void optTool_Click(int index);
     void chkGrid_Click();
     void chkLights_Click();
@@ -87,8 +86,6 @@ private:
 
     std::uint8_t tool_ = 0;
 
-    QLabel* lblIndex_;
-    QLineEdit* txtIndex_;
     QLabel* lblPos_;
     QLabel* lblTool_;
     QButtonGroup* optTool_;

@@ -146,8 +146,13 @@ void frmMonsters::CommitStep()
     CommitIndex();
     // The position boxes write at once; one that holds no byte value was not
     // stored, and the user hears of it here rather than at every keystroke.
-    if (SelectedRow() >= 0 && (!FieldValue(txtX) || !FieldValue(txtY)))
-        WarnInvalidValue();
+    if (SelectedRow() < 0)
+        return;
+    QList<const QLineEdit*> invalid;
+    for (const QLineEdit* box : {txtX, txtY})
+        if (!FieldValue(box))
+            invalid << box;
+    WarnInvalidValue(invalid);
 }
 
 int frmMonsters::SelectedRow() const
@@ -267,6 +272,11 @@ void frmMonsters::cmdRemove_Click()
     const int r = SelectedRow();
     if (r < 0)
         return;
+    // Remove is disabled below while it has the focus, which would pass the
+    // focus on along the tab order to the index box, its text selected, and
+    // the next key would overwrite the level index.
+    if (cmdRemove->hasFocus())
+        lstMonsters->setFocus(Qt::OtherFocusReason);
     for (int i = r; i <= MonsterCount - 2; ++i)
         for (int f = 0; f < 4; ++f)
             SetMonsterField(i, f, P().GetMonsterField(N(), i + 1, f));

@@ -1,10 +1,12 @@
 #include "ui/main/dialogs.h"
 
+#include "ui/main/keyboard.h"
 #include "ui/main/modsplosno.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -29,12 +31,15 @@ public:
         return false;
     }
 };
+
+QPointer<QWidget> g_dialogUp;
 } // namespace
 
 void MakeFixedDialogFrame(QWidget* dialog)
 {
     dialog->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog->installEventFilter(new KeepRestored(dialog));
+    InstallKeyboardRules();
 }
 
 void BeginDialog(QWidget* dialog)
@@ -42,6 +47,7 @@ void BeginDialog(QWidget* dialog)
     if (QWidget* main = MainWidget())
         main->setEnabled(false);
     DisableResourceEditor();
+    g_dialogUp = dialog;
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -52,9 +58,13 @@ void EndDialog(QWidget* dialog)
     if (QWidget* main = MainWidget())
         main->setEnabled(true);
     EnableResourceEditor();
+    if (g_dialogUp == dialog)
+        g_dialogUp.clear();
     dialog->hide();
     dialog->deleteLater();
 }
+
+QWidget* DialogUp() { return g_dialogUp.data(); }
 
 bool ProtocolDialog::End()
 {

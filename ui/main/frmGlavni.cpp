@@ -8,6 +8,7 @@
 #include "ui/main/dialogs.h"
 #include "ui/main/frmAdd.h"
 #include "ui/main/frmDescription.h"
+#include "ui/main/keyboard.h"
 
 #include "rom/rompatcher.h"
 
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +71,7 @@ frmGlavni::frmGlavni(QWidget* parent)
     AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { mnuHelpReadme_Click(); });
     help->addSeparator();
     AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { mnuHelpAbout_Click(); });
+    MarkCommandsEverywhere();
 
     // Opening a menu is the first sign of a command: the typed index must be
     // in the resource before the command looks at it.
@@ -98,6 +101,19 @@ QAction* frmGlavni::AddMenuEntry(QMenu* menu, const char* name, const QString& c
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
     return action;
+}
+
+void frmGlavni::MarkCommandsEverywhere()
+{
+    // Users spend their time in the editors; the document commands and help
+    // answer their keys there too. Remove is left out on purpose: Delete in
+    // an editor's box deletes text.
+    for (const char* name : {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme"})
+        if (auto* action = findChild<QAction*>(name))
+            action->setProperty(EverywhereProperty, true);
+    if (auto* readme = findChild<QAction*>("mnuHelpReadme"))
+        readme->setShortcut(QKeySequence(Qt::Key_F1));
+    InstallKeyboardRules();
 }
 
 QString frmGlavni::CommandLineFrom(const QStringList& arguments) { return arguments.join(' '); }
@@ -414,6 +430,19 @@ bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
             lstResources_KeyPress(13);
             return true;
         }
+        // With no row selected the list's current row is already row 0 (set
+        // when it first took the focus), so Down would select row 1.
+        if (key->key() == Qt::Key_Down && SelectedRow() < 0 && lstResources->count() > 0) {
+            SelectRow(0);
+            return true;
+        }
+    }
+    if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A click below the rows would clear the selection, and Edit and a
+        // double-click would then find nothing to open.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!lstResources->indexAt(mouse->position().toPoint()).isValid())
+            return true;
     }
     if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The first click of the pair has already selected the row.

@@ -2,6 +2,7 @@
 
 #include "ui/editors/editorfactory.h"
 #include "ui/editors/resourceeditor.h"
+#include "ui/main/keyboard.h"
 #include "ui/main/platform.h"
 
 #include <QGuiApplication>
@@ -58,6 +59,7 @@ void OpenResourceEditor(int n)
         return;
     }
     editor->Fill();
+    InstallEverywhereShortcuts(editor);
     g_editor = editor;
     if (g_main)
         editor->setWindowTitle(g_main->SelectedRowText());
