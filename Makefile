@@ -1,7 +1,8 @@
 # make        build everything into build/
 # make run    build and start the editor (ARGS="path/to/patch.orl" opens a patch)
 # make test   build and run the whole test suite
-# make asan   build and run the core tests with AddressSanitizer and UBSan
+# make asan   build and run every test (the windows offscreen) with AddressSanitizer and UBSan
+# make soak   a long random-input soak of the windows (SOAK_ACTIONS=12000, SOAK_SEED=20261215)
 # make fuzz   build the patch-reader fuzzer with clang and run it (FUZZ_SECONDS=60)
 # make bench  build and run the benchmarks
 
@@ -10,9 +11,14 @@ JOBS ?= $(shell nproc)
 # A compiler cache, where one is installed, makes rebuilds of unchanged sources free.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 FUZZ_SECONDS ?= 60
+SOAK_ACTIONS ?= 12000
+SOAK_SEED ?= 20261215
+# Qt and fontconfig keep some allocations for the life of the process.
+SAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 QT_QPA_PLATFORM=offscreen
 ARGS ?=
 
-.PHONY: all deps configure build run test asan fuzz bench clean
+.PHONY: all deps configure build run test asan soak fuzz bench clean
 
 all: build
 
@@ -32,11 +38,14 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 asan: deps
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DKORVANE_CORE_ONLY=ON -DKORVANE_BENCH=OFF \
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DKORVANE_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+soak: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen KORVANE_SOAK_ACTIONS=$(SOAK_ACTIONS) KORVANE_SOAK_SEED=$(SOAK_SEED) \
+	  tests/korvane_ui_tests --gtest_filter='Soak.*'
 
 fuzz:
 	@tools/install-deps.sh clang libclang-rt-dev

@@ -12,10 +12,13 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QShortcutEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace korvane {
 namespace {
+
+constexpr int HandBackDelayMs = 100;
 
 bool IsPlainEnter(const QKeyEvent* key)
 {
@@ -37,6 +40,13 @@ public:
                 CommitForOtherWindow(window);
                 HandBackToDialog(window);
             }
+            return false;
+        case QEvent::MouseButtonPress:
+            // A click in a disabled window that the window manager does not
+            // activate (openbox leaves no window active at all for some)
+            // still takes the focus from the dialog.
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                HandBackToDialog(widget->window());
             return false;
         default: return false;
         }
@@ -90,16 +100,15 @@ private:
         QWidget* dialog = DialogUp();
         if (!dialog || window == dialog || window->isEnabled())
             return;
-        // After the window manager is done with the click that activated it.
-        QMetaObject::invokeMethod(
-            dialog,
-            [d = QPointer<QWidget>(dialog)] {
-                if (d && d->isVisible()) {
-                    d->raise();
-                    d->activateWindow();
-                }
-            },
-            Qt::QueuedConnection);
+        // Once the window manager is done with the click that activated the
+        // window: asked at once, openbox lost the request and left no window
+        // active at all (seen under Xvfb).
+        QTimer::singleShot(HandBackDelayMs, dialog, [d = QPointer<QWidget>(dialog)] {
+            if (d && d->isVisible() && DialogUp() == d) {
+                d->raise();
+                d->activateWindow();
+            }
+        });
     }
 };
 

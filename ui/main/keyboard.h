@@ -16,8 +16,8 @@ inline constexpr char EverywhereProperty[] = "korvaneEverywhere";
 // - Enter and Return press the push button that has the focus;
 // - an editor's commit step runs when any other window of the program
 //   becomes active (not when the program as a whole loses the focus);
-// - a disabled window that the user activates while Add, Description or
-//   About is up hands the activation back to that dialog.
+// - a disabled window that the user activates or clicks while Add,
+//   Description or About is up hands the activation back to that dialog.
 void InstallKeyboardRules();
 
 // Gives `window` the shortcut keys of every main-window action marked with
