@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -328,8 +329,12 @@ TEST_F(Keyboard, TheDialogUpKeepsTheKeyboard)
         QPointer<QWidget> about = main->OpenDialog();
         ASSERT_FALSE(about.isNull());
         Activate(about);
+        // The window manager is told not to give them the focus meanwhile.
+        EXPECT_TRUE(editor->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+        EXPECT_TRUE(main->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
         QWidget* clicked = std::string(which) == "editor" ? static_cast<QWidget*>(editor) : main.get();
-        // As the window manager does on a click: through the platform.
+        // A window manager that activates it all the same, as on a click.
+        clicked->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
         clicked->activateWindow();
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == clicked; }, 1000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == about; }));
@@ -337,6 +342,8 @@ TEST_F(Keyboard, TheDialogUpKeepsTheKeyboard)
         FlushDeletes();
         EXPECT_TRUE(about.isNull());
         EXPECT_TRUE(main->isEnabled());
+        EXPECT_FALSE(editor->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+        EXPECT_FALSE(main->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/main/dialogs.h"
 
+#include "ui/editors/resourceeditor.h"
 #include "ui/main/keyboard.h"
 #include "ui/main/modsplosno.h"
 
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 namespace korvane {
@@ -33,6 +35,15 @@ public:
 };
 
 QPointer<QWidget> g_dialogUp;
+
+// The window manager focuses the window the user clicks, disabled or not;
+// openbox then left no window of the program with the focus, and Esc was
+// lost. A window that does not accept the focus keeps it with the dialog.
+void RefuseFocus(QWidget* window, bool refuse)
+{
+    if (window && window->windowHandle())
+        window->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, refuse);
+}
 } // namespace
 
 void MakeFixedDialogFrame(QWidget* dialog)
@@ -47,6 +58,8 @@ void BeginDialog(QWidget* dialog)
     if (QWidget* main = MainWidget())
         main->setEnabled(false);
     DisableResourceEditor();
+    RefuseFocus(MainWidget(), true);
+    RefuseFocus(ActiveEditor(), true);
     g_dialogUp = dialog;
     dialog->show();
     dialog->raise();
@@ -58,6 +71,8 @@ void EndDialog(QWidget* dialog)
     if (QWidget* main = MainWidget())
         main->setEnabled(true);
     EnableResourceEditor();
+    RefuseFocus(MainWidget(), false);
+    RefuseFocus(ActiveEditor(), false);
     if (g_dialogUp == dialog)
         g_dialogUp.clear();
     dialog->hide();
