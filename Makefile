@@ -2,7 +2,7 @@
 # make run    build and start the editor (ARGS="path/to/patch.orl" opens a patch)
 # make test   build and run the whole test suite
 # make asan   build and run every test (the windows offscreen) with AddressSanitizer and UBSan
-# make soak   a long random-input soak of the windows (SOAK_ACTIONS=12000, SOAK_SEED=20261215)
+# make soak   a long random-input soak of the windows under the sanitizers (SOAK_ACTIONS=12000, SOAK_SEED=...)
 # make fuzz   build the patch-reader fuzzer with clang and run it (FUZZ_SECONDS=60)
 # make bench  build and run the benchmarks
 
@@ -18,7 +18,7 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_er
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 QT_QPA_PLATFORM=offscreen
 ARGS ?=
 
-.PHONY: all deps configure build run test asan soak fuzz bench clean
+.PHONY: all deps configure build run test asan asan-build soak fuzz bench clean
 
 all: build
 
@@ -37,14 +37,17 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-asan: deps
+asan: asan-build
+	cd $(BUILD)-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+asan-build: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DKORVANE_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
-soak: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen KORVANE_SOAK_ACTIONS=$(SOAK_ACTIONS) KORVANE_SOAK_SEED=$(SOAK_SEED) \
+# The long soak runs under the sanitizers too.
+soak: asan-build
+	cd $(BUILD)-asan && $(SAN_ENV) KORVANE_SOAK_ACTIONS=$(SOAK_ACTIONS) KORVANE_SOAK_SEED=$(SOAK_SEED) \
 	  tests/korvane_ui_tests --gtest_filter='Soak.*'
 
 fuzz:

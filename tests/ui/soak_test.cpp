@@ -380,7 +380,7 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
 {
     const int actions = qEnvironmentVariableIsSet("KORVANE_SOAK_ACTIONS")
                             ? qEnvironmentVariableIntValue("KORVANE_SOAK_ACTIONS")
-                            : 1500;
+                            : 3000;
     const unsigned seed = qEnvironmentVariableIsSet("KORVANE_SOAK_SEED")
                               ? static_cast<unsigned>(qEnvironmentVariableIntValue("KORVANE_SOAK_SEED"))
                               : 20261215u;

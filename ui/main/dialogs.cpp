@@ -36,9 +36,9 @@ public:
 
 QPointer<QWidget> g_dialogUp;
 
-// The window manager focuses the window the user clicks, disabled or not;
-// openbox then left no window of the program with the focus, and Esc was
-// lost. A window that does not accept the focus keeps it with the dialog.
+// The window manager focuses the window the user clicks, disabled or not,
+// and the dialog's keys (Esc above all) then went to a window that ignores
+// them. A window that does not accept the focus leaves it with the dialog.
 void RefuseFocus(QWidget* window, bool refuse)
 {
     if (window && window->windowHandle())

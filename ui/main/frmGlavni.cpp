@@ -16,10 +16,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 namespace korvane {
 
@@ -108,7 +108,8 @@ void frmGlavni::MarkCommandsEverywhere()
     // Users spend their time in the editors; the document commands and help
     // answer their keys there too. Remove is left out on purpose: Delete in
     // an editor's box deletes text.
-    for (const char* name : {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme"})
+    for (const char* name :
+         {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme"})
         if (auto* action = findChild<QAction*>(name))
             action->setProperty(EverywhereProperty, true);
     if (auto* readme = findChild<QAction*>("mnuHelpReadme"))

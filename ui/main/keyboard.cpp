@@ -42,9 +42,8 @@ public:
             }
             return false;
         case QEvent::MouseButtonPress:
-            // A click in a disabled window that the window manager does not
-            // activate (openbox leaves no window active at all for some)
-            // still takes the focus from the dialog.
+            // A disabled window does not accept the focus while the dialog is
+            // up, but the window manager may still raise it over the dialog.
             if (auto* widget = qobject_cast<QWidget*>(watched))
                 HandBackToDialog(widget->window());
             return false;
@@ -100,9 +99,9 @@ private:
         QWidget* dialog = DialogUp();
         if (!dialog || window == dialog || window->isEnabled())
             return;
-        // Once the window manager is done with the click that activated the
-        // window: asked at once, openbox lost the request and left no window
-        // active at all (seen under Xvfb).
+        // Once the window manager is done with the click, which it answers by
+        // raising the clicked window: raised at once, the dialog could end up
+        // under it again.
         QTimer::singleShot(HandBackDelayMs, dialog, [d = QPointer<QWidget>(dialog)] {
             if (d && d->isVisible() && DialogUp() == d) {
                 d->raise();
