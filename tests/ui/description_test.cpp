@@ -156,7 +156,7 @@ TEST_F(DescriptionBox, UndoAtTheLimitIsQuietAndExact)
 TEST_F(DescriptionBox, EveryByteOfTheSetSurvivesTheDialog)
 {
     std::string all;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != '\n')
             all.push_back(static_cast<char>(b));
     const std::string stored = all + "\r\n" + all;
