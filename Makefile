@@ -5,7 +5,8 @@
 # make install  install the programs, Readme, desktop entry, MIME type and icon
 #             into PREFIX (/usr/local), under DESTDIR when given
 # make package  build the Debian package in build-package/
-# make asan   build and run the core tests with AddressSanitizer and UBSan
+# make asan   build and run every test (the windows offscreen) with AddressSanitizer and UBSan
+# make soak   a long random-input soak of the windows under the sanitizers (SOAK_ACTIONS=12000, SOAK_SEED=...)
 # make fuzz   build the patch-reader fuzzer with clang and run it (FUZZ_SECONDS=60)
 # make bench  build and run the benchmarks
 
@@ -14,6 +15,11 @@ JOBS ?= $(shell nproc)
 # A compiler cache, where one is installed, makes rebuilds of unchanged sources free.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 FUZZ_SECONDS ?= 60
+SOAK_ACTIONS ?= 12000
+SOAK_SEED ?= 20261215
+# Qt and fontconfig keep some allocations for the life of the process.
+SAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 QT_QPA_PLATFORM=offscreen
 ARGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -21,7 +27,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 # What the installed editor is made of; the tests are not among it.
 INSTALLED_TARGETS = korvane korvane-cli korvane_icons
 
-.PHONY: all deps deps-editor configure configure-editor build run test install package asan fuzz bench clean
+.PHONY: all deps deps-editor configure configure-editor build run test install package asan asan-build soak fuzz bench clean
 
 all: build
 
@@ -70,12 +76,18 @@ package:
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-asan: deps
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DKORVANE_CORE_ONLY=ON -DKORVANE_BENCH=OFF \
+asan: asan-build
+	cd $(BUILD)-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+asan-build: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DKORVANE_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+
+# The long soak runs under the sanitizers too.
+soak: asan-build
+	cd $(BUILD)-asan && $(SAN_ENV) KORVANE_SOAK_ACTIONS=$(SOAK_ACTIONS) KORVANE_SOAK_SEED=$(SOAK_SEED) \
+	  tests/korvane_ui_tests --gtest_filter='Soak.*'
 
 fuzz:
 	@tools/install-deps.sh clang libclang-rt-dev

@@ -381,6 +381,17 @@ TEST_F(LayoutEditor, AnIndexOfHundredOrMoreFromAFileIsShownAndKept)
     EXPECT_EQ(txtIndex->text(), "20");
     CommitResourceEditor();
     EXPECT_EQ(ProcessPatch().Res(1).Index, 20);
+
+    // Typing over one digit of 150 keeps the other two, as in every index box.
+    ProcessPatch().Res(1).Index = 150;
+    Open();
+    txtIndex->setFocus();
+    txtIndex->setSelection(0, 1);
+    QTest::keyClicks(txtIndex, "2");
+    EXPECT_EQ(txtIndex->text(), "250");
+    CommitResourceEditor();
+    EXPECT_EQ(ProcessPatch().Res(1).Index, 250);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(LayoutEditor, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCells)

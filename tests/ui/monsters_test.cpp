@@ -203,6 +203,7 @@ TEST_F(MonstersEditor, PositionOutsideAByteIsNotWrittenAndWarnedAtTheCommit)
     EXPECT_TRUE(ui.messages.empty()) << "not while typing";
     ActiveEditor()->CommitIfPending();
     EXPECT_EQ(Titles(), "Invalid value");
+    EXPECT_EQ(ui.messages.back().text, "The value of this field is invalid.\r\nFields: X, Y");
     EXPECT_EQ(Stored(n), (Bytes{2, 0, 0, 0, 0}));
     // A box put right is quiet again.
     Type("txtX", "5");

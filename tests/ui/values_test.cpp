@@ -245,7 +245,7 @@ TEST_F(ValueEditors, StartingPositionKeepsWhatItCannotShowOrStore)
         ActiveEditor()->CommitIfPending();
         EXPECT_EQ(Stored(n), (Bytes{200, 9, 2}));
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "The value of this field is invalid.");
+        EXPECT_EQ(ui.messages[0].text, "The value of this field is invalid.\r\nField: X");
         EXPECT_EQ(ui.messages[0].title, "Invalid value");
         EXPECT_EQ(ui.messages[0].icon, Icon::Warning);
     }
@@ -272,6 +272,9 @@ TEST_F(ValueEditors, TimesAreStoredAsAbsoluteWholeNumbers)
         EXPECT_EQ(Doc().GetWordLE(n, 0), c.stored);
         EXPECT_EQ(Doc().GetWordLE(n, 2), 30);
         EXPECT_EQ(Titles(), c.warned ? "Invalid value" : "");
+        if (c.warned) {
+            EXPECT_EQ(ui.messages[0].text, "The value of this field is invalid.\r\nField: Starting time");
+        }
     }
 }
 

@@ -28,7 +28,6 @@ QColor Bgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bg
 constexpr std::uint32_t SurfaceBackground = 0x0000FF;
 constexpr std::uint32_t GridColour = 0x800080;
 constexpr std::uint32_t LampColour = 0xFFFFFF;
-constexpr int TypedIndexChars = 2;
 const std::string StrokeName = "Paint";
 
 // The colours cells are shown in, and which of them a value takes.
@@ -165,19 +164,11 @@ void LayoutSurface::mouseReleaseEvent(QMouseEvent* event) { owner_->picLayout_Mo
 
 // --- the window -----------------------------------------------------------
 
-frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
+frmLayout::frmLayout(QWidget* parent) : IndexBoxEditor(parent)
 {
     SetFixedTwips(6030, 6990);
 
-    lblIndex_ = new QLabel(QStringLiteral("&Index:"), this);
-    lblIndex_->setObjectName("lblIndex");
-    Place(lblIndex_, 120, 180, 495, 255);
-
-    txtIndex_ = new QLineEdit(this);
-    txtIndex_->setObjectName("txtIndex");
-    txtIndex_->setMaxLength(TypedIndexChars);
-    Place(txtIndex_, 720, 180, 495, 285);
-    lblIndex_->setBuddy(txtIndex_);
+    CreateIndexBox(720, 180);
 
     lblPos_ = new QLabel(this);
     lblPos_->setObjectName("lblPos");
@@ -238,7 +229,7 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     // Cells are 16 pixels whatever the font: the surface keeps its size.
     KeepPixelSize(picLayout_, QSize(SurfacePixels, SurfacePixels));
 
-    setTabOrder(txtIndex_, chkGrid_);
+    setTabOrder(txtIndex, chkGrid_);
     setTabOrder(chkGrid_, chkLights_);
     QWidget* previous = chkLights_;
     for (QPushButton* b : toolButtons) {
@@ -251,8 +242,6 @@ frmLayout::frmLayout(QWidget* parent) : ResourceEditor(parent)
     }
     setTabOrder(previous, picLayout_);
 
-    connect(txtIndex_, &QLineEdit::textChanged, this, [this] { txtIndex_Change(); });
-    connect(txtIndex_, &QLineEdit::textEdited, this, [this] { txtIndex_Edited(); });
     connect(optTool_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
             optTool_Click(id);
@@ -284,26 +273,17 @@ void frmLayout::Fill()
         ProcessHistory().Edit(N(), "Complete layout", [this] { P().EnsureResourceLength(N(), LayoutCells); });
         P().Modified = true;
     }
-    ShowIndex();
+    // An index of 100 or more from a file is shown whole, as in every index
+    // box: the untouched text reads back as the same index.
+    FillIndex();
 }
 
 void frmLayout::RefillControls()
 {
     // An undone growth leaves the layout short again; it is shown as it is
     // (the missing cells black) rather than grown behind the user's back.
-    ShowIndex();
+    FillIndex();
     FullRepaint();
-}
-
-void frmLayout::ShowIndex()
-{
-    // An index of 100 or more from a file is shown whole: the two-character
-    // limit binds only what the user types, and the untouched text reads back
-    // as the same index.
-    const QString text = QString::number(Res().Index);
-    if (text.size() > TypedIndexChars)
-        txtIndex_->setMaxLength(static_cast<int>(text.size()));
-    txtIndex_->setText(text);
 }
 
 void frmLayout::Form_Activate()
@@ -312,31 +292,14 @@ void frmLayout::Form_Activate()
         tool_ = 1;
 }
 
-void frmLayout::Form_Deactivate()
+void frmLayout::CommitStep()
 {
     if (!HasResource())
         return;
-    const double typed = std::fabs(LeadingNumber(ToAnsi(txtIndex_->text())));
+    const double typed = std::fabs(LeadingNumber(ToAnsi(txtIndex->text())));
     const long long index = std::min<long long>(RoundHalfEven(typed), 255);
-    History& history = ProcessHistory();
-    history.Begin(N(), "Edit");
     Res().Index = static_cast<std::uint8_t>(index);
-    history.End("Edit " + P().ResourceLabel(N()));
     RefreshResourceListEntry(N());
-}
-
-void frmLayout::txtIndex_Change()
-{
-    P().Modified = true;
-    MarkPending();
-}
-
-void frmLayout::txtIndex_Edited()
-{
-    // The user's first edit of a long index from a file brings the typing
-    // limit back.
-    if (txtIndex_->maxLength() > TypedIndexChars)
-        txtIndex_->setMaxLength(TypedIndexChars);
 }
 
 void frmLayout::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }

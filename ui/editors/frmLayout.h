@@ -2,7 +2,7 @@
 // four shift buttons, grid and lamp overlays, and the level index.
 #pragma once
 
-#include "ui/editors/resourceeditor.h"
+#include "ui/editors/indexbox.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -38,7 +38,7 @@ private:
     frmLayout* owner_;
 };
 
-class frmLayout : public ResourceEditor {
+class frmLayout : public IndexBoxEditor {
     Q_OBJECT
 public:
     static constexpr int CellPixels = 16;
@@ -64,13 +64,12 @@ public:
 
 protected:
     void Form_Activate() override;
-    void Form_Deactivate() override;
     void RefillControls() override;
+    // Form_Deactivate: the index box's own rule, absolute value and no warning.
+    void CommitStep() override;
 
 private:
     void Form_Load();
-    void txtIndex_Change();
-    void txtIndex_Edited();
     void optTool_Click(int index);
     void chkGrid_Click();
     void chkLights_Click();
@@ -79,7 +78,6 @@ private:
     // Redraws the one cell whose top-left pixel is (x, y) from Data.
     void DrawCell(int x, int y);
     void FullRepaint();
-    void ShowIndex();
 
     void ShiftRows(int first, int last, int step, int offset, int row);
     void FillRow(int row);
@@ -92,8 +90,6 @@ private:
 
     std::uint8_t tool_ = 0;
 
-    QLabel* lblIndex_;
-    QLineEdit* txtIndex_;
     QLabel* lblPos_;
     QLabel* lblTool_;
     QButtonGroup* optTool_;

@@ -202,8 +202,13 @@ void frmMonsters::CommitStep()
     CommitIndex();
     // The position boxes write at once; one that holds no byte value was not
     // stored, and the user hears of it here rather than at every keystroke.
-    if (SelectedRow() >= 0 && (!FieldValue(txtX) || !FieldValue(txtY)))
-        WarnInvalidValue();
+    if (SelectedRow() < 0)
+        return;
+    QList<const QLineEdit*> invalid;
+    for (const QLineEdit* box : {txtX, txtY})
+        if (!FieldValue(box))
+            invalid << box;
+    WarnInvalidValue(invalid);
 }
 
 int frmMonsters::SelectedRow() const
@@ -318,6 +323,11 @@ void frmMonsters::cmdRemove_Click()
     const int r = SelectedRow();
     if (r < 0)
         return;
+    // Remove is disabled below while it has the focus, which would pass the
+    // focus on along the tab order to the index box, its text selected, and
+    // the next key would overwrite the level index.
+    if (cmdRemove->hasFocus())
+        lstMonsters->setFocus(Qt::OtherFocusReason);
     // Bytes past the last whole monster move up with the list.
     ProcessHistory().Edit(N(), "Remove Monster", [this, r] { RemoveMonster(Res(), r, MonsterCount); });
     --MonsterCount;

@@ -96,8 +96,12 @@ void frmStartpos::CommitStep()
     const auto x = StrictByte(BoxText(txtX));
     const auto y = StrictByte(BoxText(txtY));
     P().StoreStartingPosition(N(), x.value_or(r.at(0)), y.value_or(r.at(1)), Direction);
-    if (!x || !y)
-        WarnInvalidValue();
+    QList<const QLineEdit*> invalid;
+    if (!x)
+        invalid << txtX;
+    if (!y)
+        invalid << txtY;
+    WarnInvalidValue(invalid);
 }
 
 } // namespace korvane

@@ -65,8 +65,12 @@ void frmTime::CommitStep()
     const bool startOk = ReadTime(start_, startTime);
     const bool tenseOk = ReadTime(tense_, tenseTime);
     P().StoreLevelTimes(N(), startTime, tenseTime);
-    if (!startOk || !tenseOk)
-        WarnInvalidValue();
+    QList<const QLineEdit*> invalid;
+    if (!startOk)
+        invalid << start_.box;
+    if (!tenseOk)
+        invalid << tense_.box;
+    WarnInvalidValue(invalid);
 }
 
 } // namespace korvane

@@ -78,10 +78,10 @@ QLineEdit* IndexBoxEditor::AddBox(const char* name, int limit, int left, int top
     return box;
 }
 
-void IndexBoxEditor::CreateIndexBox(int boxLeft)
+void IndexBoxEditor::CreateIndexBox(int boxLeft, int top)
 {
-    lblIndex = AddLabel(QStringLiteral("&Index:"), "lblIndex", 120, 120, 495, 255);
-    txtIndex = AddBox("txtIndex", 2, boxLeft, 120, 495, 285);
+    lblIndex = AddLabel(QStringLiteral("&Index:"), "lblIndex", 120, top, 495, 255);
+    txtIndex = AddBox("txtIndex", 2, boxLeft, top, 495, 285);
     lblIndex->setBuddy(txtIndex);
     connect(txtIndex, &QLineEdit::textChanged, this, [this] { Changed(); });
 }
@@ -99,9 +99,32 @@ void IndexBoxEditor::Changed()
         MarkPending();
 }
 
-void IndexBoxEditor::WarnInvalidValue()
+QString IndexBoxEditor::FieldName(const QLineEdit* box)
 {
-    ShowMessage(MainWidget(), Message{"The value of this field is invalid.", "Invalid value", Icon::Warning});
+    for (const QLabel* label : box->window()->findChildren<QLabel*>()) {
+        if (label->buddy() != box)
+            continue;
+        QString name = WithoutAccessKey(label->text()).trimmed();
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        return name;
+    }
+    return box->objectName();
+}
+
+void IndexBoxEditor::WarnInvalidValue(const QList<const QLineEdit*>& invalid)
+{
+    if (invalid.isEmpty())
+        return;
+    // The message once named no field; with several boxes in a window the
+    // user could not tell which one was refused.
+    QStringList names;
+    for (const QLineEdit* box : invalid)
+        names << FieldName(box);
+    const QString text = QStringLiteral("The value of this field is invalid.\r\n%1: %2")
+                             .arg(names.size() == 1 ? QStringLiteral("Field") : QStringLiteral("Fields"),
+                                  names.join(QStringLiteral(", ")));
+    ShowMessage(MainWidget(), Message{text.toStdString(), "Invalid value", Icon::Warning});
 }
 
 void IndexBoxEditor::Form_Deactivate()

@@ -5,6 +5,7 @@
 
 #include "ui/editors/resourceeditor.h"
 
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -29,8 +30,8 @@ public:
     explicit IndexBoxEditor(QWidget* parent = nullptr);
 
 protected:
-    // "&Index:" at 120, 120 and the two-character index box at boxLeft, 120.
-    void CreateIndexBox(int boxLeft);
+    // "&Index:" at 120, top and the two-character index box at boxLeft, top.
+    void CreateIndexBox(int boxLeft, int top = 120);
     QLabel* AddLabel(const QString& caption, const char* name, int left, int top, int width, int height,
                      QWidget* container = nullptr);
     QLineEdit* AddBox(const char* name, int limit, int left, int top, int width, int height);
@@ -45,15 +46,19 @@ protected:
     // rewrites itself do not ask for another commit.
     void Changed();
 
-    // "The value of this field is invalid." when a box cannot be stored as
-    // typed; the field keeps its last stored value.
-    static void WarnInvalidValue();
+    // "The value of this field is invalid." when boxes cannot be stored as
+    // typed, one message naming them on a second line; each field keeps its
+    // last stored value. Nothing when the list is empty.
+    static void WarnInvalidValue(const QList<const QLineEdit*>& invalid);
+    // The caption of the box's label without access key or colon.
+    static QString FieldName(const QLineEdit* box);
 
     // Call at the end of the constructor: the window keeps the desktop's font
     // and grows until every caption fits (FitToFont).
     void FitCaptions();
 
-    // The commit step of the window; it runs inside Form_Deactivate.
+    // The commit step of the window; it runs inside Form_Deactivate. Most
+    // begin with CommitIndex(); the layout editor has a rule of its own.
     virtual void CommitStep() = 0;
 
     QLabel* lblIndex = nullptr;

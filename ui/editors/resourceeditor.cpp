@@ -1,7 +1,9 @@
 #include "ui/editors/resourceeditor.h"
 
+#include "ui/main/keyboard.h"
 #include "ui/main/modsplosno.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 
@@ -11,6 +13,7 @@ ResourceEditor::ResourceEditor(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    InstallKeyboardRules();
 }
 
 int ResourceEditor::N() { return CurrentResource; }
@@ -53,7 +56,10 @@ void ResourceEditor::changeEvent(QEvent* event)
         activatedOnce_ = true;
         pending_ = true;
         Form_Activate();
-    } else {
+    } else if (QApplication::activeWindow()) {
+        // Another window of this program took over. When the program as a
+        // whole lost the focus there is no active window, and the commit
+        // waits for the next window of this program to become active.
         CommitIfPending();
     }
 }

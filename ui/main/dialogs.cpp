@@ -1,12 +1,16 @@
 #include "ui/main/dialogs.h"
 
+#include "ui/editors/resourceeditor.h"
+#include "ui/main/keyboard.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 namespace korvane {
@@ -30,12 +34,24 @@ public:
         return false;
     }
 };
+
+QPointer<QWidget> g_dialogUp;
+
+// The window manager focuses the window the user clicks, disabled or not,
+// and the dialog's keys (Esc above all) then went to a window that ignores
+// them. A window that does not accept the focus leaves it with the dialog.
+void RefuseFocus(QWidget* window, bool refuse)
+{
+    if (window && window->windowHandle())
+        window->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, refuse);
+}
 } // namespace
 
 void MakeFixedDialogFrame(QWidget* dialog)
 {
     dialog->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     PutBackWhenMinimised(dialog);
+    InstallKeyboardRules();
 }
 
 void PutBackWhenMinimised(QWidget* window) { window->installEventFilter(new KeepRestored(window)); }
@@ -45,6 +61,9 @@ void BeginDialog(QWidget* dialog)
     if (QWidget* main = MainWidget())
         main->setEnabled(false);
     DisableResourceEditor();
+    RefuseFocus(MainWidget(), true);
+    RefuseFocus(ActiveEditor(), true);
+    g_dialogUp = dialog;
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -55,9 +74,15 @@ void EndDialog(QWidget* dialog)
     if (QWidget* main = MainWidget())
         main->setEnabled(true);
     EnableResourceEditor();
+    RefuseFocus(MainWidget(), false);
+    RefuseFocus(ActiveEditor(), false);
+    if (g_dialogUp == dialog)
+        g_dialogUp.clear();
     dialog->hide();
     dialog->deleteLater();
 }
+
+QWidget* DialogUp() { return g_dialogUp.data(); }
 
 bool ProtocolDialog::End()
 {

@@ -43,6 +43,8 @@ void PutBackWhenMinimised(QWidget* window);
 void BeginDialog(QWidget* dialog);
 // Enables both again and destroys the dialog.
 void EndDialog(QWidget* dialog);
+// The dialog begun and not yet ended, if any.
+QWidget* DialogUp();
 
 // Centres a window of the given outer size on the screen of `near` (or the
 // primary screen).

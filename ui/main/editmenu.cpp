@@ -77,8 +77,9 @@ void frmGlavni::BuildEditMenu()
     mnuEditUndo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     mnuEditRedo_ = AddMenuEntry(edit, "mnuEditRedo", "&Redo", [this] { mnuEditRedo_Click(); });
     mnuEditRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction* a : {mnuEditUndo_, mnuEditRedo_})
-        a->setProperty("korvaneEverywhere", true);
+    // Not left to the editors' shortcuts of the other commands: a text box
+    // has an undo of its own that would take Ctrl+Z first. EditorUndoKeys
+    // below claims the keys in every editor window instead.
 
     // As with the other menus: the typed value is committed (and so becomes a
     // step) before the captions are read.

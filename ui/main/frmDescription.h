@@ -4,6 +4,7 @@
 #include "ui/main/dialogs.h"
 
 #include <QDialog>
+#include <QString>
 #include <string>
 
 class QPlainTextEdit;
@@ -29,10 +30,13 @@ public:
 
 protected:
     void Dismiss() override { cmdCancel_Click(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void KeepWithinLimit(int position, int added);
+    void KeepWithinLimit();
     bool loading_ = false;
+    bool trimming_ = false;
+    QString shown_; // the text as it was after the last change
 };
 
 } // namespace korvane

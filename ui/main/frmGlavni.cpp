@@ -13,6 +13,7 @@
 #include "ui/main/frmDescription.h"
 #include "ui/main/playcommands.h"
 #include "ui/main/twips.h"
+#include "ui/main/keyboard.h"
 
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 namespace korvane {
 
@@ -104,6 +106,7 @@ frmGlavni::frmGlavni(QWidget* parent)
     AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { mnuHelpReadme_Click(); });
     help->addSeparator();
     AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { mnuHelpAbout_Click(); });
+    MarkCommandsEverywhere();
 
     AddPlayFileEntries(this, file);
     AddPlayResourceEntries(this, resource);
@@ -140,6 +143,20 @@ QAction* frmGlavni::AddMenuEntry(QMenu* menu, const char* name, const QString& c
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
     return action;
+}
+
+void frmGlavni::MarkCommandsEverywhere()
+{
+    // Users spend their time in the editors; the document commands and help
+    // answer their keys there too. Remove is left out on purpose: Delete in
+    // an editor's box deletes text.
+    for (const char* name :
+         {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme"})
+        if (auto* action = findChild<QAction*>(name))
+            action->setProperty(EverywhereProperty, true);
+    if (auto* readme = findChild<QAction*>("mnuHelpReadme"))
+        readme->setShortcut(QKeySequence(Qt::Key_F1));
+    InstallKeyboardRules();
 }
 
 QString frmGlavni::CommandLineFrom(const QStringList& arguments) { return arguments.join(' '); }
@@ -467,6 +484,19 @@ bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
             lstResources_KeyPress(13);
             return true;
         }
+        // With no row selected the list's current row is already row 0 (set
+        // when it first took the focus), so Down would select row 1.
+        if (key->key() == Qt::Key_Down && SelectedRow() < 0 && lstResources->count() > 0) {
+            SelectRow(0);
+            return true;
+        }
+    }
+    if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A click below the rows would clear the selection, and Edit and a
+        // double-click would then find nothing to open.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!lstResources->indexAt(mouse->position().toPoint()).isValid())
+            return true;
     }
     if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The first click of the pair has already selected the row.

@@ -98,6 +98,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Marks the commands whose keys work from the editors too, and adds F1.
+    void MarkCommandsEverywhere();
     QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
     void ShowCaption();
     void AddLevelsMenuEntries(QMenu* resource);

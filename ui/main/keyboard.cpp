@@ -1,0 +1,147 @@
+#include "ui/main/keyboard.h"
+
+#include "ui/editors/resourceeditor.h"
+#include "ui/main/dialogs.h"
+#include "ui/main/modsplosno.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShortcutEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace korvane {
+namespace {
+
+constexpr int HandBackDelayMs = 100;
+
+bool IsPlainEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && !(key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) && !key->isAutoRepeat();
+}
+
+class KeyboardRules : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut: return AccessKey(watched, static_cast<QShortcutEvent*>(event));
+        case QEvent::KeyPress: return Enter(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::WindowActivate:
+            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+                CommitForOtherWindow(window);
+                HandBackToDialog(window);
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+            // A disabled window does not accept the focus while the dialog is
+            // up, but the window manager may still raise it over the dialog.
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                HandBackToDialog(widget->window());
+            return false;
+        default: return false;
+        }
+    }
+
+private:
+    // Qt answers an option's access key with an animated click that selects
+    // the option only about 100 ms later, so an Enter typed within that time
+    // confirmed the option selected before. Only the button's own access key
+    // reaches it as a shortcut event; an ambiguous one (the same letter twice
+    // in a window) keeps Qt's way of moving between the candidates.
+    static bool AccessKey(QObject* watched, QShortcutEvent* event)
+    {
+        auto* option = qobject_cast<QAbstractButton*>(watched);
+        if (!option || !option->isCheckable() || event->isAmbiguous() || !option->isEnabled())
+            return false;
+        if (option->focusPolicy() & Qt::ClickFocus)
+            option->setFocus(Qt::ShortcutFocusReason);
+        option->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        option->click();
+        return true;
+    }
+
+    // Without this Enter on a focused button ran the window's default button
+    // (Add: Cancel focused, OK ran) or nothing at all (Description, whose
+    // buttons are not default buttons so that Enter types a line break).
+    static bool Enter(QObject* watched, QKeyEvent* key)
+    {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !IsPlainEnter(key) || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+
+    // An editor left while the program as a whole lost the focus kept its
+    // commit for later: the next window of this program to become active
+    // (a message box, the Readme, a dialog) is the moment it was waiting for.
+    static void CommitForOtherWindow(QWidget* window)
+    {
+        QWidget* editor = ActiveEditor();
+        if (editor && window != editor)
+            CommitResourceEditor();
+    }
+
+    // The window manager activates (and raises) a window the user clicks,
+    // even a disabled one; the dialog would then sit behind it with its
+    // buttons hidden, and its Esc would go to a window that ignores it.
+    static void HandBackToDialog(QWidget* window)
+    {
+        QWidget* dialog = DialogUp();
+        if (!dialog || window == dialog || window->isEnabled())
+            return;
+        // Once the window manager is done with the click, which it answers by
+        // raising the clicked window: raised at once, the dialog could end up
+        // under it again.
+        QTimer::singleShot(HandBackDelayMs, dialog, [d = QPointer<QWidget>(dialog)] {
+            if (d && d->isVisible() && DialogUp() == d) {
+                d->raise();
+                d->activateWindow();
+            }
+        });
+    }
+};
+
+} // namespace
+
+void InstallKeyboardRules()
+{
+    static QPointer<KeyboardRules> rules;
+    if (rules || !qApp)
+        return;
+    rules = new KeyboardRules(qApp);
+    qApp->installEventFilter(rules);
+}
+
+void InstallEverywhereShortcuts(QWidget* window)
+{
+    QWidget* main = MainWidget();
+    if (!main || !window)
+        return;
+    for (QAction* action : main->findChildren<QAction*>()) {
+        if (!action->property(EverywhereProperty).toBool())
+            continue;
+        for (const QKeySequence& keys : action->shortcuts()) {
+            auto* shortcut = new QShortcut(keys, window);
+            QObject::connect(shortcut, &QShortcut::activated, action, [action] {
+                if (!action->isEnabled())
+                    return;
+                // The typed index must be in the resource before the command
+                // looks at it, whatever the command itself does first.
+                CommitResourceEditor();
+                action->trigger();
+            });
+        }
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,29 @@
+// Keyboard and focus rules that hold in every window of the program, on top
+// of what Qt does by itself.
+#pragma once
+
+class QWidget;
+
+namespace korvane {
+
+// A main-window command whose action carries this dynamic property set to
+// true also answers its shortcut keys from the resource editor windows.
+inline constexpr char EverywhereProperty[] = "korvaneEverywhere";
+
+// Installs, once per run, the program-wide rules:
+// - an access key selects its option button at once, so that Enter pressed
+//   right after it confirms that option and not the one selected before;
+// - Enter and Return press the push button that has the focus;
+// - an editor's commit step runs when any other window of the program
+//   becomes active (not when the program as a whole loses the focus);
+// - a disabled window that the user activates or clicks while Add,
+//   Description or About is up hands the activation back to that dialog.
+void InstallKeyboardRules();
+
+// Gives `window` the shortcut keys of every main-window action marked with
+// EverywhereProperty. Each runs the open editor's commit step, then the
+// action. Call it when the window is created: actions added to the main
+// window later by other code are picked up by the next window.
+void InstallEverywhereShortcuts(QWidget* window);
+
+} // namespace korvane
