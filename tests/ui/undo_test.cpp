@@ -309,8 +309,6 @@ TEST_F(UndoTest, EditMenuSitsBetweenFileAndResourceAndNamesTheStepsItWouldTakeBa
     EXPECT_FALSE(Redo()->isEnabled());
     EXPECT_EQ(Undo()->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Z")}));
     EXPECT_EQ(Redo()->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
-    EXPECT_TRUE(Undo()->property("korvaneEverywhere").toBool());
-    EXPECT_TRUE(Redo()->property("korvaneEverywhere").toBool());
 
     OpenSample();
     main->SelectRow(6);

@@ -4,6 +4,7 @@
 #include "document/numtext.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
+#include "ui/main/twips.h"
 
 #include <QAbstractItemView>
 #include <QHash>
@@ -104,7 +105,7 @@ QString IndexBoxEditor::FieldName(const QLineEdit* box)
     for (const QLabel* label : box->window()->findChildren<QLabel*>()) {
         if (label->buddy() != box)
             continue;
-        QString name = WithoutAccessKey(label->text()).trimmed();
+        QString name = ShownCaption(label->text()).trimmed();
         if (name.endsWith(QLatin1Char(':')))
             name.chop(1);
         return name;

@@ -30,13 +30,6 @@ constexpr int GapTwips = 30;
 // The design's interface font, 8 points at 96 dots per inch, was 13 pixels high.
 constexpr double DesignFontHeight = 13.0;
 
-QString Shown(QString caption)
-{
-    return caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
-        .remove(QLatin1Char('&'))
-        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
-}
-
 struct Control {
     QWidget* w;
     QRect twips;  // in its parent
@@ -62,7 +55,7 @@ QSize Needed(const QWidget* w)
                                             int(label->alignment()) | Qt::TextWordWrap, label->text());
             return {0, r.height() + 2};
         }
-        return {wider(fm.horizontalAdvance(Shown(label->text())) + 2), fm.height()};
+        return {wider(fm.horizontalAdvance(ShownCaption(label->text())) + 2), fm.height()};
     }
     if (qobject_cast<const QRadioButton*>(w) || qobject_cast<const QCheckBox*>(w))
         return w->sizeHint();
@@ -71,7 +64,7 @@ QSize Needed(const QWidget* w)
         QFont f = button->font();
         f.setBold(button->isCheckable());
         const QFontMetrics bm(f);
-        return {bm.horizontalAdvance(Shown(button->text())) + 10, bm.height() + 6};
+        return {bm.horizontalAdvance(ShownCaption(button->text())) + 10, bm.height() + 6};
     }
     if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
         const int chars = box->maxLength() < 1000 ? box->maxLength() : 0;
@@ -178,6 +171,13 @@ bool LayOut(QWidget* window, std::vector<Control>& controls, double s)
 }
 
 } // namespace
+
+QString ShownCaption(QString caption)
+{
+    return caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
 
 int ScaledPx(int twips, double scale) { return static_cast<int>(std::lround(twips * scale / 15.0)); }
 

@@ -13,6 +13,9 @@ namespace korvane {
 
 constexpr int Px(int twips) { return twips / 15; }
 
+// A caption as drawn: access-key marks gone, "&&" shown as "&".
+QString ShownCaption(QString caption);
+
 // Pixels of a length in twips at a window's scale.
 int ScaledPx(int twips, double scale);
 
