@@ -7,18 +7,13 @@
 #include "rom/romdiff.h"
 #include "rom/rompatcher.h"
 #include "tests/core/level_test_support.h"
+#include "tests/support/clitest.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace korvane;
 
@@ -80,19 +75,7 @@ bool RunCli(std::vector<std::string> args)
 {
     static const std::string cli = CliPath();
     args.insert(args.begin(), cli);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return romtest::SpawnProcess(std::move(args), "/dev/null", "/dev/null") == 0;
 }
 
 void BM_ReadLevelAllKinds(benchmark::State& state)

@@ -2,8 +2,6 @@
 
 #include "rom/rompatcher.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -120,29 +118,8 @@ std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image)
 
 std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
 {
-    auto failure = [](const char* what, const QString& reason) {
-        return Message{std::string(what) + "\r\n" + reason.toStdString(), msg::RomNotUnpadded.title, Icon::Error};
-    };
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.exists()) {
-        (void)file.open(QIODevice::ReadOnly);
-        return failure("The ROM file could not be opened.", file.errorString());
-    }
-    if (info.size() != static_cast<qint64>(RomSize))
-        return msg::RomNotUnpadded;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return failure("The ROM file could not be opened.", file.errorString());
-    image.resize(RomSize);
-    std::size_t got = 0;
-    while (got < RomSize) {
-        const qint64 r = file.read(reinterpret_cast<char*>(image.data()) + got, qint64(RomSize - got));
-        if (r <= 0)
-            return failure("The ROM file could not be read.",
-                           r < 0 ? file.errorString()
-                                 : QStringLiteral("The file ended before its 1 MiB had been read."));
-        got += std::size_t(r);
-    }
+    if (auto stop = ReadRomImage(path, image))
+        return stop;
     return CheckRomImage(image);
 }
 

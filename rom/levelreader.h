@@ -34,9 +34,9 @@ using ReadResult = std::variant<Resource, Message>;
 // Length and identification, with Patch ROM's messages and order.
 std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image);
 
-// Reads the ROM file at `path` into `image` with Patch ROM's checks: a file
-// that is not 1 MiB is refused before it is opened (so a FIFO or a device is
-// never read), then the identification bytes. Nothing is written.
+// Reads the ROM file at `path` into `image` with Patch ROM's checks and
+// messages: ReadRomImage (rom/rompatcher.h), then the identification bytes.
+// Nothing is written.
 std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
 
 // Resource of `kind` (one of LevelKinds) for `level` with Index = level.

@@ -24,19 +24,9 @@ namespace msg {
 extern const Message NothingToExport; // the patch changes nothing in that ROM; warning icon
 }
 
-// Reads the image at `path` for patching elsewhere: a missing path, anything
-// that is not a regular file (a folder, a device, a FIFO) and a file that is
-// not exactly 1 MiB are refused before a byte is read, with the messages of
-// Patch ROM. Nothing is checked beyond the length.
-std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_t>& image);
-
-// True when both paths name one existing file, through links too.
-bool SameFile(const QString& a, const QString& b);
-
-// Writes `bytes` to `path` through a temporary file renamed over it once all
-// is written. An existing target that is not a regular file is refused, so a
-// device is never replaced. On failure the message reads `what`, the
-// system's reason, with `title` and the error icon.
+// Writes `bytes` to `path` through SaveFileBytes (document/savefile.h): whole
+// or not at all, a device written into and never replaced. On failure the
+// message reads `what`, the system's reason, with `title` and the error icon.
 std::optional<Message> WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes,
                                        const std::string& what, const std::string& title);
 

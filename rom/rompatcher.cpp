@@ -336,24 +336,33 @@ std::optional<QString> ReadAt(QIODevice& device, std::size_t pos, std::uint8_t* 
 
 // The image from an open device into `image` (room for RomSize bytes), its
 // length taken from the device itself (for a file, from the open file rather
-// than from its name, which may have changed hands in between), then the
-// command's refusals. The pages in `unread` (sorted, apart, page-aligned,
-// never the last, which holds the identification) are left as they are.
-// Returns the outcome to report when the command must stop here.
-std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, QIODevice& device, std::uint8_t* image,
-                                         const std::vector<Range>& unread = {})
+// than from its name, which may have changed hands in between). The pages in
+// `unread` (sorted, apart, page-aligned, never the last, which holds the
+// identification) are left as they are. Returns the refusal or failure when
+// the image cannot be had.
+std::optional<Message> ReadImage(QIODevice& device, std::uint8_t* image, const std::vector<Range>& unread = {})
 {
     if (device.size() != static_cast<qint64>(RomSize))
-        return Failed(msg::RomNotUnpadded);
+        return msg::RomNotUnpadded;
     std::size_t pos = 0;
     for (std::size_t k = 0; pos < RomSize; ++k) {
         const Range next = k < unread.size() ? unread[k] : Range{RomSize, RomSize};
         if (next.begin > pos) {
             if (auto failure = ReadAt(device, pos, image + pos, next.begin - pos))
-                return Failed(SystemFailure("The ROM file could not be read.", *failure));
+                return SystemFailure("The ROM file could not be read.", *failure);
         }
         pos = next.end;
     }
+    return std::nullopt;
+}
+
+// ReadImage, then the command's refusals. Returns the outcome to report when
+// the command must stop here.
+std::optional<PatchOutcome> ReadAndCheck(const Patch& patch, QIODevice& device, std::uint8_t* image,
+                                         const std::vector<Range>& unread = {})
+{
+    if (auto stop = ReadImage(device, image, unread))
+        return Failed(*stop);
     if (auto stop = CheckImageAndPatch(patch, {image, RomSize}))
         return Failed(*stop);
     return std::nullopt;
@@ -530,11 +539,11 @@ PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString
 std::optional<PatchOutcome> ReadRomForExport(const Patch& patch, const QString& romPath,
                                              std::vector<std::uint8_t>& original)
 {
-    const OpenedFile opened = OpenOrdinaryFile(romPath, QIODevice::ReadOnly);
-    if (!opened.file)
-        return Failed(SystemFailure("The ROM file could not be opened.", opened.error));
-    original.resize(RomSize);
-    return ReadAndCheck(patch, *opened.file, original.data());
+    if (auto stop = ReadRomImage(romPath, original))
+        return Failed(*stop);
+    if (auto stop = CheckImageAndPatch(patch, original))
+        return Failed(*stop);
+    return std::nullopt;
 }
 
 Message ExportFailure(const QString& reason)
@@ -551,6 +560,15 @@ bool IsOmbrelaneImage(std::span<const std::uint8_t> image)
 {
     constexpr std::size_t idLen = sizeof(RomId) - 1;
     return image.size() >= RomIdOffset + idLen && std::memcmp(image.data() + RomIdOffset, RomId, idLen) == 0;
+}
+
+std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_t>& image)
+{
+    const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
+    if (!opened.file)
+        return SystemFailure("The ROM file could not be opened.", opened.error);
+    image.resize(RomSize);
+    return ReadImage(*opened.file, image.data());
 }
 
 std::optional<Message> CheckPatchForRom(const Patch& patch)

@@ -57,6 +57,13 @@ struct PatchOutcome {
 // True when `image` carries "2KWQTE" at 0xFFDF9 (letter case counts).
 bool IsOmbrelaneImage(std::span<const std::uint8_t> image);
 
+// Reads the ROM file at `path` into `image` as Patch ROM reads it, with its
+// messages: anything but an ordinary file (a folder, a device, a FIFO) is
+// refused without waiting on it, and the length, taken from the opened file,
+// must be exactly 1 MiB. Nothing is checked beyond the length; the file is
+// only read.
+std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_t>& image);
+
 // The first resource that cannot be applied safely to a 1 MiB image, as the
 // message to show ("Can't patch ROM", warning icon, ends "Nothing was
 // written."), or nothing when the whole patch can be applied. Refused: a level

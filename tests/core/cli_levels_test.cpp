@@ -1,9 +1,9 @@
 #include "document/patchfile.h"
 #include "rom/levelreader.h"
 #include "level_test_support.h"
+#include "support/clitest.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,24 +13,6 @@ using namespace romtest;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-CliRun Cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KORVANE_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
 
 Patch Loaded(const QString& path)
 {
@@ -99,7 +81,9 @@ TEST_F(CliLevels, ExtractRefusesWithoutWritingAnything)
          "Can't extract levels: A patch holds at most 255 resources, so at most 42 levels; 43 were given."},
         {"padded ROM", {paddedRom, out, "1"}, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
         {"missing ROM", {dir.filePath("none.vb"), out, "1"}, "Can't patch ROM: The ROM file could not be opened."},
-        {"a FIFO or device", {"/dev/zero", out, "1"}, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
+        {"a FIFO or device", {"/dev/zero", out, "1"},
+         "Can't patch ROM: The ROM file could not be opened.\n"
+         "It is not an ordinary file (a device, a pipe or a socket).\n"},
         {"a level that cannot be read", {brokenRom, out, "4", "5"},
          "Can't read level: Level 5 cannot be read from the ROM: its monster list pointer 0x08000000"},
         {"the patch over the ROM", {rom, rom, "1"}, "Can't extract levels: The patch would replace the ROM image"},

@@ -1,18 +1,16 @@
 #include "document/patchfile.h"
 #include "rom/rompatcher.h"
 #include "rom_test_support.h"
+#include "support/clitest.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <csignal>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -22,50 +20,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-CliRun Cli(const QStringList& args, const QString& stdoutFile = {}, const QByteArray& input = {})
-{
-    QProcess p;
-    if (!stdoutFile.isEmpty())
-        p.setStandardOutputFile(stdoutFile);
-    p.start(QStringLiteral(KORVANE_CLI_PATH), args);
-    p.write(input);
-    p.closeWriteChannel();
-    CliRun r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
-
-// The tool run with arguments as raw bytes, which QProcess cannot pass:
-// it takes text. Standard error is collected through a file.
+// The tool run with arguments as raw bytes; standard error is collected
+// through a file.
 CliRun RawCli(std::vector<std::string> args, const std::string& errFile)
 {
     args.insert(args.begin(), KORVANE_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
     CliRun r;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && ::waitpid(pid, &status, 0) == pid
-        && WIFEXITED(status))
-        r.exitCode = WEXITSTATUS(status);
-    posix_spawn_file_actions_destroy(&actions);
+    r.exitCode = SpawnProcess(std::move(args), "/dev/null", errFile.c_str());
     QFile err(QString::fromStdString(errFile));
     if (err.open(QIODevice::ReadOnly))
         r.err = err.readAll().toStdString();

@@ -2,9 +2,11 @@
 #include "rom/rompatcher.h"
 #include "level_test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace korvane;
 using namespace romtest;
@@ -211,7 +213,16 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
     EXPECT_EQ(out, SyntheticRom());
     EXPECT_EQ(LoadRomImage(padded, out), msg::RomNotUnpadded);
     EXPECT_EQ(LoadRomImage(other, out), msg::RomNotOmbrelane);
-    EXPECT_EQ(LoadRomImage("/dev/zero", out), msg::RomNotUnpadded); // never read forever
+    // Never read for ever, never waited on for a writer.
+    const QString fifo = dir.filePath("fifo.vb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& special : {QStringLiteral("/dev/zero"), fifo}) {
+        const auto refused = LoadRomImage(special, out);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->text,
+                  "The ROM file could not be opened.\r\nIt is not an ordinary file (a device, a pipe or a socket).");
+        EXPECT_EQ(refused->icon, Icon::Error);
+    }
     const auto missing = LoadRomImage(dir.filePath("none.vb"), out);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->icon, Icon::Error);

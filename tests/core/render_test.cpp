@@ -2,9 +2,9 @@
 #include "render/levelpicture.h"
 #include "level_test_support.h"
 #include "rom/rompatcher.h"
+#include "support/clitest.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -180,15 +180,9 @@ TEST(Render, CommandLine)
     const QString orl = dir.filePath("p.orl");
     ASSERT_EQ(SavePatchFile(p, orl), std::nullopt);
 
-    auto run = [](const QStringList& args) {
-        QProcess proc;
-        proc.start(QStringLiteral(KORVANE_CLI_PATH), args);
-        proc.waitForFinished(30000);
-        return std::pair(proc.exitCode(), proc.readAllStandardError().toStdString());
-    };
     const QString png = dir.filePath("level.png");
-    auto [rc, err] = run({"render", orl, "1", png, "--scale", "2", "--grid"});
-    ASSERT_EQ(rc, 0) << err;
+    const CliRun rendered = Cli({"render", orl, "1", png, "--scale", "2", "--grid"});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
     QImage image(png);
     ASSERT_EQ(image.size(), QSize(768, 768));
     EXPECT_EQ(image, RenderLayout(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{2, true, false})
@@ -216,9 +210,9 @@ TEST(Render, CommandLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const auto [code, message] = run(c.args);
-        EXPECT_EQ(code, c.rc);
-        EXPECT_NE(message.find(c.err), std::string::npos) << message;
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.rc);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(QFileInfo::exists(other));
     }
 }
@@ -240,15 +234,9 @@ TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
     const QString rom = dir.filePath("patched.vb");
     WriteFile(rom, image);
 
-    auto run = [](const QStringList& args) {
-        QProcess proc;
-        proc.start(QStringLiteral(KORVANE_CLI_PATH), args);
-        proc.waitForFinished(30000);
-        return std::pair(proc.exitCode(), proc.readAllStandardError().toStdString());
-    };
     const QString png = dir.filePath("level7.png");
-    auto [rc, err] = run({"render-rom", rom, "7", png, "--lamps"});
-    ASSERT_EQ(rc, 0) << err;
+    const CliRun rendered = Cli({"render-rom", rom, "7", png, "--lamps"});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
     EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
               RenderLayout(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{1, false, true}));
 
@@ -266,9 +254,9 @@ TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
              {{"render-rom", rom, "1", other, "--scale"}, 2, "option '--scale' needs a value"},
          }) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const auto [code, message] = run(c.args);
-        EXPECT_EQ(code, c.rc);
-        EXPECT_NE(message.find(c.err), std::string::npos) << message;
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.rc);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(QFileInfo::exists(other));
     }
 }

@@ -2,10 +2,10 @@
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 #include "rom_test_support.h"
+#include "support/clitest.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,24 +18,6 @@ using namespace romtest;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-CliRun Cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KORVANE_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
 
 Patch LevelPatch()
 {
@@ -105,11 +87,13 @@ TEST_F(RomCopyTest, RefusalsWriteNothing)
         {Path("other.vb"), Path("o1.vb"), "Can't patch ROM: This is not an Ombrelane ROM."},
         {Path("short.vb"), Path("o2.vb"), "Can't patch ROM: Only unpadded ROMs can be patched."},
         {Path("missing.vb"), Path("o3.vb"), "Can't patch ROM: The ROM file could not be opened."},
-        {Path("fifo.vb"), Path("o4.vb"), "Can't patch ROM: The ROM file could not be opened.\nIt is not a regular file."},
-        {Path("folder.vb"), Path("o5.vb"), "It is not a regular file."},
+        {Path("fifo.vb"), Path("o4.vb"),
+         "Can't patch ROM: The ROM file could not be opened.\n"
+         "It is not an ordinary file (a device, a pipe or a socket)."},
+        {Path("folder.vb"), Path("o5.vb"), "The ROM file could not be opened.\nIt is a folder, not a file."},
         {rom, rom, "The patched copy would replace the ROM it is made from."},
         {rom, patchPath, "The patched copy would replace the patch file."},
-        {rom, Path("fifo.vb"), "The patched copy could not be written.\nIt is not a regular file."},
+        {rom, Path("fifo.vb"), "The patched copy could not be written.\nIt is a pipe that nothing reads from."},
         {rom, Path("nowhere/out.vb"), "The patched copy could not be written."},
     };
     const Bytes patchBytes = ReadFile(patchPath);
