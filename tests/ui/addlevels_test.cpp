@@ -22,37 +22,15 @@ using namespace korvane::test;
 
 namespace {
 
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-QStringList Rows(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
-class AddLevelsTest : public ::testing::Test {
+class AddLevelsTest : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
     QString rom;
 
     void SetUp() override
     {
-        ResetProcessState();
-        extDialog().FileName.clear();
-        ASSERT_TRUE(dir.isValid());
+        MainWindowFixture::SetUp();
         rom = dir.filePath("game.vb");
         romtest::WriteFile(rom, romtest::GameRom());
-        main = std::make_unique<frmGlavni>();
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        FlushDeletes();
     }
 
     // The chooser after picking `path` in the file dialog, or null.

@@ -43,23 +43,9 @@ private:
     QtMessageHandler previous_;
 };
 
-class DescriptionBox : public ::testing::Test {
+class DescriptionBox : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    std::unique_ptr<frmGlavni> main;
     frmDescription* dlg = nullptr;
-
-    void SetUp() override
-    {
-        ResetProcessState();
-        main = std::make_unique<frmGlavni>();
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     void OpenWith(const std::string& stored)
     {
         ProcessPatch().Description = stored;

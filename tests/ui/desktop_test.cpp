@@ -44,8 +44,6 @@ using namespace korvane::test;
 
 namespace {
 
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 // The application font for the duration of a test, restored afterwards.
 class AppFont {
 public:
@@ -132,28 +130,10 @@ void ExpectProportions(QWidget* window)
     }
 }
 
-class Desktop : public ::testing::Test {
+// The window is built by each test, after it has set the screen and the font.
+class Desktop : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
-
-    void SetUp() override
-    {
-        ResetProcessState();
-        extDialog().FileName.clear();
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override
-    {
-        main.reset();
-        FlushDeletes();
-    }
-    void StartMain()
-    {
-        main = std::make_unique<frmGlavni>();
-        main->show();
-    }
+    void SetUp() override { ResetState(); }
     void Add(int kind)
     {
         main->mnuResourceAdd_Click();

@@ -32,13 +32,6 @@ namespace {
 
 constexpr Qt::DropActions FileManagerActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 std::unique_ptr<QMimeData> Files(const QStringList& paths)
 {
     auto data = std::make_unique<QMimeData>();
@@ -85,30 +78,19 @@ struct Refused {
     Qt::DropActions actions = FileManagerActions;
 };
 
-class DropOnMainWindowTest : public ::testing::Test {
+class DropOnMainWindowTest : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
-
     void SetUp() override
     {
-        ResetProcessState();
-        ASSERT_TRUE(dir.isValid());
-        main = std::make_unique<frmGlavni>();
-        main->show();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Patch p;
         p.AddResource(LevelTimes);
         p.Res(1).Index = 12;
         WriteAll(dir.filePath("pack.orl"), QByteArray(reinterpret_cast<const char*>(SerializePatch(p).data()),
                                                       static_cast<qsizetype>(SerializePatch(p).size())));
     }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     // An untitled patch with one password resource, changed.
     void ChangedPatch()
     {

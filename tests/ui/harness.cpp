@@ -2,7 +2,8 @@
 
 #include "document/history.h"
 
-#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QFile>
 
 namespace korvane::test {
 
@@ -84,6 +85,49 @@ void ResetProcessState()
     PasteX = 255;
     PasteY = 0;
     CurrentResource = 0;
+}
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void MainWindowFixture::SetUp()
+{
+    ResetState();
+    if (!HasFatalFailure())
+        StartMain();
+}
+
+void MainWindowFixture::TearDown()
+{
+    main.reset();
+    FlushDeletes();
+}
+
+void MainWindowFixture::ResetState()
+{
+    ResetProcessState();
+    extDialog().FileName.clear();
+    ASSERT_TRUE(dir.isValid());
+}
+
+void MainWindowFixture::StartMain()
+{
+    main = std::make_unique<frmGlavni>();
+    main->show();
 }
 
 } // namespace korvane::test

@@ -1,14 +1,19 @@
-// Scripted stand-ins for the user's answers, and a minimal main window for
-// tests that exercise one editor on its own.
+// Scripted stand-ins for the user's answers, a minimal main window for
+// tests that exercise one editor on its own, and the fixture of the tests
+// that drive the real one.
 #pragma once
 
 #include "document/patch.h"
+#include "ui/main/frmGlavni.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
 
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,5 +60,36 @@ public:
 // Back to the start-up state: empty process patch, no editor, view settings
 // and paste position at their start values.
 void ResetProcessState();
+
+// Runs the deletions Qt has queued, of windows closed with deleteLater.
+void FlushDeletes();
+
+// Puts `bytes` into the file at `path`, replacing what it held.
+void WriteAll(const QString& path, const QByteArray& bytes);
+
+// The text of every row of the list, in order.
+QStringList Rows(const QListWidget* list);
+
+// The real main window, shown, over the start-up state, with scripted answers
+// and a temporary folder. Members are public so that tables of lambdas can
+// drive the fixture.
+class MainWindowFixture : public ::testing::Test {
+public:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<frmGlavni> main;
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The start-up state, no file name left in the file dialog from an earlier
+    // test, and the folder; fixtures that build the window their own way call
+    // this alone.
+    void ResetState();
+    // A new main window, shown.
+    void StartMain();
+};
 
 } // namespace korvane::test

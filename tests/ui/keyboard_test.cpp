@@ -33,37 +33,22 @@ using namespace korvane::test;
 
 namespace {
 
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 void Activate(QWidget* window)
 {
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
-class Keyboard : public ::testing::Test {
+class Keyboard : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
-
     void SetUp() override
     {
-        ResetProcessState();
-        extDialog().FileName.clear();
-        ASSERT_TRUE(dir.isValid());
-        main = std::make_unique<frmGlavni>();
-        main->show();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         main->Form_Load("");
         Activate(main.get());
     }
-    void TearDown() override
-    {
-        main.reset();
-        FlushDeletes();
-    }
-
-    QString Path(const QString& name) const { return dir.filePath(name); }
 
     // Adds a resource of the kind through Resource > Add and returns its editor, active.
     ResourceEditor* AddAndEdit(int kind)

@@ -39,50 +39,13 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 QByteArray Bytes(const std::vector<std::uint8_t>& v)
 {
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
 }
 
-QStringList Rows(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
-
-    void SetUp() override
-    {
-        ResetProcessState();
-        extDialog().FileName.clear();
-        ASSERT_TRUE(dir.isValid());
-        main = std::make_unique<frmGlavni>();
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        FlushDeletes();
-    }
-
-    QString Path(const QString& name) const { return dir.filePath(name); }
-
     // A patch file of a password and a layout resource with the given description.
     QString SamplePatch(const QString& name, const std::string& description = "two levels")
     {

@@ -53,31 +53,17 @@ private:
     QByteArray old_;
 };
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
     QString rom;
     const Bytes clean = SyntheticRom();
 
     void SetUp() override
     {
-        ResetProcessState();
-        extDialog().FileName.clear();
-        ASSERT_TRUE(dir.isValid());
+        MainWindowFixture::SetUp();
         rom = Path("Ombrelane.vb");
         WriteFile(rom, clean);
-        main = std::make_unique<frmGlavni>();
-        main->show();
     }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString Path(const QString& name) const { return dir.filePath(name); }
 
     int Add(std::uint8_t kind, std::uint8_t index)
     {

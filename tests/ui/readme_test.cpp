@@ -18,15 +18,11 @@ using namespace korvane::test;
 
 namespace {
 
-class ReadmeTest : public ::testing::Test {
+class ReadmeTest : public MainWindowFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
-
     void SetUp() override
     {
-        ResetProcessState();
+        ResetState();
         frmReadme::SetFolder(dir.path());
         main = std::make_unique<frmGlavni>();
         main->move(10, 20);
@@ -34,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        main.reset();
+        MainWindowFixture::TearDown();
         frmReadme::SetFolder({});
     }
     void WriteReadme(const QByteArray& bytes)

@@ -35,41 +35,14 @@ using namespace korvane::test;
 
 namespace {
 
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-QStringList Rows(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 bool SameContent(const Patch& a, const Patch& b)
 {
     return a.Description == b.Description && a.Resources() == b.Resources();
 }
 
 // Public: the table of steps below drives the fixture from its lambdas.
-class UndoTest : public ::testing::Test {
+class UndoTest : public MainWindowFixture {
 public:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
-
-    void SetUp() override
-    {
-        ResetProcessState();
-        extDialog().FileName.clear();
-        main = std::make_unique<frmGlavni>();
-        main->show();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        FlushDeletes();
-    }
-
     // Opens a patch of one resource of each kind from a file; the monsters
     // resource (7) has two monsters and resource 8 is a layout the file
     // brought short.
