@@ -4,6 +4,7 @@
 // the least an undo that brought a whole resource back would cost.
 #include "document/history.h"
 #include "document/resourceops.h"
+#include "support/romtest.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -12,20 +13,6 @@
 using namespace korvane;
 
 namespace {
-
-Patch LargestPatch()
-{
-    Patch p;
-    p.Description.assign(MaxDescriptionLength, 'd');
-    for (int i = 0; i < MaxResources; ++i) {
-        Resource r;
-        r.Kind = static_cast<std::uint8_t>(i % 7);
-        r.Length = MaxResourceLength;
-        r.Data.assign(MaxResourceLength, static_cast<std::uint8_t>(i));
-        p.AppendRaw(std::move(r));
-    }
-    return p;
-}
 
 void Stroke(Resource& r, std::uint8_t value)
 {
@@ -37,7 +24,7 @@ void Stroke(Resource& r, std::uint8_t value)
 // iteration undoes and redoes it.
 void UndoRedo(benchmark::State& state, const std::function<void(Patch&, History&)>& step)
 {
-    Patch p = LargestPatch();
+    Patch p = romtest::LargestPatch();
     History h(p);
     step(p, h);
     for (auto _ : state) {
@@ -94,7 +81,7 @@ void BM_CopyResourceBaseline(benchmark::State& state)
 
 void BM_RecordStroke(benchmark::State& state)
 {
-    Patch p = LargestPatch();
+    Patch p = romtest::LargestPatch();
     p.Res(1).Kind = LevelLayout;
     SetLength(p.Res(1), LayoutCells);
     History h(p);
@@ -111,7 +98,7 @@ void BM_RecordStroke(benchmark::State& state)
 
 void BM_StrokeWithoutHistoryBaseline(benchmark::State& state)
 {
-    Patch p = LargestPatch();
+    Patch p = romtest::LargestPatch();
     SetLength(p.Res(1), LayoutCells);
     std::uint8_t value = 0;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 // 8 MB), next to a plain read and a plain durable write of the same number of
 // bytes: the physical limits the file format code is measured against.
 #include "document/patchfile.h"
+#include "support/romtest.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,24 +17,9 @@ using namespace korvane;
 
 namespace {
 
-Patch LargestPatch()
-{
-    Patch p;
-    p.Description.assign(MaxDescriptionLength, 'd');
-    for (int i = 0; i < MaxResources; ++i) {
-        Resource r;
-        r.Kind = static_cast<std::uint8_t>(i % 7);
-        r.Index = static_cast<std::uint8_t>(i % 46);
-        r.Length = MaxResourceLength;
-        r.Data.assign(MaxResourceLength, static_cast<std::uint8_t>(i));
-        p.AppendRaw(std::move(r));
-    }
-    return p;
-}
-
 struct Fixture {
     QTemporaryDir dir;
-    Patch patch = LargestPatch();
+    Patch patch = romtest::LargestPatch();
     std::vector<std::uint8_t> bytes = SerializePatch(patch);
     QString path = dir.filePath("largest.orl");
     QString plainPath = dir.filePath("plain.bin");

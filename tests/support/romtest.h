@@ -55,6 +55,23 @@ inline korvane::Patch MakePatch(std::initializer_list<korvane::Resource> resourc
     return p;
 }
 
+// The largest patch the format holds: 255 resources of 32767 bytes and the
+// longest description, about 8 MB.
+inline korvane::Patch LargestPatch()
+{
+    korvane::Patch p;
+    p.Description.assign(korvane::MaxDescriptionLength, 'd');
+    for (int i = 0; i < korvane::MaxResources; ++i) {
+        korvane::Resource r;
+        r.Kind = static_cast<std::uint8_t>(i % 7);
+        r.Index = static_cast<std::uint8_t>(i % 46);
+        r.Length = korvane::MaxResourceLength;
+        r.Data.assign(korvane::MaxResourceLength, static_cast<std::uint8_t>(i));
+        p.AppendRaw(std::move(r));
+    }
+    return p;
+}
+
 // IPS record bodies as they stand inside a resource.
 inline std::vector<std::uint8_t> PlainRec(std::uint32_t offset, std::vector<std::uint8_t> bytes)
 {
