@@ -5,7 +5,6 @@
 // place, 3 patched but the report could not be written, 4 the image may be
 // partly patched.
 #include "document/patchfile.h"
-#include "document/savefile.h"
 #include "app/cli_common.h"
 #include "app/cli_play.h"
 #include "rom/romcopy.h"
@@ -116,11 +115,11 @@ int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
     Patch patch;
     if (!Load(patchPath, patch) || !UsableName(romPath, kTitle))
         return Failed;
-    if (const auto nothing = CheckSomethingToExport(patch, Arg(romPath))) {
-        PrintMessage(*nothing);
-        return Failed;
-    }
     if (outPath == kStdio) {
+        if (const auto nothing = CheckSomethingToExport(patch, Arg(romPath))) {
+            PrintMessage(*nothing);
+            return Failed;
+        }
         QFile out;
         if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
             return Report(PatchOutcome{false, Message{"Standard output could not be written.\r\n"
@@ -131,11 +130,8 @@ int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
     }
     if (!UsableName(outPath, kTitle))
         return Failed;
-    if (patchPath != kStdio && IsSameFile(Arg(patchPath), Arg(outPath)))
-        return Report(PatchOutcome{
-            false, Message{"The IPS file would replace the patch it is made from. Nothing was written.", kTitle,
-                           Icon::Error}});
-    const PatchOutcome outcome = ExportIpsForRom(patch, Arg(romPath), Arg(outPath));
+    const PatchOutcome outcome = ExportPatchForRom(patch, Arg(romPath), Arg(outPath), PatchFormat::Ips,
+                                                   patchPath != kStdio ? Arg(patchPath) : QString());
     if (outcome.ok)
         std::printf("%s\n", outcome.message.text.c_str());
     return Report(outcome);

@@ -674,22 +674,6 @@ std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::
     return out;
 }
 
-PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, const QString& outPath)
-{
-    std::vector<std::uint8_t> original;
-    if (auto stop = ReadRomForExport(patch, romPath, original))
-        return *stop;
-    // By device and inode: a link or another spelling of the name is the same file.
-    if (IsSameFile(romPath, outPath))
-        return Failed(Message{"The IPS file would replace the ROM it is made from. Nothing was written.",
-                              "Can't export IPS file", Icon::Error});
-    std::vector<std::uint8_t> patched = original;
-    ApplyPatchToImage(patch, patched);
-    if (auto failure = SaveFileBytes(outPath, BuildIps(original, patched)))
-        return Failed(ExportFailure(*failure));
-    return PatchOutcome{true, kIpsWritten};
-}
-
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
 {
     std::vector<std::uint8_t> original;

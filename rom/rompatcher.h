@@ -110,12 +110,9 @@ PatchOutcome PatchRomFile(const Patch& patch, QIODevice& image);
 std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched);
 
 // The same checks and refusals as PatchRomFile on the image at `romPath`, which
-// is only read; on success the IPS file of the change is saved at `outPath`
-// through SaveFileBytes (document/savefile.h). An `outPath` that is the ROM
-// itself under any name is refused. The message of a successful outcome is
-// "IPS file written."
-PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, const QString& outPath);
-// The same, the IPS file written at the position of a device open for writing.
+// is only read; on success the IPS file of the change is written at the
+// position of `out`, a device open for writing, and the message is "IPS file
+// written." (To a file by name: ExportPatchForRom in rom/romcopy.h.)
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out);
 
 } // namespace korvane

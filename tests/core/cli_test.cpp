@@ -214,11 +214,16 @@ TEST_F(CliTest, ExportOutputIsNeitherInputAndDevicesStayDevices)
     const QString orl = SavePatch("p.orl", p);
     const QString hardLink = dir.filePath("same.ips");
     ASSERT_TRUE(::link(QFile::encodeName(orl).constData(), QFile::encodeName(hardLink).constData()) == 0);
-    for (const QString& out : {orl, hardLink, rom}) {
-        SCOPED_TRACE(out.toStdString());
-        const CliRun r = Cli({"export-ips", orl, rom, out});
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(r.err.starts_with("Can't export IPS file: The IPS file would replace the")) << r.err;
+    for (const std::string format : {"IPS", "BPS"}) {
+        const QString command = QString::fromStdString("export-" + format).toLower();
+        for (const QString& out : {orl, hardLink, rom}) {
+            SCOPED_TRACE((command + " " + out).toStdString());
+            const CliRun r = Cli({command, orl, rom, out});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.starts_with("Can't export " + format + " file: The " + format + " file would replace the "
+                                          + (out == rom ? "ROM" : "patch") + " it is made from. Nothing was written."))
+                << r.err;
+        }
     }
     EXPECT_EQ(ReadFile(orl), SerializePatch(p));
     EXPECT_EQ(ReadFile(rom), SyntheticRom());

@@ -3,6 +3,7 @@
 #include "document/patchfile.h"
 #include "document/savefile.h"
 #include "rom/ips.h"
+#include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 #include "rom_test_support.h"
 
@@ -231,11 +232,11 @@ TEST_F(FileEdges, OutputsThatAreNotOrdinaryFilesAreWrittenIntoOrRefused)
     WriteFile(rom, SyntheticRom());
 
     EXPECT_EQ(SavePatchFile(SmallPatch(), null), std::nullopt);
-    EXPECT_TRUE(ExportIpsForRom(SmallPatch(), rom, null).ok);
+    EXPECT_TRUE(ExportPatchForRom(SmallPatch(), rom, null, PatchFormat::Ips).ok);
     const auto noSpace = SavePatchFile(SmallPatch(), full);
     ASSERT_TRUE(noSpace.has_value());
     EXPECT_EQ(noSpace->text, "The patch could not be saved.\r\nNo space left on device");
-    const PatchOutcome exportFull = ExportIpsForRom(SmallPatch(), rom, full);
+    const PatchOutcome exportFull = ExportPatchForRom(SmallPatch(), rom, full, PatchFormat::Ips);
     EXPECT_EQ(exportFull.message.text, "The IPS file could not be written.\r\nNo space left on device");
     EXPECT_TRUE(IsCharDevice(null) && IsCharDevice(full)) << "a device was replaced";
 
@@ -273,7 +274,7 @@ TEST_F(FileEdges, InputsThatAreNotOrdinaryFilesNeverBlock)
     ASSERT_EQ(load.steps.size(), 1u);
     EXPECT_EQ(Text(load.steps[0].message), "Can't open file: The patch file could not be opened.\r\n" + notOrdinary);
     EXPECT_EQ(PatchRomFile(SmallPatch(), fifo).message.text, "The ROM file could not be opened.\r\n" + notOrdinary);
-    EXPECT_EQ(ExportIpsForRom(SmallPatch(), fifo, Path("out.ips")).message.text,
+    EXPECT_EQ(ExportPatchForRom(SmallPatch(), fifo, Path("out.ips"), PatchFormat::Ips).message.text,
               "The ROM file could not be opened.\r\n" + notOrdinary);
     EXPECT_EQ(ips::ReadBodyFile(fifo, 32767).outcome, ips::BodyRead::CannotRead);
     if (!null.isEmpty()) {
@@ -333,6 +334,6 @@ TEST_F(FileEdges, SameFileIsFoundUnderAnyName)
     const QString rom = Path("game.vb"), romLink = Path("game-link.ips");
     WriteFile(rom, SyntheticRom());
     ASSERT_EQ(::link(QFile::encodeName(rom).constData(), QFile::encodeName(romLink).constData()), 0);
-    EXPECT_FALSE(ExportIpsForRom(SmallPatch(), rom, romLink).ok);
+    EXPECT_FALSE(ExportPatchForRom(SmallPatch(), rom, romLink, PatchFormat::Ips).ok);
     EXPECT_TRUE(ReadFile(rom) == SyntheticRom());
 }

@@ -1,4 +1,5 @@
 #include "rom/levelreader.h"
+#include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 #include "level_test_support.h"
 
@@ -303,7 +304,7 @@ TEST(ProtectOtherLists, ApplyAndExportRefuseBeforeWriting)
     EXPECT_FALSE(patched.ok);
     EXPECT_NE(patched.message.text.find("level 30"), std::string::npos) << patched.message.text;
     EXPECT_EQ(ReadFile(rom), img);
-    const PatchOutcome exported = ExportIpsForRom(p, rom, ips);
+    const PatchOutcome exported = ExportPatchForRom(p, rom, ips, PatchFormat::Ips);
     EXPECT_FALSE(exported.ok);
     EXPECT_EQ(exported.message, patched.message);
     EXPECT_FALSE(QFile::exists(ips));

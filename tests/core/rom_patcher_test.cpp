@@ -1,3 +1,4 @@
+#include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 #include "rom_test_support.h"
 
@@ -435,7 +436,7 @@ TEST_F(RomFile, ExportLeavesTheRomAloneAndKeepsTheRefusals)
     const QString ips = dir.filePath("out.ips");
     const Patch p = MakePatch({MakeRes(LevelLayout, 3, Layout(4)), MakeRes(IpsPatch, 0, PlainRec(0x100000, {1}))});
     WriteFile(path, SyntheticRom());
-    const PatchOutcome out = ExportIpsForRom(p, path, ips);
+    const PatchOutcome out = ExportPatchForRom(p, path, ips, PatchFormat::Ips);
     EXPECT_TRUE(out.ok) << out.message.text;
     EXPECT_IMAGE(ReadFile(path), SyntheticRom());
     const auto rebuilt = ApplyIpsFile(SyntheticRom(), ReadFile(ips));
@@ -443,13 +444,14 @@ TEST_F(RomFile, ExportLeavesTheRomAloneAndKeepsTheRefusals)
     EXPECT_IMAGE(*rebuilt, Applied(p));
 
     const QString refusedIps = dir.filePath("refused.ips");
-    const PatchOutcome refused = ExportIpsForRom(MakePatch({MakeRes(LevelLayout, 46, Layout(0))}), path, refusedIps);
+    const PatchOutcome refused
+        = ExportPatchForRom(MakePatch({MakeRes(LevelLayout, 46, Layout(0))}), path, refusedIps, PatchFormat::Ips);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.message.icon, Icon::Warning);
     EXPECT_FALSE(QFile::exists(refusedIps));
 
     // The output must not take the place of its own source.
-    const PatchOutcome overRom = ExportIpsForRom(p, path, path);
+    const PatchOutcome overRom = ExportPatchForRom(p, path, path, PatchFormat::Ips);
     EXPECT_FALSE(overRom.ok);
     EXPECT_IMAGE(ReadFile(path), SyntheticRom());
 }

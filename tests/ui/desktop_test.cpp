@@ -134,15 +134,6 @@ void ExpectProportions(QWidget* window)
 class Desktop : public MainWindowFixture {
 protected:
     void SetUp() override { ResetState(); }
-    void Add(int kind)
-    {
-        main->mnuResourceAdd_Click();
-        auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
-        ASSERT_NE(dlg, nullptr);
-        dlg->optKind[kind]->click();
-        dlg->cmdOK->click();
-        FlushDeletes();
-    }
     QRect Area() const { return main->screen()->availableGeometry(); }
 };
 
@@ -171,7 +162,7 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
                 static_cast<frmAdd*>(main->OpenDialog())->cmdCancel->click();
                 FlushDeletes();
             }
-            Add(kind);
+            AddThroughDialog(kind);
             ASSERT_NE(ActiveEditor(), nullptr);
             // Every editor shows the desktop's font, as the main window does.
             EXPECT_EQ(QFontInfo(ActiveEditor()->font()).pixelSize(), pixels);
@@ -212,7 +203,7 @@ TEST_F(Desktop, TheMainWindowIsAsWideAsItsMenus)
 TEST_F(Desktop, TheSizeLabelShowsEveryLengthWhole)
 {
     StartMain();
-    Add(IpsPatch);
+    AddThroughDialog(IpsPatch);
     auto* ips = qobject_cast<frmIPS*>(ActiveEditor());
     ASSERT_NE(ips, nullptr);
     ProcessPatch().SetResourceLength(1, MaxResourceLength - 8);
@@ -234,7 +225,7 @@ TEST_F(Desktop, WindowsAreKeptInsideTheScreen)
                          Case{"bottom", {-main->frameGeometry().width() - 700, -main->frameGeometry().height()}}}) {
         SCOPED_TRACE(c.where);
         main->move(area.right() + 1 + c.at.x(), area.bottom() + 1 + c.at.y());
-        Add(LevelLayout);
+        AddThroughDialog(LevelLayout);
         ResourceEditor* editor = ActiveEditor();
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(area.contains(editor->frameGeometry())) << editor->frameGeometry().x() << ","
@@ -251,7 +242,7 @@ TEST_F(Desktop, WindowsAreKeptInsideTheScreen)
 TEST_F(Desktop, AMinimisedEditorComesBack)
 {
     StartMain();
-    Add(LevelTimes);
+    AddThroughDialog(LevelTimes);
     ResourceEditor* editor = ActiveEditor();
     ASSERT_NE(editor, nullptr);
     editor->setWindowState(Qt::WindowMinimized);
@@ -262,7 +253,7 @@ TEST_F(Desktop, AMinimisedEditorComesBack)
 TEST_F(Desktop, TheChosenToolAndADisabledEditorArePlainToSee)
 {
     StartMain();
-    Add(LevelLayout);
+    AddThroughDialog(LevelLayout);
     QWidget* editor = ActiveEditor();
     ASSERT_NE(editor, nullptr);
     auto* wall = editor->findChild<QPushButton*>("optTool(1)");
@@ -295,7 +286,7 @@ TEST_F(Desktop, TheChosenToolAndADisabledEditorArePlainToSee)
     for (const char* name : {"optTool(1)", "optTool(3)", "optTool(4)", "optTool(5)", "cmdShift(0)", "cmdShift(1)",
                              "cmdShift(2)", "cmdShift(3)"})
         EXPECT_FALSE(editor->findChild<QWidget*>(name)->toolTip().isEmpty()) << name;
-    Add(StartingPosition);
+    AddThroughDialog(StartingPosition);
     for (int d = 1; d <= 4; ++d)
         EXPECT_FALSE(ActiveEditor()->findChild<QWidget*>(QString("optDirection(%1)").arg(d))->toolTip().isEmpty());
 }

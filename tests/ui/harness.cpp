@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "document/history.h"
+#include "ui/main/frmAdd.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -122,6 +123,16 @@ void MainWindowFixture::ResetState()
     ResetProcessState();
     extDialog().FileName.clear();
     ASSERT_TRUE(dir.isValid());
+}
+
+void MainWindowFixture::AddThroughDialog(int kind)
+{
+    main->mnuResourceAdd_Click();
+    auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+    ASSERT_NE(dlg, nullptr);
+    dlg->optKind[kind]->click();
+    dlg->cmdOK->click();
+    FlushDeletes();
 }
 
 void MainWindowFixture::StartMain()

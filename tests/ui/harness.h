@@ -80,6 +80,8 @@ public:
     std::unique_ptr<frmGlavni> main;
 
     QString Path(const QString& name) const { return dir.filePath(name); }
+    // Resource ▸ Add… answered with the option of `kind` and OK.
+    void AddThroughDialog(int kind);
 
 protected:
     void SetUp() override;

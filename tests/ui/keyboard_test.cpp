@@ -53,13 +53,7 @@ protected:
     // Adds a resource of the kind through Resource > Add and returns its editor, active.
     ResourceEditor* AddAndEdit(int kind)
     {
-        main->mnuResourceAdd_Click();
-        auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
-        if (!dlg)
-            return nullptr;
-        dlg->optKind[kind]->click();
-        dlg->cmdOK->click();
-        FlushDeletes();
+        AddThroughDialog(kind);
         ResourceEditor* editor = ActiveEditor();
         if (editor)
             Activate(editor);

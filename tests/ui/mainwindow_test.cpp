@@ -58,17 +58,6 @@ protected:
         WriteAll(path, Bytes(SerializePatch(p)));
         return path;
     }
-
-    // The patch after the user added one resource of a kind through the dialog.
-    void AddThroughDialog(int kind)
-    {
-        main->mnuResourceAdd_Click();
-        auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
-        ASSERT_NE(dlg, nullptr);
-        dlg->optKind[kind]->click();
-        dlg->cmdOK->click();
-        FlushDeletes();
-    }
 };
 
 } // namespace

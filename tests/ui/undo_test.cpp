@@ -197,14 +197,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
              t.Click("cmdImport");
          }},
         {"Add level monsters #0", none,
-         [](UndoTest& t) {
-             t.main->mnuResourceAdd_Click();
-             auto* dlg = qobject_cast<frmAdd*>(t.main->OpenDialog());
-             ASSERT_NE(dlg, nullptr);
-             dlg->optKind[6]->click();
-             dlg->cmdOK->click();
-             FlushDeletes();
-         }},
+         [](UndoTest& t) { t.AddThroughDialog(LevelMonsters); }},
         {"Remove level monsters #3", [](UndoTest& t) { t.main->SelectRow(6); },
          [](UndoTest& t) {
              t.ui.answers.push_back(Answer::Yes);
