@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
 
 namespace korvane::test {
 
