@@ -100,31 +100,7 @@ protected:
     }
 };
 
-class DropOnIpsEditorTest : public ::testing::Test {
-protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<FakeMainWindow> main;
-    frmIPS* editor = nullptr;
-
-    void SetUp() override
-    {
-        ResetProcessState();
-        ASSERT_TRUE(dir.isValid());
-        main = std::make_unique<FakeMainWindow>();
-        ProcessPatch().AddResource(IpsPatch);
-        main->Rebuild(1);
-        OpenResourceEditor(1);
-        editor = qobject_cast<frmIPS*>(ActiveEditor());
-        ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(editor->isVisible());
-    }
-    QByteArray Body() const
-    {
-        const Resource& r = ProcessPatch().Res(1);
-        return QByteArray(reinterpret_cast<const char*>(r.Data.data()), r.Length);
-    }
-};
+using DropOnIpsEditorTest = IpsEditorFixture;
 
 } // namespace
 

@@ -143,4 +143,23 @@ void MainWindowFixture::StartMain()
     main->show();
 }
 
+void IpsEditorFixture::SetUp()
+{
+    ResetProcessState();
+    ASSERT_TRUE(dir.isValid());
+    main = std::make_unique<FakeMainWindow>();
+    ProcessPatch().AddResource(IpsPatch);
+    main->Rebuild(1);
+    OpenResourceEditor(1);
+    editor = qobject_cast<frmIPS*>(ActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+}
+
+QByteArray IpsEditorFixture::Body() const
+{
+    const Resource& r = ProcessPatch().Res(1);
+    return QByteArray(reinterpret_cast<const char*>(r.Data.data()), r.Length);
+}
+
 } // namespace korvane::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/patch.h"
+#include "ui/editors/frmIPS.h"
 #include "ui/main/frmGlavni.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
@@ -92,6 +93,22 @@ protected:
     void ResetState();
     // A new main window, shown.
     void StartMain();
+};
+
+// The IPS editor open on the patch's one resource, an empty IPS patch, beside
+// a stand-in main window, with scripted answers and a temporary folder.
+class IpsEditorFixture : public ::testing::Test {
+public:
+    ScriptedPlatform ui;
+    QTemporaryDir dir;
+    std::unique_ptr<FakeMainWindow> main;
+    frmIPS* editor = nullptr;
+
+    // The body the resource holds, Length bytes of it.
+    QByteArray Body() const;
+
+protected:
+    void SetUp() override;
 };
 
 } // namespace korvane::test

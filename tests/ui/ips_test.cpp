@@ -16,22 +16,12 @@ using namespace korvane::test;
 
 namespace {
 
-class IpsEditorTest : public ::testing::Test {
+class IpsEditorTest : public IpsEditorFixture {
 protected:
-    ScriptedPlatform ui;
-    QTemporaryDir dir;
-    std::unique_ptr<FakeMainWindow> main;
-
     void SetUp() override
     {
-        ResetProcessState();
         extDialog().FileName = "left over.orl";
-        main = std::make_unique<FakeMainWindow>();
-        ProcessPatch().AddResource(IpsPatch);
-        main->Rebuild(1);
-        OpenResourceEditor(1);
-        editor = qobject_cast<frmIPS*>(ActiveEditor());
-        ASSERT_NE(editor, nullptr);
+        IpsEditorFixture::SetUp();
     }
 
     QString Write(const QString& name, const QByteArray& bytes)
@@ -47,18 +37,11 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QByteArray Body() const
-    {
-        const Resource& r = ProcessPatch().Res(1);
-        return QByteArray(reinterpret_cast<const char*>(r.Data.data()), r.Length);
-    }
     void Import(const QString& path)
     {
         ui.files.push_back(path);
         editor->cmdImport->click();
     }
-
-    frmIPS* editor = nullptr;
 };
 
 } // namespace
