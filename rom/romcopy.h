@@ -1,8 +1,8 @@
 // The commands that leave the chosen ROM untouched: a patched copy of it, and
 // an IPS or BPS file of the change for sharing. Each reads the clean image,
 // makes every refusal of Patch ROM before anything is written, and writes its
-// file through a temporary that replaces the target only when complete, so a
-// failure leaves no half file behind.
+// file through SaveFileBytes (document/savefile.h): a temporary that replaces
+// the target only when complete, so a failure leaves no half file behind.
 #pragma once
 
 #include "document/message.h"
