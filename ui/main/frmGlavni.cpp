@@ -76,6 +76,7 @@ frmGlavni::frmGlavni(QWidget* parent)
     lstResources->setSelectionMode(QAbstractItemView::SingleSelection);
     lstResources->installEventFilter(this);
     lstResources->viewport()->installEventFilter(this);
+    FirstDownSelectsFramedRow(lstResources);
     setCentralWidget(lstResources);
 
     QMenu* file = menuBar()->addMenu("&File");
@@ -482,12 +483,6 @@ bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & ~(Qt::KeypadModifier))) {
             lstResources_KeyPress(13);
-            return true;
-        }
-        // With no row selected the list's current row is already row 0 (set
-        // when it first took the focus), so Down would select row 1.
-        if (key->key() == Qt::Key_Down && SelectedRow() < 0 && lstResources->count() > 0) {
-            SelectRow(0);
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/main/platform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QSettings>
 
 #include <mutex>
@@ -84,10 +86,32 @@ void KeepFileDialogStateOutOfTheUsersSettings()
     });
 }
 
+// When a message box or file dialog closes, the window manager hands the
+// keyboard on by its own rules. Under openbox a tool window (the Add Levels
+// dialog, an editor) did not get it back: after a message over Add Levels no
+// window had it and Esc and Enter were lost, and after Ctrl+S in an editor it
+// went to the main window. The window that had it before gets it back, unless
+// it has gone, been hidden or disabled meanwhile.
+class KeyboardBack {
+public:
+    KeyboardBack() : window_(QApplication::activeWindow()) {}
+    ~KeyboardBack()
+    {
+        if (window_ && window_->isVisible() && window_->isEnabled() && QApplication::activeWindow() != window_)
+            window_->activateWindow();
+    }
+    KeyboardBack(const KeyboardBack&) = delete;
+    KeyboardBack& operator=(const KeyboardBack&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 class QtPlatform final : public Platform {
 public:
     Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons) override
     {
+        const KeyboardBack keyboardBack;
         QMessageBox box(ToQt(icon), title, QString(text).replace("\r\n", "\n"), QMessageBox::NoButton, parent);
         switch (buttons) {
         case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
@@ -106,6 +130,7 @@ public:
 
     std::optional<QString> ChooseFile(QWidget* parent, const FileRequest& r) override
     {
+        const KeyboardBack keyboardBack;
         const std::unique_ptr<QFileDialog> dlg = CreateFileDialog(parent, r);
         if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
             return std::nullopt;
