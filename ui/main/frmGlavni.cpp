@@ -12,10 +12,10 @@
 #include "ui/main/frmAddLevels.h"
 #include "ui/main/frmDescription.h"
 #include "ui/main/playcommands.h"
+#include "ui/main/rompick.h"
 #include "ui/main/twips.h"
 #include "ui/main/keyboard.h"
 
-#include "rom/levelreader.h"
 #include "rom/rompatcher.h"
 
 #include <QAction>
@@ -343,15 +343,10 @@ void frmGlavni::mnuFileDescription_Click()
 void frmGlavni::mnuFilePatch_Click()
 {
     CommitResourceEditor();
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".vb";
-    dlg.DialogTitle = "Patch ROM…";
-    dlg.Filter = "Virtual Boy ROM (*.vb)|*.vb";
-    dlg.FileName.clear();
-    if (!dlg.ShowOpen(this))
+    const std::optional<QString> rom = ChooseRomFile(this, "Patch ROM…");
+    if (!rom)
         return;
-    const PatchOutcome outcome = PatchRomFile(ProcessPatch(), dlg.FileName);
-    korvane::ShowMessage(this, outcome.message);
+    korvane::ShowMessage(this, PatchRomFile(ProcessPatch(), *rom).message);
 }
 
 void frmGlavni::mnuFileExit_Click()
@@ -520,19 +515,10 @@ void frmGlavni::mnuResourceAddLevels_Click()
         korvane::ShowMessage(this, ResourceLimitMessage());
         return;
     }
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".vb";
-    dlg.DialogTitle = "Add levels from ROM…";
-    dlg.Filter = "Virtual Boy ROM (*.vb)|*.vb";
-    dlg.FileName.clear();
-    if (!dlg.ShowOpen(this))
+    std::optional<std::vector<std::uint8_t>> image = ChooseRomImage(this, "Add levels from ROM…");
+    if (!image)
         return;
-    std::vector<std::uint8_t> image;
-    if (const auto refused = LoadRomImage(dlg.FileName, image)) {
-        korvane::ShowMessage(this, *refused);
-        return;
-    }
-    auto* chooser = new frmAddLevels(this, std::move(image));
+    auto* chooser = new frmAddLevels(this, std::move(*image));
     dialog_ = chooser;
     BeginDialog(chooser);
 }

@@ -237,4 +237,17 @@ ExtDialog& extDialog()
     return dialog;
 }
 
+std::optional<QString> ChooseFileAfresh(QWidget* parent, bool save, const QString& title, const QString& filter,
+                                        const QString& defaultExt)
+{
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = defaultExt;
+    dlg.DialogTitle = title;
+    dlg.Filter = filter;
+    dlg.FileName.clear();
+    if (!(save ? dlg.ShowSave(parent) : dlg.ShowOpen(parent)))
+        return std::nullopt;
+    return dlg.FileName;
+}
+
 } // namespace korvane
