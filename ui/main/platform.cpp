@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QMimeDatabase>
@@ -107,6 +109,24 @@ private:
     QPointer<QWidget> window_;
 };
 
+// Qt sizes a message box for its text and a title in Qt's own font; the
+// window manager draws the title in its own, often bold and larger, beside an
+// icon and three buttons. Under openbox a short message showed its title
+// "Success!" as "Suc…ss!". The box is kept wide enough for the title in bold
+// with room for about eight title-bar heights of icon, buttons and margins.
+void KeepRoomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int room = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class QtPlatform final : public Platform {
 public:
     Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons) override
@@ -120,6 +140,7 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
+        KeepRoomForTitle(box);
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
