@@ -8,12 +8,16 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -171,4 +175,58 @@ TEST_F(AddLevelsTest, TheEntryFollowsEditAfterASeparatorWithAnAccessKeyOfItsOwn)
         EXPECT_FALSE(keys.contains(key)) << c.toStdString();
         keys.insert(key);
     }
+}
+
+TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
+{
+    frmAddLevels* dlg = Choose(rom);
+    ASSERT_NE(dlg, nullptr);
+    QApplication::setActiveWindow(dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    dlg->lstLevels->selectAll(); // 46 levels of six kinds: over the limit
+
+    // The real message box, closed by the user's OK. Openbox then gave the
+    // keyboard to no window at all, as the dialog is a tool window and the
+    // disabled main window refuses it.
+    SetPlatform(nullptr);
+    bool shown = false;
+    QTimer::singleShot(50, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = true;
+            box->accept();
+            QCoreApplication::processEvents();
+            QApplication::setActiveWindow(nullptr);
+        }
+    });
+    dlg->cmdOK->click();
+    SetPlatform(&ui);
+    ASSERT_TRUE(shown);
+
+    QPointer<frmAddLevels> alive(dlg);
+    QTest::qWait(20);
+    ASSERT_EQ(QApplication::activeWindow(), dlg);
+    // Esc reaches it and cancels.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(main->lstResources->count(), 0);
+}
+
+TEST_F(AddLevelsTest, TheFirstDownInTheLevelListSelectsLevelZero)
+{
+    frmAddLevels* dlg = Choose(rom);
+    ASSERT_NE(dlg, nullptr);
+    QApplication::setActiveWindow(dlg);
+    dlg->lstLevels->setFocus(Qt::ShortcutFocusReason); // Alt+V
+    QTest::keyClick(dlg->lstLevels, Qt::Key_Down);
+    EXPECT_EQ(dlg->lstLevels->selectedItems(), QList<QListWidgetItem*>{dlg->lstLevels->item(0)});
+    EXPECT_TRUE(dlg->cmdOK->isEnabled());
+    QTest::keyClick(dlg->lstLevels, Qt::Key_Down);
+    EXPECT_EQ(dlg->lstLevels->selectedItems(), QList<QListWidgetItem*>{dlg->lstLevels->item(1)});
+
+    // With the frame left on level 5 and nothing selected, Down takes level 5.
+    dlg->lstLevels->setCurrentRow(5, QItemSelectionModel::NoUpdate);
+    dlg->lstLevels->clearSelection();
+    QTest::keyClick(dlg->lstLevels, Qt::Key_Down);
+    EXPECT_EQ(dlg->lstLevels->selectedItems(), QList<QListWidgetItem*>{dlg->lstLevels->item(5)});
 }

@@ -3,6 +3,7 @@
 #include "document/patch.h"
 #include "rom/levelreader.h"
 #include "ui/main/frmGlavni.h"
+#include "ui/main/keyboard.h"
 #include "ui/main/platform.h"
 #include "ui/main/twips.h"
 
@@ -33,6 +34,7 @@ frmAddLevels::frmAddLevels(frmGlavni* main, std::vector<std::uint8_t> image)
         lstLevels->addItem(QString("Level %1").arg(level));
     Place(lstLevels, 120, 420, 1500, 3360);
     lblLevels->setBuddy(lstLevels);
+    FirstDownSelectsFramedRow(lstLevels);
 
     // The Add dialog's captions and access keys for the same kinds.
     static const char* const captions[6] = {"Level &layout", "Level &password", "&Starting position",

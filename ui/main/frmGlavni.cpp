@@ -12,10 +12,10 @@
 #include "ui/main/frmAddLevels.h"
 #include "ui/main/frmDescription.h"
 #include "ui/main/playcommands.h"
+#include "ui/main/rompick.h"
 #include "ui/main/twips.h"
 #include "ui/main/keyboard.h"
 
-#include "rom/levelreader.h"
 #include "rom/rompatcher.h"
 
 #include <QAction>
@@ -76,6 +76,7 @@ frmGlavni::frmGlavni(QWidget* parent)
     lstResources->setSelectionMode(QAbstractItemView::SingleSelection);
     lstResources->installEventFilter(this);
     lstResources->viewport()->installEventFilter(this);
+    FirstDownSelectsFramedRow(lstResources);
     setCentralWidget(lstResources);
 
     QMenu* file = menuBar()->addMenu("&File");
@@ -342,15 +343,10 @@ void frmGlavni::mnuFileDescription_Click()
 void frmGlavni::mnuFilePatch_Click()
 {
     CommitResourceEditor();
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".vb";
-    dlg.DialogTitle = "Patch ROM…";
-    dlg.Filter = "Virtual Boy ROM (*.vb)|*.vb";
-    dlg.FileName.clear();
-    if (!dlg.ShowOpen(this))
+    const std::optional<QString> rom = ChooseRomFile(this, "Patch ROM…");
+    if (!rom)
         return;
-    const PatchOutcome outcome = PatchRomFile(ProcessPatch(), dlg.FileName);
-    korvane::ShowMessage(this, outcome.message);
+    korvane::ShowMessage(this, PatchRomFile(ProcessPatch(), *rom).message);
 }
 
 void frmGlavni::mnuFileExit_Click()
@@ -484,12 +480,6 @@ bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
             lstResources_KeyPress(13);
             return true;
         }
-        // With no row selected the list's current row is already row 0 (set
-        // when it first took the focus), so Down would select row 1.
-        if (key->key() == Qt::Key_Down && SelectedRow() < 0 && lstResources->count() > 0) {
-            SelectRow(0);
-            return true;
-        }
     }
     if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonPress) {
         // A click below the rows would clear the selection, and Edit and a
@@ -525,19 +515,10 @@ void frmGlavni::mnuResourceAddLevels_Click()
         korvane::ShowMessage(this, ResourceLimitMessage());
         return;
     }
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".vb";
-    dlg.DialogTitle = "Add levels from ROM…";
-    dlg.Filter = "Virtual Boy ROM (*.vb)|*.vb";
-    dlg.FileName.clear();
-    if (!dlg.ShowOpen(this))
+    std::optional<std::vector<std::uint8_t>> image = ChooseRomImage(this, "Add levels from ROM…");
+    if (!image)
         return;
-    std::vector<std::uint8_t> image;
-    if (const auto refused = LoadRomImage(dlg.FileName, image)) {
-        korvane::ShowMessage(this, *refused);
-        return;
-    }
-    auto* chooser = new frmAddLevels(this, std::move(image));
+    auto* chooser = new frmAddLevels(this, std::move(*image));
     dialog_ = chooser;
     BeginDialog(chooser);
 }

@@ -5,6 +5,8 @@
 #include "ui/main/modsplosno.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -111,7 +113,40 @@ private:
     }
 };
 
+class FirstDown : public QObject {
+public:
+    explicit FirstDown(QAbstractItemView* list) : QObject(list), list_(list) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Down || (key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)))
+            return false;
+        QItemSelectionModel* selection = list_->selectionModel();
+        QAbstractItemModel* model = list_->model();
+        if (!selection || !model || selection->hasSelection() || model->rowCount(list_->rootIndex()) == 0)
+            return false;
+        QModelIndex row = list_->currentIndex();
+        if (!row.isValid())
+            row = model->index(0, 0, list_->rootIndex());
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->scrollTo(row);
+        return true;
+    }
+
+private:
+    QAbstractItemView* list_;
+};
+
 } // namespace
+
+void FirstDownSelectsFramedRow(QAbstractItemView* list)
+{
+    if (list)
+        list->installEventFilter(new FirstDown(list));
+}
 
 void InstallKeyboardRules()
 {

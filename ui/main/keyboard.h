@@ -2,6 +2,7 @@
 // of what Qt does by itself.
 #pragma once
 
+class QAbstractItemView;
 class QWidget;
 
 namespace korvane {
@@ -25,5 +26,12 @@ void InstallKeyboardRules();
 // action. Call it when the window is created: actions added to the main
 // window later by other code are picked up by the next window.
 void InstallEverywhereShortcuts(QWidget* window);
+
+// In `list` with no row selected, the first Down selects the row with the
+// focus frame (the first row when there is none) instead of the row below it.
+// Qt puts the frame on the first row when the list takes the focus without
+// selecting it, so Down used to skip the first row (the main list after Open,
+// the level list of Add Levels from ROM).
+void FirstDownSelectsFramedRow(QAbstractItemView* list);
 
 } // namespace korvane

@@ -1,12 +1,16 @@
 #include "ui/main/platform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QSettings>
 
 #include <mutex>
@@ -84,10 +88,50 @@ void KeepFileDialogStateOutOfTheUsersSettings()
     });
 }
 
+// When a message box or file dialog closes, the window manager hands the
+// keyboard on by its own rules. Under openbox a tool window (the Add Levels
+// dialog, an editor) did not get it back: after a message over Add Levels no
+// window had it and Esc and Enter were lost, and after Ctrl+S in an editor it
+// went to the main window. The window that had it before gets it back, unless
+// it has gone, been hidden or disabled meanwhile.
+class KeyboardBack {
+public:
+    KeyboardBack() : window_(QApplication::activeWindow()) {}
+    ~KeyboardBack()
+    {
+        if (window_ && window_->isVisible() && window_->isEnabled() && QApplication::activeWindow() != window_)
+            window_->activateWindow();
+    }
+    KeyboardBack(const KeyboardBack&) = delete;
+    KeyboardBack& operator=(const KeyboardBack&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+// Qt sizes a message box for its text and a title in Qt's own font; the
+// window manager draws the title in its own, often bold and larger, beside an
+// icon and three buttons. Under openbox a short message showed its title
+// "Success!" as "Suc…ss!". The box is kept wide enough for the title in bold
+// with room for about eight title-bar heights of icon, buttons and margins.
+void KeepRoomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int room = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class QtPlatform final : public Platform {
 public:
     Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons) override
     {
+        const KeyboardBack keyboardBack;
         QMessageBox box(ToQt(icon), title, QString(text).replace("\r\n", "\n"), QMessageBox::NoButton, parent);
         switch (buttons) {
         case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
@@ -96,6 +140,7 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
+        KeepRoomForTitle(box);
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
@@ -106,6 +151,7 @@ public:
 
     std::optional<QString> ChooseFile(QWidget* parent, const FileRequest& r) override
     {
+        const KeyboardBack keyboardBack;
         const std::unique_ptr<QFileDialog> dlg = CreateFileDialog(parent, r);
         if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
             return std::nullopt;
@@ -210,6 +256,19 @@ ExtDialog& extDialog()
 {
     static ExtDialog dialog;
     return dialog;
+}
+
+std::optional<QString> ChooseFileAfresh(QWidget* parent, bool save, const QString& title, const QString& filter,
+                                        const QString& defaultExt)
+{
+    ExtDialog& dlg = extDialog();
+    dlg.DefaultExt = defaultExt;
+    dlg.DialogTitle = title;
+    dlg.Filter = filter;
+    dlg.FileName.clear();
+    if (!(save ? dlg.ShowSave(parent) : dlg.ShowOpen(parent)))
+        return std::nullopt;
+    return dlg.FileName;
 }
 
 } // namespace korvane

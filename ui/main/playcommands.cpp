@@ -6,6 +6,7 @@
 #include "ui/main/frmGlavni.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
+#include "ui/main/rompick.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,7 +19,7 @@ namespace korvane {
 
 namespace {
 
-constexpr auto RomFilter = "Virtual Boy ROM (*.vb)|*.vb";
+constexpr auto CleanRomTitle = "Choose the clean ROM…";
 constexpr const char* EmulatorVariable = "KORVANE_EMULATOR";
 constexpr const char* DefaultEmulator = "mednafen";
 constexpr const char* CantTestPlay = "Can't test-play";
@@ -127,72 +128,43 @@ PlayCommands* PlayCommands::Of(frmGlavni* main)
     return new PlayCommands(main);
 }
 
-bool PlayCommands::ChooseRom(QString& path)
-{
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".vb";
-    dlg.DialogTitle = "Choose the clean ROM…";
-    dlg.Filter = RomFilter;
-    dlg.FileName.clear();
-    if (!dlg.ShowOpen(main_))
-        return false;
-    path = dlg.FileName;
-    return true;
-}
-
 void PlayCommands::mnuFilePatchCopy_Click()
 {
     CommitResourceEditor();
-    QString rom;
-    if (!ChooseRom(rom))
+    const std::optional<QString> rom = ChooseRomFile(main_, CleanRomTitle);
+    if (!rom)
         return;
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".vb";
-    dlg.DialogTitle = "Save patched copy as…";
-    dlg.Filter = RomFilter;
-    dlg.FileName.clear();
-    if (!dlg.ShowSave(main_))
+    const std::optional<QString> out = ChooseFileAfresh(main_, true, "Save patched copy as…", RomFilter, ".vb");
+    if (!out)
         return;
-    ShowMessage(main_, PatchRomCopy(ProcessPatch(), rom, dlg.FileName, main_->PatchPath).message);
+    ShowMessage(main_, PatchRomCopy(ProcessPatch(), *rom, *out, main_->PatchPath).message);
 }
 
 void PlayCommands::mnuFileExport_Click()
 {
     CommitResourceEditor();
-    QString rom;
-    if (!ChooseRom(rom))
+    const std::optional<QString> rom = ChooseRomFile(main_, CleanRomTitle);
+    if (!rom)
         return;
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".ips";
-    dlg.DialogTitle = "Export IPS/BPS…";
-    dlg.Filter = "IPS patch (*.ips)|*.ips|BPS patch (*.bps)|*.bps";
-    dlg.FileName.clear();
-    if (!dlg.ShowSave(main_))
+    const std::optional<QString> out =
+        ChooseFileAfresh(main_, true, "Export IPS/BPS…", "IPS patch (*.ips)|*.ips|BPS patch (*.bps)|*.bps", ".ips");
+    if (!out)
         return;
     // The dialog gives the chosen type as the name's extension.
-    const PatchFormat format = dlg.FileName.endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps
-                                                                                                : PatchFormat::Ips;
-    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), rom, dlg.FileName, format).message);
+    const PatchFormat format =
+        out->endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps : PatchFormat::Ips;
+    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), *rom, *out, format).message);
 }
 
 bool PlayCommands::LoadCleanRom()
 {
     if (cleanRom_)
         return true;
-    QString path;
-    if (!ChooseRom(path))
-        return false;
-    std::vector<std::uint8_t> image;
-    if (auto stop = ReadRomImage(path, image)) {
-        ShowMessage(main_, *stop);
-        return false;
-    }
     // A wrong ROM is not kept: the next test-play asks again.
-    if (!IsOmbrelaneImage(image)) {
-        ShowMessage(main_, msg::RomNotOmbrelane);
+    QString path;
+    cleanRom_ = ChooseRomImage(main_, CleanRomTitle, &path);
+    if (!cleanRom_)
         return false;
-    }
-    cleanRom_ = std::move(image);
     cleanRomName_ = QFileInfo(path).fileName();
     return true;
 }
@@ -251,12 +223,9 @@ void PlayCommands::mnuResourceSavePng_Click()
                                    "Save Layout as PNG", Icon::Information});
         return;
     }
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".png";
-    dlg.DialogTitle = "Save layout as PNG…";
-    dlg.Filter = "PNG image (*.png)|*.png";
-    dlg.FileName.clear();
-    if (!dlg.ShowSave(main_))
+    const std::optional<QString> out =
+        ChooseFileAfresh(main_, true, "Save layout as PNG…", "PNG image (*.png)|*.png", ".png");
+    if (!out)
         return;
     // What the layout editor shows: its grid and lamps as now set, and the
     // level's start and monsters from the patch.
@@ -264,7 +233,7 @@ void PlayCommands::mnuResourceSavePng_Click()
     const std::size_t cells = std::min<std::size_t>(r.Data.size(), static_cast<std::size_t>(std::max<int>(r.Length, 0)));
     const QImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index),
                                       PictureOptions{1, ShowGrid, ShowLamps});
-    if (auto failure = SavePng(image, dlg.FileName, "Can't save picture"))
+    if (auto failure = SavePng(image, *out, "Can't save picture"))
         ShowMessage(main_, *failure);
 }
 

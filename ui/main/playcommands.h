@@ -37,8 +37,6 @@ public:
     QString TestPlayFolder() const { return temp_ ? temp_->path() : QString(); }
 
 private:
-    // Asks for a ROM with the shared file dialog; false on cancel.
-    bool ChooseRom(QString& path);
     bool LoadCleanRom();
 
     frmGlavni* main_;
