@@ -1,5 +1,6 @@
 // Patch a Copy, Export IPS/BPS, Test-play and Save Layout as PNG, driven
 // through the main window's menu entries.
+#include "document/patchfile.h"
 #include "harness.h"
 
 #include "../core/rom_test_support.h"
@@ -284,6 +285,19 @@ TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
     const Bytes bps = ReadFile(Path("level.bps"));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bps.data()), 4), "BPS1");
     EXPECT_EQ(ReadFile(rom), clean);
+
+    // Neither command writes over the open patch's own file.
+    const QString saved = Path("level.orl");
+    ASSERT_FALSE(SavePatchFile(ProcessPatch(), saved));
+    const Bytes patchBytes = ReadFile(saved);
+    main->PatchPath = saved;
+    for (const char* command : {"mnuFilePatchCopy", "mnuFileExport"}) {
+        SCOPED_TRACE(command);
+        ui.files = {rom, saved};
+        Trigger(command);
+        EXPECT_TRUE(ui.messages.back().text.contains("Nothing was written.")) << ui.messages.back().text.toStdString();
+        EXPECT_EQ(ReadFile(saved), patchBytes);
+    }
 }
 
 TEST_F(PlayTest, SavedPictureIsWhatTheLayoutEditorShows)

@@ -153,7 +153,7 @@ void PlayCommands::mnuFileExport_Click()
     // The dialog gives the chosen type as the name's extension.
     const PatchFormat format =
         out->endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps : PatchFormat::Ips;
-    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), *rom, *out, format).message);
+    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), *rom, *out, format, main_->PatchPath).message);
 }
 
 bool PlayCommands::LoadCleanRom()
