@@ -136,7 +136,8 @@ int ExportBps(const CommandLine& cl)
     Patch patch;
     if (!Load(cl.positional[0], patch))
         return 1;
-    return Finish(ExportPatchForRom(patch, Arg(cl.positional[1]), Arg(cl.positional[2]), PatchFormat::Bps));
+    return Finish(ExportPatchForRom(patch, Arg(cl.positional[1]), Arg(cl.positional[2]), PatchFormat::Bps,
+                                    Arg(cl.positional[0])));
 }
 
 // The picture options of render and render-rom; false after a usage error.

@@ -148,7 +148,7 @@ PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QStr
 }
 
 PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const QString& outPath,
-                               PatchFormat format)
+                               PatchFormat format, const QString& patchPath)
 {
     std::vector<std::uint8_t> original, patched;
     if (auto stop = PatchedPair(patch, romPath, original, patched))
@@ -157,6 +157,12 @@ PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const
     if (SameFile(outPath, romPath))
         return PatchOutcome{false, Message{"The " + name + " file would replace the ROM it is made from. Nothing was "
                                            "written.",
+                                           ExportTitle(format), Icon::Error}};
+    // The open patch's own file once took the export: the patch was lost
+    // with a success message.
+    if (SameFile(outPath, patchPath))
+        return PatchOutcome{false, Message{"The " + name + " file would replace the patch it is made from. Nothing "
+                                           "was written.",
                                            ExportTitle(format), Icon::Error}};
     if (patched == original)
         return PatchOutcome{false, msg::NothingToExport};

@@ -49,10 +49,11 @@ PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QStr
 
 // The change the patch makes to the image at `romPath`, as an IPS or BPS file
 // at `outPath`. Refused, with nothing written, like Patch ROM, when the output
-// would replace the ROM, and with msg::NothingToExport when the patch leaves
-// that ROM as it is (a ROM patched already, say).
+// would replace the ROM or the patch file at `patchPath` (when given), and
+// with msg::NothingToExport when the patch leaves that ROM as it is (a ROM
+// patched already, say).
 PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const QString& outPath,
-                               PatchFormat format);
+                               PatchFormat format, const QString& patchPath = {});
 
 // msg::NothingToExport when the patch applies to the image at `romPath` and
 // changes none of its bytes; nothing otherwise, refusals included, which

@@ -248,10 +248,18 @@ protected:
             if (Chance(10))
                 return Path("clean.vb");
             if (Chance(10) && !main->PatchPath.isEmpty())
-                return main->PatchPath;
+                return Chance(50) ? main->PatchPath
+                                  : QFileInfo(main->PatchPath).dir().filePath("emu/../"
+                                                                              + QFileInfo(main->PatchPath).fileName());
             return Path(Chance(90) ? "copy.vb" : "no folder/copy.vb");
         }
         if (r.title == "Export IPS/BPS…") {
+            // Now and then the ROM itself or the open patch, under another
+            // spelling: both refused.
+            if (Chance(5))
+                return Path("emu/../clean.vb");
+            if (Chance(5) && !main->PatchPath.isEmpty())
+                return QFileInfo(main->PatchPath).dir().filePath("emu/../" + QFileInfo(main->PatchPath).fileName());
             const QString names[] = {"out.ips", "out.bps", "OUT.BPS", "no folder/out.ips"};
             return Path(names[Pick(4)]);
         }
@@ -838,7 +846,7 @@ protected:
         } else if (Said("BPS file written.")) {
             ASSERT_TRUE(out.endsWith(".bps", Qt::CaseInsensitive));
             ASSERT_EQ(ReadFile(out).left(4), "BPS1");
-        } else if (!out.isEmpty()) {
+        } else if (out.endsWith(".ips") || out.endsWith(".bps", Qt::CaseInsensitive)) {
             ASSERT_FALSE(QFileInfo::exists(out)) << "a refused export wrote a file";
         }
     }

@@ -172,7 +172,7 @@ void PlayCommands::mnuFileExport_Click()
     // The dialog gives the chosen type as the name's extension.
     const PatchFormat format = dlg.FileName.endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps
                                                                                                 : PatchFormat::Ips;
-    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), rom, dlg.FileName, format).message);
+    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), rom, dlg.FileName, format, main_->PatchPath).message);
 }
 
 bool PlayCommands::LoadCleanRom()
