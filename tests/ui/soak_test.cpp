@@ -415,11 +415,30 @@ protected:
         if (!dlg)
             return;
         dlg->optKind[Pick(7)]->click();
+        if (Chance(15))
+            CommandKeyInDialog(dlg);
         switch (Pick(4)) {
         case 0: dlg->cmdCancel->click(); break;
         case 1: QTest::keyClick(dlg, Qt::Key_Escape); break;
         default: dlg->cmdOK->click(); break;
         }
+    }
+
+    // A command's key pressed while a dialog is up does nothing behind it.
+    void CommandKeyInDialog(QWidget* dlg)
+    {
+        const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                     QKeySequence(Qt::Key_F5),            QKeySequence(Qt::CTRL | Qt::Key_N),
+                                     QKeySequence(Qt::CTRL | Qt::Key_S),  QKeySequence(Qt::Key_Delete)};
+        const QKeySequence key = keys[Pick(6)];
+        Note("  " + key.toString().toStdString() + " in the dialog");
+        const QByteArray bytes = Serialized(ProcessPatch());
+        const QString path = main->PatchPath;
+        QApplication::setActiveWindow(dlg);
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : dlg, key);
+        ASSERT_EQ(main->OpenDialog(), dlg);
+        ASSERT_EQ(Serialized(ProcessPatch()), bytes) << "a key in the dialog changed the patch";
+        ASSERT_EQ(main->PatchPath, path);
     }
 
     void EditDescription()
@@ -769,6 +788,8 @@ protected:
         for (std::size_t k = 0; k < LevelKinds.size(); ++k)
             if (dlg->chkKind[k]->isChecked())
                 kinds.push_back(LevelKinds[k]);
+        if (Chance(15))
+            CommandKeyInDialog(dlg);
         switch (Pick(6)) {
         case 0: dlg->cmdCancel->click(); break;
         case 1: QTest::keyClick(dlg, Qt::Key_Escape); break;
@@ -872,7 +893,12 @@ protected:
         const bool missing = Chance(10);
         if (missing)
             qputenv("KORVANE_EMULATOR", Path("emu/none.sh").toUtf8());
-        if (Chance(30)) {
+        QWidget* editor = Editor();
+        if (Chance(15) && editor && editor->isEnabled()) {
+            // F5 works from the editor too, after what was typed there.
+            QApplication::setActiveWindow(editor);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_F5);
+        } else if (Chance(30)) {
             QApplication::setActiveWindow(main.get());
             main->lstResources->setFocus();
             QTest::keyClick(main->lstResources, Qt::Key_F5);
