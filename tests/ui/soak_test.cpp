@@ -17,6 +17,7 @@
 #include "rom/rompatcher.h"
 #include "tests/core/level_test_support.h"
 #include "ui/editors/editorfactory.h"
+#include "ui/editors/frmIPS.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/frmAdd.h"
@@ -183,7 +184,7 @@ protected:
     std::deque<std::string> recent; // the last actions, for the failure report
     int saves = 0, reopens = 0, withEditor = 0;
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
-        plays = 0, pictures = 0, drops = 0, editorChecks = 0;
+        plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0;
     Bytes clean;   // clean.vb, which nothing may change
     Bytes levels;  // levels.vb, a ROM whose every level reads
     QByteArray savedEmulator;
@@ -957,6 +958,19 @@ protected:
     // it; anything else is refused before it is let go.
     void Drop()
     {
+        if (Chance(30)) {
+            // On an IPS resource's editor, opened first when need be.
+            QList<int> rows;
+            for (int n = 1; n <= ProcessPatch().ResourceCount(); ++n)
+                if (ProcessPatch().Res(n).Kind == IpsPatch)
+                    rows << n - 1;
+            if (!qobject_cast<frmIPS*>(Editor()) && !rows.isEmpty()) {
+                main->SelectRow(rows[Pick(static_cast<int>(rows.size()))]);
+                main->mnuResourceEdit_Click();
+            }
+            if (auto* ips = qobject_cast<frmIPS*>(Editor()))
+                return DropOnIpsEditor(ips);
+        }
         const QString names[] = {"s0.orl", "s1.orl", "s2.orl", "garbage.orl", "missing.orl", "in.ips", "clean.vb"};
         const QString path = Path(names[Pick(7)]);
         Note("  dropped " + QFileInfo(path).fileName().toStdString());
@@ -966,6 +980,23 @@ protected:
         ASSERT_EQ(taken, wanted);
         if (taken && main->PatchPath == path && !ProcessPatch().Modified && Titles().isEmpty()) {
             ASSERT_EQ(Serialized(ProcessPatch()), ReadFile(path));
+        }
+    }
+
+    // An IPS file dropped on the IPS editor is imported as Import does.
+    void DropOnIpsEditor(frmIPS* editor)
+    {
+        const QString names[] = {"in.ips", "e.ips", "s0.orl"};
+        const QString path = Path(names[Pick(3)]);
+        Note("  dropped " + QFileInfo(path).fileName().toStdString() + " on the IPS editor");
+        const int n = CurrentResource;
+        const bool wanted = path.endsWith(".ips") && QFileInfo(path).isFile() && editor->isEnabled();
+        const bool taken = DropFile(Chance(50) ? static_cast<QWidget*>(editor->cmdImport) : editor, path);
+        ++ipsDrops;
+        ASSERT_EQ(taken, wanted);
+        if (taken && path.endsWith("in.ips") && Refusals().isEmpty()) {
+            // Everything between "PATCH" and the last three bytes, as Import takes it.
+            ASSERT_EQ(ProcessPatch().Res(n).Length, ReadFile(path).size() - 8) << "the dropped IPS file's body";
         }
     }
 
@@ -1014,7 +1045,8 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
               << "[ soak     ] " << undos << " undo, " << redos << " redo, " << backToSaved << " times back to the saved state ("
               << savedOutOfReach << " out of reach), " << editorChecks << " editors checked, " << levelAdds
               << " level additions, " << copies << " copies, " << exports << " exports, " << plays << " test-plays, "
-              << pictures << " pictures, " << drops << " drops\n";
+              << pictures << " pictures, " << drops << " drops on the main window, " << ipsDrops
+              << " on the IPS editor\n";
     EXPECT_GT(saves, 0);
     EXPECT_GT(backToSaved, 0);
 }
