@@ -140,6 +140,21 @@ TEST_F(RomCopyTest, ExportsOfNoChangeWarnAndWriteNothing)
     EXPECT_EQ(ReadFile(rom), clean);
 }
 
+TEST_F(RomCopyTest, ExportsRefuseToReplaceThePatchTheyAreMadeFrom)
+{
+    const Bytes patchBytes = ReadFile(patchPath);
+    // The same file under another spelling is the same file.
+    const QString again = QFileInfo(patchPath).dir().filePath("./" + QFileInfo(patchPath).fileName());
+    for (const char* command : {"export-ips", "export-bps"}) {
+        SCOPED_TRACE(command);
+        const CliRun r = Cli({command, patchPath, rom, again});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("file would replace the patch it is made from. Nothing was written."), std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFile(patchPath), patchBytes);
+    }
+}
+
 TEST_F(RomCopyTest, ExportIpsMatchesApply)
 {
     const QString out = Path("level.ips");

@@ -300,6 +300,29 @@ TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
     }
 }
 
+TEST_F(PlayTest, ExportDoesNotReplaceTheOpenPatchsFile)
+{
+    const int layout = Add(LevelLayout, 1);
+    ProcessPatch().Res(layout).set(0, 5);
+    // The name's type picks the format, so a patch saved under a .bps name
+    // is refused as a BPS file would be.
+    for (const char* name : {"level.orl", "level.bps"}) {
+        SCOPED_TRACE(name);
+        const QString patchFile = Path(name);
+        ui.files = {patchFile};
+        ASSERT_TRUE(main->mnuFileSaveas_Click());
+        const Bytes saved = ReadFile(patchFile);
+        ui.files = {rom, patchFile};
+        Trigger("mnuFileExport");
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, QString("The %1 file would replace the patch it is made from. Nothing was written.")
+                                           .arg(QString(name).endsWith("bps") ? "BPS" : "IPS"));
+        EXPECT_EQ(ui.messages[0].icon, Icon::Error);
+        EXPECT_EQ(ReadFile(patchFile), saved);
+        ui.messages.clear();
+    }
+}
+
 TEST_F(PlayTest, SavedPictureIsWhatTheLayoutEditorShows)
 {
     const int layout = Add(LevelLayout, 2);

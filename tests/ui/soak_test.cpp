@@ -1,38 +1,63 @@
 // A random-input soak of the real main window, dialogs and editors: menu
 // commands with random answers, painting, typing, keys, adding and removing
-// resources and monsters, and saving and reopening. After every save the file
-// holds the document, and reopening it gives the same document back.
+// resources and monsters, undo and redo, levels added from a ROM, patched
+// copies, exports, test-play, pictures, dropped files, and saving and
+// reopening. After every save the file holds the document, and reopening it
+// gives the same document back. Now and then every step back to the last
+// saved or opened state is undone: that gives exactly the saved bytes, and
+// redoing them gives the document back.
 //
 // KORVANE_SOAK_ACTIONS sets the number of actions (a short run by default;
 // `make soak` runs a long one), KORVANE_SOAK_SEED the seed.
 #include "harness.h"
 
+#include "document/history.h"
 #include "document/patchfile.h"
+#include "rom/levelreader.h"
+#include "rom/rompatcher.h"
+#include "tests/core/level_test_support.h"
+#include "ui/editors/editorfactory.h"
+#include "ui/editors/frmIPS.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/dialogs.h"
 #include "ui/main/frmAdd.h"
+#include "ui/main/frmAddLevels.h"
 #include "ui/main/frmDescription.h"
 #include "ui/main/frmGlavni.h"
+#include "ui/main/playcommands.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -75,6 +100,82 @@ QByteArray Serialized(const Patch& p)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+// Drags one file over the window as a file manager does and lets go. Returns
+// whether the window took it; the command the drop queued has then run.
+bool DropFile(QWidget* over, const QString& path)
+{
+    QWindow* handle = over->window()->windowHandle();
+    if (!handle)
+        return false;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = over->mapTo(over->window(), over->rect().center());
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    const bool taken = enter.isAccepted() && move.isAccepted();
+    if (taken) {
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &drop);
+    } else {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return taken;
+}
+
+// What an editor shows: the texts of its enabled boxes (when asked), its list
+// rows, the options chosen, its labels and its picture.
+std::string Shown(QWidget* editor, bool boxes)
+{
+    QStringList parts;
+    for (QLineEdit* box : editor->findChildren<QLineEdit*>())
+        if (boxes && box->isEnabled())
+            parts << box->objectName() + "=" + box->text();
+    for (QListWidget* list : editor->findChildren<QListWidget*>()) {
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows << list->item(i)->text();
+        parts << list->objectName() + "=" + rows.join('|');
+    }
+    for (QAbstractButton* b : editor->findChildren<QAbstractButton*>())
+        if (b->isCheckable() && b->isChecked() && b->isEnabled())
+            parts << b->objectName();
+    for (QLabel* label : editor->findChildren<QLabel*>())
+        if (label->buddy() == nullptr)
+            parts << label->text();
+    if (QWidget* pic = editor->findChild<QWidget*>("picLayout")) {
+        const QImage image = pic->grab().toImage();
+        parts << QCryptographicHash::hash(QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Md5)
+                     .toHex();
+    }
+    return parts.join(", ").toStdString();
+}
+
+// Stands in for the emulator: writes down its arguments and keeps a copy of
+// the image it was given, then says it is done.
+void WriteStandInEmulator(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile f(QDir(folder).filePath("emu.sh"));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write("#!/bin/sh\n"
+            "here=\"$(dirname \"$0\")\"\n"
+            ": > \"$here/args.part\"\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/args.part\"; done\n"
+            "eval last=\\${$#}\n"
+            "cp \"$last\" \"$here/image.vb\"\n"
+            "mv \"$here/args.part\" \"$here/args.txt\"\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 class Soak : public ::testing::Test, public Platform {
 protected:
     std::mt19937 rng;
@@ -82,6 +183,16 @@ protected:
     std::unique_ptr<frmGlavni> main;
     std::deque<std::string> recent; // the last actions, for the failure report
     int saves = 0, reopens = 0, withEditor = 0;
+    int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
+        plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0;
+    Bytes clean;   // clean.vb, which nothing may change
+    Bytes levels;  // levels.vb, a ROM whose every level reads
+    QByteArray savedEmulator;
+    bool hadEmulator = false;
+    // During one action: the messages shown, and the file chosen in each
+    // dialog by its title (empty: cancelled).
+    std::vector<std::pair<QString, QString>> shown;
+    std::map<QString, QString> chosen;
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     bool Chance(int percent) { return Pick(100) < percent; }
@@ -94,9 +205,10 @@ protected:
     }
 
     // --- the user's answers ------------------------------------------------
-    Answer Ask(QWidget*, const QString&, const QString& title, Icon, Buttons buttons) override
+    Answer Ask(QWidget*, const QString& text, const QString& title, Icon, Buttons buttons) override
     {
         Note("  message: " + title.toStdString());
+        shown.emplace_back(title, text);
         switch (buttons) {
         case Buttons::Ok: return Answer::Ok;
         case Buttons::YesNo: return Chance(50) ? Answer::Yes : Answer::No;
@@ -108,6 +220,12 @@ protected:
     std::optional<QString> ChooseFile(QWidget*, const FileRequest& r) override
     {
         Note("  file dialog: " + r.title.toStdString());
+        const std::optional<QString> path = Choose(r);
+        chosen[r.title] = path.value_or(QString());
+        return path;
+    }
+    std::optional<QString> Choose(const FileRequest& r)
+    {
         if (Chance(15))
             return std::nullopt;
         if (r.title == "Open patch…") {
@@ -120,6 +238,34 @@ protected:
             return Path(Chance(80) ? "game.vb" : "short.vb");
         if (r.title == "Import IPS…")
             return Path(Chance(70) ? "in.ips" : "e.ips");
+        if (r.title == "Add levels from ROM…") {
+            const QString roms[] = {"levels.vb", "levels.vb", "levels.vb", "game.vb", "short.vb"};
+            return Path(roms[Pick(5)]);
+        }
+        if (r.title == "Choose the clean ROM…")
+            return Path(Chance(85) ? "clean.vb" : "short.vb");
+        if (r.title == "Save patched copy as…") {
+            // Now and then the ROM itself or the open patch: both refused.
+            if (Chance(10))
+                return Path("clean.vb");
+            if (Chance(10) && !main->PatchPath.isEmpty())
+                return Chance(50) ? main->PatchPath
+                                  : QFileInfo(main->PatchPath).dir().filePath("emu/../"
+                                                                              + QFileInfo(main->PatchPath).fileName());
+            return Path(Chance(90) ? "copy.vb" : "no folder/copy.vb");
+        }
+        if (r.title == "Export IPS/BPS…") {
+            // Now and then the ROM itself or the open patch, under another
+            // spelling: both refused.
+            if (Chance(5))
+                return Path("emu/../clean.vb");
+            if (Chance(5) && !main->PatchPath.isEmpty())
+                return QFileInfo(main->PatchPath).dir().filePath("emu/../" + QFileInfo(main->PatchPath).fileName());
+            const QString names[] = {"out.ips", "out.bps", "OUT.BPS", "no folder/out.ips"};
+            return Path(names[Pick(4)]);
+        }
+        if (r.title == "Save layout as PNG…")
+            return Path(Chance(90) ? "level.png" : "no folder/level.png");
         return Path("e.ips");
     }
 
@@ -135,6 +281,14 @@ protected:
         WriteFile(Path("short.vb"), QByteArray(1000, '\0'));
         WriteFile(Path("garbage.orl"), QByteArray("ORL\0\0\0\x05\x01", 8));
         WriteFile(Path("in.ips"), QByteArray("PATCH\x01\x02\x03\x00\x02\xAA\xBB" "EOF", 16));
+        clean = romtest::Rom();
+        romtest::WriteFile(Path("clean.vb"), clean);
+        levels = romtest::GameRom();
+        romtest::WriteFile(Path("levels.vb"), levels);
+        WriteStandInEmulator(Path("emu"));
+        hadEmulator = qEnvironmentVariableIsSet("KORVANE_EMULATOR");
+        savedEmulator = qgetenv("KORVANE_EMULATOR");
+        qputenv("KORVANE_EMULATOR", Path("emu/emu.sh").toUtf8());
         StartProgram();
     }
     void TearDown() override
@@ -142,6 +296,10 @@ protected:
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetPlatform(nullptr);
+        if (hadEmulator)
+            qputenv("KORVANE_EMULATOR", savedEmulator);
+        else
+            qunsetenv("KORVANE_EMULATOR");
     }
 
     void StartProgram()
@@ -157,7 +315,8 @@ protected:
     void Step()
     {
         using Action = std::pair<const char*, std::function<void()>>;
-        static const int weights[] = {6, 3, 4, 2, 3, 2, 6, 3, 5, 1, 1, 30, 8, 6, 4, 4, 3};
+        static const int weights[] = {6, 3, 4, 2, 3, 2, 6, 3, 5, 1, 1, 30, 8, 6, 4, 4, 3,
+                                      6, 4, 5, 3, 1, 1, 1, 1, 2};
         const Action actions[] = {
             {"add", [&] { AddResource(); }},
             {"remove", [&] { SelectRandomRow(); main->mnuResourceRemove_Click(); }},
@@ -176,6 +335,15 @@ protected:
             {"list keys", [&] { ListKeys(); }},
             {"switch window", [&] { SwitchWindow(); }},
             {"readme", [&] { main->mnuHelpReadme_Click(); }},
+            {"undo", [&] { UndoOrRedo(true); }},
+            {"redo", [&] { UndoOrRedo(false); }},
+            {"undo keys", [&] { UndoKeys(); }},
+            {"add levels", [&] { AddLevels(); }},
+            {"patch a copy", [&] { PatchACopy(); }},
+            {"export", [&] { Export(); }},
+            {"test-play", [&] { TestPlay(); }},
+            {"save png", [&] { SavePng(); }},
+            {"drop", [&] { Drop(); }},
         };
         static_assert(std::size(weights) == std::size(actions));
         std::discrete_distribution<int> which(std::begin(weights), std::end(weights));
@@ -183,8 +351,47 @@ protected:
         Note(a.first);
         if (ActiveEditor())
             ++withEditor;
+        shown.clear();
+        chosen.clear();
         a.second();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QAction* Action(const char* name)
+    {
+        auto* action = main->findChild<QAction*>(name);
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+    // The titles of the messages this action showed.
+    QStringList Titles() const
+    {
+        QStringList out;
+        for (const auto& m : shown)
+            out << m.first;
+        return out;
+    }
+    // The same, but for the editor's commit step's own warnings, which come
+    // before any command.
+    QStringList Refusals() const
+    {
+        QStringList out = Titles();
+        out.removeAll("Invalid index");
+        out.removeAll("Invalid value");
+        return out;
+    }
+    bool Said(const QString& text) const
+    {
+        return std::any_of(shown.begin(), shown.end(), [&](const auto& m) { return m.second == text; });
+    }
+    // The clean ROM with the open patch applied, as every command of the
+    // loop should write it.
+    std::optional<Bytes> Patched()
+    {
+        Bytes image = clean;
+        if (!PatchImage(ProcessPatch(), image).ok)
+            return std::nullopt;
+        return image;
     }
 
     void SelectRandomRow()
@@ -209,11 +416,30 @@ protected:
         if (!dlg)
             return;
         dlg->optKind[Pick(7)]->click();
+        if (Chance(15))
+            CommandKeyInDialog(dlg);
         switch (Pick(4)) {
         case 0: dlg->cmdCancel->click(); break;
         case 1: QTest::keyClick(dlg, Qt::Key_Escape); break;
         default: dlg->cmdOK->click(); break;
         }
+    }
+
+    // A command's key pressed while a dialog is up does nothing behind it.
+    void CommandKeyInDialog(QWidget* dlg)
+    {
+        const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                     QKeySequence(Qt::Key_F5),            QKeySequence(Qt::CTRL | Qt::Key_N),
+                                     QKeySequence(Qt::CTRL | Qt::Key_S),  QKeySequence(Qt::Key_Delete)};
+        const QKeySequence key = keys[Pick(6)];
+        Note("  " + key.toString().toStdString() + " in the dialog");
+        const QByteArray bytes = Serialized(ProcessPatch());
+        const QString path = main->PatchPath;
+        QApplication::setActiveWindow(dlg);
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : dlg, key);
+        ASSERT_EQ(main->OpenDialog(), dlg);
+        ASSERT_EQ(Serialized(ProcessPatch()), bytes) << "a key in the dialog changed the patch";
+        ASSERT_EQ(main->PatchPath, path);
     }
 
     void EditDescription()
@@ -249,9 +475,11 @@ protected:
 
     void Exit()
     {
+        const QString copies = PlayCommands::Of(main.get())->TestPlayFolder();
         if (main->close()) {
             Note("  program ended; started again");
             main.reset();
+            ASSERT_TRUE(copies.isEmpty() || !QFileInfo::exists(copies)) << "the test-play copies were left";
             StartProgram();
         }
     }
@@ -359,6 +587,419 @@ protected:
         QApplication::setActiveWindow(windows[Pick(3)]);
     }
 
+    // --- undo and redo ---------------------------------------------------------
+    // The open editor and its resource as they stand, to tell afterwards
+    // whether an undo or redo changed what the editor shows.
+    struct EditorState {
+        QPointer<QWidget> editor;
+        Resource resource;
+    };
+    EditorState EditorNow()
+    {
+        EditorState s;
+        if (ActiveEditor() && CurrentResource >= 1 && CurrentResource <= ProcessPatch().ResourceCount()) {
+            s.editor = ActiveEditor();
+            s.resource = ProcessPatch().Res(CurrentResource);
+        }
+        return s;
+    }
+
+    // The open editor is the one for its resource's kind and shows what
+    // filling it again would show. Its boxes are compared only when its
+    // resource changed since `before`: until then they may hold a committed
+    // value as it was typed ("07", "12x").
+    void CheckEditorShowsItsResource(const EditorState& before, bool boxesKnown = true)
+    {
+        ResourceEditor* editor = ActiveEditor();
+        if (!editor || HasFailure())
+            return;
+        ++editorChecks;
+        ASSERT_GE(CurrentResource, 1);
+        ASSERT_LE(CurrentResource, ProcessPatch().ResourceCount());
+        const Resource& r = ProcessPatch().Res(CurrentResource);
+        {
+            std::unique_ptr<ResourceEditor> fresh(CreateResourceEditor(r.Kind));
+            ASSERT_NE(fresh, nullptr);
+            ASSERT_STREQ(editor->metaObject()->className(), fresh->metaObject()->className())
+                << "the editor is not the one for resource " << CurrentResource;
+        }
+        const bool boxes = boxesKnown && !(before.editor == editor && before.resource == r);
+        const QByteArray bytes = Serialized(ProcessPatch());
+        const bool modified = ProcessPatch().Modified;
+        const std::size_t steps = ProcessHistory().StepCount();
+        const bool open = ProcessHistory().IsOpen();
+        const std::string shownNow = Shown(editor, boxes);
+        editor->Refill();
+        ASSERT_EQ(Shown(editor, boxes), shownNow) << "the editor does not show resource " << CurrentResource;
+        ASSERT_EQ(Serialized(ProcessPatch()), bytes) << "filling the editor again changed the patch";
+        ASSERT_EQ(ProcessHistory().StepCount(), steps);
+        ASSERT_EQ(ProcessHistory().IsOpen(), open);
+        // Filling runs the change handlers, which mark the patch.
+        ProcessPatch().Modified = modified;
+    }
+
+    // Edit ▸ Undo or Redo: from the menu as the user opens it, or the command.
+    void UndoOrRedo(bool undo)
+    {
+        CommitResourceEditor();
+        const EditorState before = EditorNow();
+        QAction* action = Action(undo ? "mnuEditUndo" : "mnuEditRedo");
+        ASSERT_NE(action, nullptr);
+        if (Chance(50)) {
+            auto* menu = main->findChild<QMenu*>("mnuEdit");
+            ASSERT_NE(menu, nullptr);
+            QMetaObject::invokeMethod(menu, "aboutToShow");
+            const bool can = undo ? ProcessHistory().CanUndo() : ProcessHistory().CanRedo();
+            ASSERT_EQ(action->isEnabled(), can) << action->text().toStdString();
+            if (action->isEnabled())
+                action->trigger();
+        } else if (undo) {
+            main->mnuEditUndo_Click();
+        } else {
+            main->mnuEditRedo_Click();
+        }
+        ++(undo ? undos : redos);
+        CheckEditorShowsItsResource(before);
+    }
+
+    // Ctrl+Z, Ctrl+Y or Ctrl+Shift+Z in the main window's list, or in an
+    // editor's box just typed into.
+    void UndoKeys()
+    {
+        const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+        const QKeySequence key = keys[Pick(3)];
+        Note("  " + key.toString().toStdString());
+        QWidget* editor = Editor();
+        if (editor && editor->isEnabled() && Chance(60)) {
+            const EditorState before = EditorNow();
+            QApplication::setActiveWindow(editor);
+            QList<QLineEdit*> boxes;
+            for (QLineEdit* box : editor->findChildren<QLineEdit*>())
+                if (box->isEnabled() && box->isVisibleTo(editor))
+                    boxes << box;
+            QWidget* target = editor;
+            if (!boxes.isEmpty()) {
+                QLineEdit* box = boxes[Pick(static_cast<int>(boxes.size()))];
+                Note("  typed into " + box->objectName().toStdString());
+                static const char* const texts[] = {"3", "12", "45", "46", "x", "200", "0"};
+                box->setFocus();
+                if (Chance(60))
+                    box->selectAll();
+                TypeText(box, QString::fromLatin1(texts[Pick(7)]));
+                target = box;
+            }
+            QTest::keySequence(target, key);
+            // What was typed was committed by the key as it stood.
+            CheckEditorShowsItsResource(before, false);
+        } else {
+            QApplication::setActiveWindow(main.get());
+            CommitResourceEditor();
+            const EditorState before = EditorNow();
+            main->lstResources->setFocus();
+            QTest::keySequence(main->lstResources, key);
+            CheckEditorShowsItsResource(before);
+        }
+    }
+
+    // The bytes of the state last saved or opened: the file, or an empty
+    // patch for an untitled one.
+    QByteArray SavedBytes() const
+    {
+        return main->PatchPath.isEmpty() ? Serialized(Patch()) : ReadFile(main->PatchPath);
+    }
+
+    // Undo (or redo) every step back to the saved state, compare, and come
+    // back to where the user was.
+    void CheckBackToSaved()
+    {
+        CommitResourceEditor();
+        ProcessHistory().End();
+        if (HasFailure())
+            return;
+        History& h = ProcessHistory();
+        const QByteArray now = Serialized(ProcessPatch());
+        const EditorState before = EditorNow();
+        int undone = 0, redone = 0;
+        while (!h.AtSavedState() && h.CanUndo()) {
+            main->mnuEditUndo_Click();
+            ++undone;
+        }
+        if (!h.AtSavedState()) {
+            // The saved state lies ahead: the user had undone past it.
+            for (; undone > 0; --undone)
+                main->mnuEditRedo_Click();
+            while (!h.AtSavedState() && h.CanRedo()) {
+                main->mnuEditRedo_Click();
+                ++redone;
+            }
+        }
+        Note("  back to the saved state: " + std::to_string(undone) + " undone, " + std::to_string(redone) + " redone");
+        const bool moved = undone + redone > 0;
+        if (h.AtSavedState()) {
+            ++backToSaved;
+            ASSERT_EQ(Serialized(ProcessPatch()), SavedBytes()) << "at the saved state the patch differs from it";
+            // Without an undo or redo, a click that stored what was there
+            // already may have marked the patch, as every edit does.
+            if (moved) {
+                ASSERT_FALSE(ProcessPatch().Modified) << "undone to the saved state";
+            }
+            CheckInvariants();
+            CheckEditorShowsItsResource(before);
+        } else {
+            // A step kept after undoing past the save drops the steps that led
+            // to it, as does a full history its oldest: the patch then stays
+            // marked whatever is undone.
+            ++savedOutOfReach;
+            ASSERT_TRUE(ProcessPatch().Modified);
+        }
+        for (; undone > 0; --undone)
+            main->mnuEditRedo_Click();
+        for (; redone > 0; --redone)
+            main->mnuEditUndo_Click();
+        ASSERT_EQ(Serialized(ProcessPatch()), now) << "redone, the patch is not what it was";
+        if (moved) {
+            ASSERT_EQ(ProcessPatch().Modified, !h.AtSavedState());
+        }
+    }
+
+    // --- levels from a ROM ----------------------------------------------------
+    void AddLevels()
+    {
+        const int before = ProcessPatch().ResourceCount();
+        if (Chance(50))
+            Action("mnuResourceAddLevels")->trigger();
+        else
+            main->mnuResourceAddLevels_Click();
+        QPointer<frmAddLevels> dlg = qobject_cast<frmAddLevels*>(main->OpenDialog());
+        if (!dlg) {
+            ASSERT_EQ(ProcessPatch().ResourceCount(), before);
+            return;
+        }
+        for (int i = Pick(5); i > 0; --i)
+            dlg->lstLevels->item(Pick(LevelCount))->setSelected(true);
+        for (QCheckBox* c : dlg->chkKind)
+            if (Chance(20))
+                c->setChecked(!c->isChecked());
+        std::vector<int> chosenLevels;
+        for (int row = 0; row < LevelCount; ++row)
+            if (dlg->lstLevels->item(row)->isSelected())
+                chosenLevels.push_back(row);
+        std::vector<std::uint8_t> kinds;
+        for (std::size_t k = 0; k < LevelKinds.size(); ++k)
+            if (dlg->chkKind[k]->isChecked())
+                kinds.push_back(LevelKinds[k]);
+        if (Chance(15))
+            CommandKeyInDialog(dlg);
+        switch (Pick(6)) {
+        case 0: dlg->cmdCancel->click(); break;
+        case 1: QTest::keyClick(dlg, Qt::Key_Escape); break;
+        default: dlg->cmdOK->click(); break;
+        }
+        // Refused (the limit, a level that does not read) or nothing chosen:
+        // the user gives up.
+        if (dlg && main->OpenDialog() == dlg)
+            dlg->cmdCancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int added = ProcessPatch().ResourceCount() - before;
+        if (added == 0)
+            return;
+        ++levelAdds;
+        ASSERT_EQ(static_cast<std::size_t>(added), chosenLevels.size() * kinds.size());
+        const Bytes image = romtest::ReadFile(chosen["Add levels from ROM…"]);
+        int n = before;
+        for (int level : chosenLevels)
+            for (std::uint8_t kind : kinds) {
+                ReadResult r = ReadLevelResource(image, level, kind);
+                ASSERT_TRUE(std::holds_alternative<Resource>(r));
+                ASSERT_EQ(ProcessPatch().Res(++n), std::get<Resource>(r)) << "level " << level << " kind " << int(kind);
+            }
+        ASSERT_EQ(main->SelectedRow(), n - 1);
+        ASSERT_TRUE(ProcessPatch().Modified);
+    }
+
+    // --- the play and share commands --------------------------------------------
+    // The clean ROM is never written, nor the open patch's file.
+    void CheckFilesKept(const QByteArray& patchFile)
+    {
+        ASSERT_EQ(romtest::ReadFile(Path("clean.vb")), clean) << "the clean ROM changed";
+        if (!main->PatchPath.isEmpty()) {
+            ASSERT_EQ(ReadFile(main->PatchPath), patchFile) << "the patch file changed";
+        }
+    }
+    void Run(const char* entry, void (PlayCommands::*command)())
+    {
+        if (Chance(50))
+            Action(entry)->trigger();
+        else
+            (PlayCommands::Of(main.get())->*command)();
+    }
+
+    void PatchACopy()
+    {
+        QFile::remove(Path("copy.vb"));
+        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadFile(main->PatchPath);
+        Run("mnuFilePatchCopy", &PlayCommands::mnuFilePatchCopy_Click);
+        ++copies;
+        CheckFilesKept(patchFile);
+        const QString out = chosen["Save patched copy as…"];
+        if (Said("ROM patched successfully.")) {
+            ASSERT_EQ(chosen["Choose the clean ROM…"], Path("clean.vb"));
+            const std::optional<Bytes> expected = Patched();
+            ASSERT_TRUE(expected.has_value());
+            ASSERT_EQ(romtest::ReadFile(out), *expected) << "the copy";
+        } else if (out == Path("copy.vb")) {
+            ASSERT_FALSE(QFileInfo::exists(out)) << "a refused or failed copy left a file";
+        }
+    }
+
+    void Export()
+    {
+        for (const char* name : {"out.ips", "out.bps", "OUT.BPS"})
+            QFile::remove(Path(name));
+        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadFile(main->PatchPath);
+        Run("mnuFileExport", &PlayCommands::mnuFileExport_Click);
+        ++exports;
+        CheckFilesKept(patchFile);
+        const QString out = chosen["Export IPS/BPS…"];
+        if (Said("IPS file written.")) {
+            ASSERT_TRUE(out.endsWith(".ips"));
+            ASSERT_EQ(romtest::ApplyIpsFile(clean, romtest::ReadFile(out)), Patched()) << "the exported IPS";
+        } else if (Said("BPS file written.")) {
+            ASSERT_TRUE(out.endsWith(".bps", Qt::CaseInsensitive));
+            ASSERT_EQ(ReadFile(out).left(4), "BPS1");
+        } else if (out.endsWith(".ips") || out.endsWith(".bps", Qt::CaseInsensitive)) {
+            ASSERT_FALSE(QFileInfo::exists(out)) << "a refused export wrote a file";
+        }
+    }
+
+    // The stand-in emulator's arguments once it has run, or nothing.
+    QStringList EmulatorRun()
+    {
+        const QString args = Path("emu/args.txt");
+        for (int waited = 0; waited < 10000 && !QFileInfo::exists(args); waited += 5)
+            QTest::qWait(5);
+        QFile f(args);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList out = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        f.remove();
+        return out;
+    }
+
+    void TestPlay()
+    {
+        QFile::remove(Path("emu/args.txt"));
+        QFile::remove(Path("emu/image.vb"));
+        const bool missing = Chance(10);
+        if (missing)
+            qputenv("KORVANE_EMULATOR", Path("emu/none.sh").toUtf8());
+        QWidget* editor = Editor();
+        if (Chance(15) && editor && editor->isEnabled()) {
+            // F5 works from the editor too, after what was typed there.
+            QApplication::setActiveWindow(editor);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_F5);
+        } else if (Chance(30)) {
+            QApplication::setActiveWindow(main.get());
+            main->lstResources->setFocus();
+            QTest::keyClick(main->lstResources, Qt::Key_F5);
+        } else {
+            Run("mnuFileTestPlay", &PlayCommands::mnuFileTestPlay_Click);
+        }
+        qputenv("KORVANE_EMULATOR", Path("emu/emu.sh").toUtf8());
+        ++plays;
+        ASSERT_EQ(romtest::ReadFile(Path("clean.vb")), clean) << "the clean ROM changed";
+        if (missing) {
+            ASSERT_EQ(Refusals(), QStringList{"Can't test-play"});
+            return;
+        }
+        const auto asked = chosen.find("Choose the clean ROM…");
+        if (!Refusals().isEmpty() || (asked != chosen.end() && asked->second.isEmpty()))
+            return; // refused or cancelled
+        // The patch as the command found it: while the emulator starts, a
+        // change of the active window may run an editor's commit step.
+        const std::optional<Bytes> expected = Patched();
+        const QStringList args = EmulatorRun();
+        ASSERT_EQ(args.size(), 1) << "the emulator did not run";
+        ASSERT_TRUE(args[0].startsWith(PlayCommands::Of(main.get())->TestPlayFolder()));
+        ASSERT_TRUE(expected.has_value());
+        const Bytes given = romtest::ReadFile(Path("emu/image.vb"));
+        ASSERT_EQ(given.size(), expected->size());
+        const auto differ = std::mismatch(given.begin(), given.end(), expected->begin());
+        ASSERT_TRUE(differ.first == given.end())
+            << "the emulator's image differs at " << std::hex << (differ.first - given.begin());
+    }
+
+    void SavePng()
+    {
+        QFile::remove(Path("level.png"));
+        QList<int> layouts;
+        for (int n = 1; n <= ProcessPatch().ResourceCount(); ++n)
+            if (ProcessPatch().Res(n).Kind == LevelLayout)
+                layouts << n - 1;
+        if (!layouts.isEmpty() && Chance(70))
+            main->SelectRow(layouts[Pick(static_cast<int>(layouts.size()))]);
+        else if (Chance(50))
+            SelectRandomRow();
+        Run("mnuResourceSavePng", &PlayCommands::mnuResourceSavePng_Click);
+        const QString out = chosen["Save layout as PNG…"];
+        if (out.isEmpty())
+            return;
+        if (Refusals().isEmpty()) {
+            ++pictures;
+            ASSERT_EQ(ProcessPatch().Res(main->SelectedRow() + 1).Kind, LevelLayout);
+            ASSERT_EQ(QImage(out).size(), QSize(384, 384));
+        } else {
+            ASSERT_FALSE(QFileInfo::exists(out)) << "a failed save left a picture";
+        }
+    }
+
+    // A file dropped on the main window: a patch file opens as Open opens
+    // it; anything else is refused before it is let go.
+    void Drop()
+    {
+        if (Chance(30)) {
+            // On an IPS resource's editor, opened first when need be.
+            QList<int> rows;
+            for (int n = 1; n <= ProcessPatch().ResourceCount(); ++n)
+                if (ProcessPatch().Res(n).Kind == IpsPatch)
+                    rows << n - 1;
+            if (!qobject_cast<frmIPS*>(Editor()) && !rows.isEmpty()) {
+                main->SelectRow(rows[Pick(static_cast<int>(rows.size()))]);
+                main->mnuResourceEdit_Click();
+            }
+            if (auto* ips = qobject_cast<frmIPS*>(Editor()))
+                return DropOnIpsEditor(ips);
+        }
+        const QString names[] = {"s0.orl", "s1.orl", "s2.orl", "garbage.orl", "missing.orl", "in.ips", "clean.vb"};
+        const QString path = Path(names[Pick(7)]);
+        Note("  dropped " + QFileInfo(path).fileName().toStdString());
+        const bool wanted = path.endsWith(".orl") && QFileInfo(path).isFile();
+        const bool taken = DropFile(Chance(50) ? static_cast<QWidget*>(main->lstResources) : main.get(), path);
+        ++drops;
+        ASSERT_EQ(taken, wanted);
+        if (taken && main->PatchPath == path && !ProcessPatch().Modified && Titles().isEmpty()) {
+            ASSERT_EQ(Serialized(ProcessPatch()), ReadFile(path));
+        }
+    }
+
+    // An IPS file dropped on the IPS editor is imported as Import does.
+    void DropOnIpsEditor(frmIPS* editor)
+    {
+        const QString names[] = {"in.ips", "e.ips", "s0.orl"};
+        const QString path = Path(names[Pick(3)]);
+        Note("  dropped " + QFileInfo(path).fileName().toStdString() + " on the IPS editor");
+        const int n = CurrentResource;
+        const bool wanted = path.endsWith(".ips") && QFileInfo(path).isFile() && editor->isEnabled();
+        const bool taken = DropFile(Chance(50) ? static_cast<QWidget*>(editor->cmdImport) : editor, path);
+        ++ipsDrops;
+        ASSERT_EQ(taken, wanted);
+        if (taken && path.endsWith("in.ips") && Refusals().isEmpty()) {
+            // Everything between "PATCH" and the last three bytes, as Import takes it.
+            ASSERT_EQ(ProcessPatch().Res(n).Length, ReadFile(path).size() - 8) << "the dropped IPS file's body";
+        }
+    }
+
     // What holds after every action.
     void CheckInvariants()
     {
@@ -389,6 +1030,8 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
         Step();
         if (!HasFailure())
             CheckInvariants();
+        if (!HasFailure() && (Chance(3) || i == actions - 1))
+            CheckBackToSaved();
         if (HasFailure()) {
             std::ostringstream log;
             for (const std::string& s : recent)
@@ -398,8 +1041,14 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
         }
     }
     std::cout << "[ soak     ] seed " << seed << ", " << actions << " actions, " << saves << " saves, " << reopens
-              << " reopened, " << withEditor << " with an editor open\n";
+              << " reopened, " << withEditor << " with an editor open\n"
+              << "[ soak     ] " << undos << " undo, " << redos << " redo, " << backToSaved << " times back to the saved state ("
+              << savedOutOfReach << " out of reach), " << editorChecks << " editors checked, " << levelAdds
+              << " level additions, " << copies << " copies, " << exports << " exports, " << plays << " test-plays, "
+              << pictures << " pictures, " << drops << " drops on the main window, " << ipsDrops
+              << " on the IPS editor\n";
     EXPECT_GT(saves, 0);
+    EXPECT_GT(backToSaved, 0);
 }
 
 } // namespace
