@@ -30,7 +30,6 @@ using namespace korvane::test;
 
 namespace {
 
-constexpr Qt::DropActions FileManagerActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
 std::unique_ptr<QMimeData> Files(const QStringList& paths)
 {
@@ -40,36 +39,6 @@ std::unique_ptr<QMimeData> Files(const QStringList& paths)
         urls << QUrl::fromLocalFile(p);
     data->setUrls(urls);
     return data;
-}
-
-// Drags the data over the widget's centre and lets go there. Returns whether
-// the window took the drag; the drop and whatever it queued have then run.
-bool DragAndDrop(QWidget* over, const QMimeData& data, Qt::DropActions actions = FileManagerActions)
-{
-    QWidget* window = over->window();
-    QWindow* handle = window->windowHandle();
-    EXPECT_NE(handle, nullptr);
-    if (!handle)
-        return false;
-    const QPoint at = over->mapTo(window, over->rect().center());
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &enter);
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &move);
-    const bool taken = enter.isAccepted() && move.isAccepted();
-    if (taken) {
-        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
-        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(handle, &drop);
-        EXPECT_TRUE(drop.isAccepted());
-        // Never a move: the file manager would delete the user's file.
-        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
-    } else {
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(handle, &leave);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    return taken;
 }
 
 struct Refused {

@@ -4,6 +4,10 @@
 #include "ui/main/frmAdd.h"
 
 #include <QCoreApplication>
+#include <QWindow>
+#include <QDropEvent>
+#include <QDragEnterEvent>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -160,6 +164,51 @@ QByteArray IpsEditorFixture::Body() const
 {
     const Resource& r = ProcessPatch().Res(1);
     return QByteArray(reinterpret_cast<const char*>(r.Data.data()), r.Length);
+}
+
+bool DragAndDrop(QWidget* over, const QMimeData& data, Qt::DropActions actions)
+{
+    QWidget* window = over->window();
+    QWindow* handle = window->windowHandle();
+    EXPECT_NE(handle, nullptr);
+    if (!handle)
+        return false;
+    const QPoint at = over->mapTo(window, over->rect().center());
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    const bool taken = enter.isAccepted() && move.isAccepted();
+    if (taken) {
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        // Never a move: the file manager would delete the user's file.
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    } else {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return taken;
+}
+
+void WriteStandInEmulator(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile f(QDir(folder).filePath("emu.sh"));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write("#!/bin/sh\n"
+            "here=\"$(dirname \"$0\")\"\n"
+            ": > \"$here/args.part\"\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/args.part\"; done\n"
+            "eval last=\\${$#}\n"
+            "cp \"$last\" \"$here/image.vb\"\n"
+            "mv \"$here/args.part\" \"$here/args.txt\"\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace korvane::test

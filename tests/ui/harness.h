@@ -10,6 +10,7 @@
 #include "ui/main/platform.h"
 
 #include <QListWidget>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -110,5 +111,18 @@ public:
 protected:
     void SetUp() override;
 };
+
+// Drags the data over the widget's centre, as a file manager does (offering
+// copy, move and link), and lets go there. Returns whether the window took
+// the drag; the drop and whatever it queued have then run. A drop that is
+// taken must be a copy: a move would have the file manager delete the
+// user's file.
+inline constexpr Qt::DropActions FileManagerActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+bool DragAndDrop(QWidget* over, const QMimeData& data, Qt::DropActions actions = FileManagerActions);
+
+// Stands in for the emulator in `folder`/emu.sh: writes its arguments to
+// args.txt, one a line, and copies the image it was given (its last
+// argument) to image.vb.
+void WriteStandInEmulator(const QString& folder);
 
 } // namespace korvane::test

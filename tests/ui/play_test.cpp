@@ -95,19 +95,8 @@ class StandInEmulator {
 public:
     explicit StandInEmulator(const QString& folder) : folder_(folder)
     {
-        QDir().mkpath(folder);
+        WriteStandInEmulator(folder);
         const QString script = QDir(folder).filePath("emu.sh");
-        QFile f(script);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n"
-                "here=\"$(dirname \"$0\")\"\n"
-                ": > \"$here/args.part\"\n"
-                "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/args.part\"; done\n"
-                "eval last=\\${$#}\n"
-                "cp \"$last\" \"$here/image.vb\"\n"
-                "mv \"$here/args.part\" \"$here/args.txt\"\n");
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // Double quotes, as QProcess::splitCommand reads them.
         command = '"' + script.toUtf8() + "\" --vb.flag \"two words\"";
     }

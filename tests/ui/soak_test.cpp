@@ -63,6 +63,8 @@
 #include <sstream>
 
 using namespace korvane;
+using korvane::test::DragAndDrop;
+using korvane::test::WriteStandInEmulator;
 
 namespace {
 
@@ -106,27 +108,9 @@ using Bytes = std::vector<std::uint8_t>;
 // whether the window took it; the command the drop queued has then run.
 bool DropFile(QWidget* over, const QString& path)
 {
-    QWindow* handle = over->window()->windowHandle();
-    if (!handle)
-        return false;
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
-    const QPoint at = over->mapTo(over->window(), over->rect().center());
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &enter);
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &move);
-    const bool taken = enter.isAccepted() && move.isAccepted();
-    if (taken) {
-        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(handle, &drop);
-    } else {
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(handle, &leave);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    return taken;
+    return DragAndDrop(over, data);
 }
 
 // What an editor shows: the texts of its enabled boxes (when asked), its list
@@ -155,25 +139,6 @@ std::string Shown(QWidget* editor, bool boxes)
                      .toHex();
     }
     return parts.join(", ").toStdString();
-}
-
-// Stands in for the emulator: writes down its arguments and keeps a copy of
-// the image it was given, then says it is done.
-void WriteStandInEmulator(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath("emu.sh"));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write("#!/bin/sh\n"
-            "here=\"$(dirname \"$0\")\"\n"
-            ": > \"$here/args.part\"\n"
-            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/args.part\"; done\n"
-            "eval last=\\${$#}\n"
-            "cp \"$last\" \"$here/image.vb\"\n"
-            "mv \"$here/args.part\" \"$here/args.txt\"\n");
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 class Soak : public ::testing::Test, public Platform {
