@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -99,6 +100,9 @@ void BM_ReadWrite1MiB(benchmark::State& state)
         file.seek(0);
         if (file.write(reinterpret_cast<const char*>(buf.data()), RomSize) != static_cast<qint64>(RomSize))
             std::abort();
+        // As durable as Patch ROM, which waits for the disk before it reports.
+        if (::fdatasync(file.handle()) != 0)
+            std::abort();
         file.close();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * RomSize);
@@ -121,6 +125,8 @@ void BM_ReadWrite1MiBFreshBuffer(benchmark::State& state)
         buf[0x1234] ^= 1;
         file.seek(0);
         if (file.write(buf.get(), RomSize) != static_cast<qint64>(RomSize))
+            std::abort();
+        if (::fdatasync(file.handle()) != 0)
             std::abort();
         file.close();
     }

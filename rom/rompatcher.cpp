@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <sys/uio.h>
@@ -496,6 +497,16 @@ PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector
     }
     if (auto failure = WritePieces(device, pieces))
         return PatchOutcome{false, SystemFailure(kPartlyPatched, *failure), true};
+    // "ROM patched successfully." is a promise that the bytes are on the
+    // disk, as a saved patch is: a write error the system only finds while
+    // writing its cache back (a full or failing disk) surfaces here instead
+    // of after the success message. A device that cannot sync (EINVAL) has
+    // nothing to wait for.
+    if (auto* file = qobject_cast<QFileDevice*>(&device); file && file->handle() >= 0) {
+        if (::fdatasync(file->handle()) != 0 && errno != EINVAL && errno != EROFS)
+            return PatchOutcome{false, SystemFailure(kPartlyPatched, QString::fromLocal8Bit(std::strerror(errno))),
+                                true};
+    }
     return PatchOutcome{true, msg::RomPatched};
 }
 
