@@ -6,8 +6,8 @@
 #include "rom/levelreader.h"
 #include "rom/romdiff.h"
 #include "rom/rompatcher.h"
-#include "tests/core/level_test_support.h"
-#include "tests/support/clitest.h"
+#include "support/leveltest.h"
+#include "support/clitest.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

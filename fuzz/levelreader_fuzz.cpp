@@ -10,7 +10,7 @@
 #include "rom/levelreader.h"
 #include "rom/romdiff.h"
 #include "rom/rompatcher.h"
-#include "tests/core/level_test_support.h"
+#include "support/leveltest.h"
 
 #include <cstdint>
 #include <cstdlib>

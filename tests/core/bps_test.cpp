@@ -1,7 +1,7 @@
 #include "rom/bps.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
-#include "rom_test_support.h"
+#include "support/romtest.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

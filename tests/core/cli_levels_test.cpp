@@ -1,7 +1,7 @@
 #include "document/patchfile.h"
 #include "rom/levelreader.h"
-#include "level_test_support.h"
 #include "support/clitest.h"
+#include "support/leveltest.h"
 
 #include <QFile>
 #include <QTemporaryDir>

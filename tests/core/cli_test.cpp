@@ -1,7 +1,7 @@
 #include "document/patchfile.h"
 #include "rom/rompatcher.h"
-#include "rom_test_support.h"
 #include "support/clitest.h"
+#include "support/romtest.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,7 +5,7 @@
 #include "rom/ips.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
-#include "rom_test_support.h"
+#include "support/romtest.h"
 
 #include <QDir>
 #include <QFile>

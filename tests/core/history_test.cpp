@@ -1,11 +1,13 @@
 #include "document/history.h"
 #include "document/resourceops.h"
+#include "support/romtest.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace korvane;
+using romtest::SameContent;
 
 namespace {
 
@@ -26,11 +28,6 @@ Patch Sample()
     spare.Data = {1, 0, 0, 4, 5, 0xEE};
     p.AppendRaw(spare);
     return p;
-}
-
-bool SameContent(const Patch& a, const Patch& b)
-{
-    return a.Description == b.Description && a.Resources() == b.Resources();
 }
 
 } // namespace

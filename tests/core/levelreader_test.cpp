@@ -1,7 +1,7 @@
 #include "rom/levelreader.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
-#include "level_test_support.h"
+#include "support/leveltest.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "document/patchfile.h"
 #include "render/levelpicture.h"
-#include "level_test_support.h"
 #include "rom/rompatcher.h"
 #include "support/clitest.h"
+#include "support/leveltest.h"
 
 #include <QImage>
 #include <QTemporaryDir>

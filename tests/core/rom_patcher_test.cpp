@@ -1,6 +1,6 @@
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
-#include "rom_test_support.h"
+#include "support/romtest.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "document/patchfile.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
-#include "rom_test_support.h"
 #include "support/clitest.h"
+#include "support/romtest.h"
 
 #include <QDir>
 #include <QFileInfo>

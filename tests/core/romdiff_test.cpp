@@ -1,7 +1,7 @@
 #include "rom/levelreader.h"
 #include "rom/romdiff.h"
 #include "rom/rompatcher.h"
-#include "level_test_support.h"
+#include "support/leveltest.h"
 
 #include <functional>
 #include <gtest/gtest.h>

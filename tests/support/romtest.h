@@ -55,6 +55,14 @@ inline korvane::Patch MakePatch(std::initializer_list<korvane::Resource> resourc
     return p;
 }
 
+// Whether two patches hold the same document: the description and every
+// resource, byte for byte. What undo and redo must give back, for the
+// history's own tests and for those that drive it through the windows.
+inline bool SameContent(const korvane::Patch& a, const korvane::Patch& b)
+{
+    return a.Description == b.Description && a.Resources() == b.Resources();
+}
+
 // The largest patch the format holds: 255 resources of 32767 bytes and the
 // longest description, about 8 MB.
 inline korvane::Patch LargestPatch()

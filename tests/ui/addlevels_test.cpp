@@ -2,7 +2,7 @@
 #include "harness.h"
 
 #include "rom/levelreader.h"
-#include "tests/core/level_test_support.h"
+#include "support/leveltest.h"
 #include "ui/main/frmAddLevels.h"
 #include "ui/main/frmGlavni.h"
 

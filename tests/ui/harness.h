@@ -69,6 +69,10 @@ void FlushDeletes();
 // Puts `bytes` into the file at `path`, replacing what it held.
 void WriteAll(const QString& path, const QByteArray& bytes);
 
+// What the file at `path` holds; empty when it cannot be read, so that a
+// missing file fails the comparison it is used in.
+QByteArray ReadAll(const QString& path);
+
 // The text of every row of the list, in order.
 QStringList Rows(const QListWidget* list);
 

@@ -3,9 +3,9 @@
 #include "document/patchfile.h"
 #include "harness.h"
 
-#include "../core/rom_test_support.h"
 #include "render/levelpicture.h"
 #include "rom/rompatcher.h"
+#include "support/romtest.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/frmGlavni.h"
 #include "ui/main/playcommands.h"

@@ -15,7 +15,7 @@
 #include "document/patchfile.h"
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
-#include "tests/core/level_test_support.h"
+#include "support/leveltest.h"
 #include "ui/editors/editorfactory.h"
 #include "ui/editors/frmIPS.h"
 #include "ui/editors/resourceeditor.h"
@@ -64,22 +64,11 @@
 
 using namespace korvane;
 using korvane::test::DragAndDrop;
+using korvane::test::ReadAll;
+using korvane::test::WriteAll;
 using korvane::test::WriteStandInEmulator;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
 
 // Key presses carrying each character (QTest's own only know ASCII).
 void TypeText(QWidget* w, const QString& text)
@@ -242,10 +231,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QByteArray rom(0x100000, '\0');
         rom.replace(0xFFDF9, 6, "2KWQTE");
-        WriteFile(Path("game.vb"), rom);
-        WriteFile(Path("short.vb"), QByteArray(1000, '\0'));
-        WriteFile(Path("garbage.orl"), QByteArray("ORL\0\0\0\x05\x01", 8));
-        WriteFile(Path("in.ips"), QByteArray("PATCH\x01\x02\x03\x00\x02\xAA\xBB" "EOF", 16));
+        WriteAll(Path("game.vb"), rom);
+        WriteAll(Path("short.vb"), QByteArray(1000, '\0'));
+        WriteAll(Path("garbage.orl"), QByteArray("ORL\0\0\0\x05\x01", 8));
+        WriteAll(Path("in.ips"), QByteArray("PATCH\x01\x02\x03\x00\x02\xAA\xBB" "EOF", 16));
         clean = romtest::Rom();
         romtest::WriteFile(Path("clean.vb"), clean);
         levels = romtest::GameRom();
@@ -458,7 +447,7 @@ protected:
             return;
         ++saves;
         const QString path = main->PatchPath;
-        const QByteArray written = ReadFile(path);
+        const QByteArray written = ReadAll(path);
         ASSERT_EQ(written, Serialized(ProcessPatch())) << "the file differs from the document";
         ASSERT_FALSE(ProcessPatch().Modified);
         if (Chance(50))
@@ -671,7 +660,7 @@ protected:
     // patch for an untitled one.
     QByteArray SavedBytes() const
     {
-        return main->PatchPath.isEmpty() ? Serialized(Patch()) : ReadFile(main->PatchPath);
+        return main->PatchPath.isEmpty() ? Serialized(Patch()) : ReadAll(main->PatchPath);
     }
 
     // Undo (or redo) every step back to the saved state, compare, and come
@@ -789,7 +778,7 @@ protected:
     {
         ASSERT_EQ(romtest::ReadFile(Path("clean.vb")), clean) << "the clean ROM changed";
         if (!main->PatchPath.isEmpty()) {
-            ASSERT_EQ(ReadFile(main->PatchPath), patchFile) << "the patch file changed";
+            ASSERT_EQ(ReadAll(main->PatchPath), patchFile) << "the patch file changed";
         }
     }
     void Run(const char* entry, void (PlayCommands::*command)())
@@ -803,7 +792,7 @@ protected:
     void PatchACopy()
     {
         QFile::remove(Path("copy.vb"));
-        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadFile(main->PatchPath);
+        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadAll(main->PatchPath);
         Run("mnuFilePatchCopy", &PlayCommands::mnuFilePatchCopy_Click);
         ++copies;
         CheckFilesKept(patchFile);
@@ -822,7 +811,7 @@ protected:
     {
         for (const char* name : {"out.ips", "out.bps", "OUT.BPS"})
             QFile::remove(Path(name));
-        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadFile(main->PatchPath);
+        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadAll(main->PatchPath);
         Run("mnuFileExport", &PlayCommands::mnuFileExport_Click);
         ++exports;
         CheckFilesKept(patchFile);
@@ -832,7 +821,7 @@ protected:
             ASSERT_EQ(romtest::ApplyIpsFile(clean, romtest::ReadFile(out)), Patched()) << "the exported IPS";
         } else if (Said("BPS file written.")) {
             ASSERT_TRUE(out.endsWith(".bps", Qt::CaseInsensitive));
-            ASSERT_EQ(ReadFile(out).left(4), "BPS1");
+            ASSERT_EQ(ReadAll(out).left(4), "BPS1");
         } else if (out.endsWith(".ips") || out.endsWith(".bps", Qt::CaseInsensitive)) {
             ASSERT_FALSE(QFileInfo::exists(out)) << "a refused export wrote a file";
         }
@@ -944,7 +933,7 @@ protected:
         ++drops;
         ASSERT_EQ(taken, wanted);
         if (taken && main->PatchPath == path && !ProcessPatch().Modified && Titles().isEmpty()) {
-            ASSERT_EQ(Serialized(ProcessPatch()), ReadFile(path));
+            ASSERT_EQ(Serialized(ProcessPatch()), ReadAll(path));
         }
     }
 
@@ -961,7 +950,7 @@ protected:
         ASSERT_EQ(taken, wanted);
         if (taken && path.endsWith("in.ips") && Refusals().isEmpty()) {
             // Everything between "PATCH" and the last three bytes, as Import takes it.
-            ASSERT_EQ(ProcessPatch().Res(n).Length, ReadFile(path).size() - 8) << "the dropped IPS file's body";
+            ASSERT_EQ(ProcessPatch().Res(n).Length, ReadAll(path).size() - 8) << "the dropped IPS file's body";
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include "document/history.h"
 #include "document/patchfile.h"
+#include "support/romtest.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/frmAdd.h"
 #include "ui/main/frmDescription.h"
@@ -32,13 +33,9 @@
 
 using namespace korvane;
 using namespace korvane::test;
+using romtest::SameContent;
 
 namespace {
-
-bool SameContent(const Patch& a, const Patch& b)
-{
-    return a.Description == b.Description && a.Resources() == b.Resources();
-}
 
 // Public: the table of steps below drives the fixture from its lambdas.
 class UndoTest : public MainWindowFixture {

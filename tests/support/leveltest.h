@@ -2,7 +2,7 @@
 // the level reader's tests, benchmarks and fuzz target.
 #pragma once
 
-#include "rom_test_support.h"
+#include "support/romtest.h"
 
 #include <array>
 #include <cstdint>
