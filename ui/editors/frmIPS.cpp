@@ -17,14 +17,7 @@ namespace {
 // The largest file whose body fits a resource.
 constexpr std::size_t MaxImportSize = MaxResourceLength;
 
-void PrepareDialog(const char* title)
-{
-    ExtDialog& dlg = extDialog();
-    dlg.DefaultExt = ".ips";
-    dlg.DialogTitle = title;
-    dlg.Filter = "IPS (*.ips)|*.ips";
-    dlg.FileName.clear();
-}
+constexpr auto IpsFilter = "IPS (*.ips)|*.ips";
 
 const Message NotIps{"This is not an IPS patch file.", "File rejected", Icon::Error};
 } // namespace
@@ -74,10 +67,8 @@ void frmIPS::ShowIpsSize()
 
 void frmIPS::cmdImport_Click()
 {
-    PrepareDialog("Import IPS…");
-    if (!extDialog().ShowOpen(this))
-        return;
-    ImportFile(extDialog().FileName);
+    if (const auto path = ChooseFileAfresh(this, false, "Import IPS…", IpsFilter, ".ips"))
+        ImportFile(*path);
 }
 
 void frmIPS::ImportFile(const QString& path)
@@ -106,12 +97,12 @@ void frmIPS::ImportFile(const QString& path)
 
 void frmIPS::cmdExport_Click()
 {
-    PrepareDialog("Export IPS…");
-    if (!extDialog().ShowSave(this))
+    const auto path = ChooseFileAfresh(this, true, "Export IPS…", IpsFilter, ".ips");
+    if (!path)
         return;
     const Resource& r = Res();
     const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(r.Length, 0)), r.Data.size());
-    const auto failure = SaveFileBytes(extDialog().FileName, ips::FileFromBody({r.Data.data(), length}));
+    const auto failure = SaveFileBytes(*path, ips::FileFromBody({r.Data.data(), length}));
     if (!failure)
         return;
     // Without a word the user would take the file for written.

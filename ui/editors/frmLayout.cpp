@@ -321,14 +321,8 @@ void frmLayout::cmdShift_Click(int index)
     if (!HasResource() || index < 0 || index > 3)
         return;
     static const char* const names[] = {"Shift Left", "Shift Right", "Shift Up", "Shift Down"};
-    ProcessHistory().Edit(N(), names[index], [this, index] {
-        switch (index) {
-        case 0: ShiftColumns(0, 22, +1, +1, 23); break;
-        case 1: ShiftColumns(23, 1, -1, -1, 0); break;
-        case 2: ShiftRows(0, 551, +1, +24, 23); break;
-        case 3: ShiftRows(575, 24, -1, -24, 0); break;
-        }
-    });
+    // The buttons stand in the order of Shift: Left, Right, Up, Down.
+    ProcessHistory().Edit(N(), names[index], [this, index] { ShiftLayout(Res(), static_cast<Shift>(index)); });
     FullRepaint();
     P().Modified = true;
 }
@@ -453,19 +447,5 @@ void frmLayout::picLayout_MouseUp(Qt::MouseButtons held)
     if (!(held & (Qt::LeftButton | Qt::RightButton)) && ProcessHistory().IsOpen(N(), StrokeName))
         ProcessHistory().End();
 }
-
-void frmLayout::ShiftRows(int first, int last, int step, int offset, int row)
-{
-    korvane::ShiftRows(Res(), first, last, step, offset, row);
-}
-
-void frmLayout::FillRow(int row) { korvane::FillRow(Res(), row); }
-
-void frmLayout::ShiftColumns(int first, int last, int step, int offset, int column)
-{
-    korvane::ShiftColumns(Res(), first, last, step, offset, column);
-}
-
-void frmLayout::FillColumn(int column) { korvane::FillColumn(Res(), column); }
 
 } // namespace korvane

@@ -79,11 +79,6 @@ private:
     void DrawCell(int x, int y);
     void FullRepaint();
 
-    void ShiftRows(int first, int last, int step, int offset, int row);
-    void FillRow(int row);
-    void ShiftColumns(int first, int last, int step, int offset, int column);
-    void FillColumn(int column);
-
     // False when the current resource number no longer names a resource, so
     // that a stray paint request cannot touch a table that changed under it.
     bool HasResource() const;

@@ -127,18 +127,15 @@ frmMonsters::frmMonsters(QWidget* parent) : IndexBoxEditor(parent)
     Form_Load();
 }
 
+// Fills an empty list; RefillControls empties it first.
 void frmMonsters::Form_Load()
 {
-    const Resource& r = Res();
-    MonsterCount = r.monsterCount();
+    MonsterCount = Res().monsterCount();
     for (int m = 0; m < MonsterCount; ++m) {
         lstMonsters->addItem(QString());
         RefreshMonsterEntry(m);
     }
-    // A kind the game does not have, or none at all in an empty resource,
-    // stays as it is with no button selected until the user picks one.
-    if (r.Length >= 1 && r.at(0) < optKind.size())
-        optKind[r.at(0)]->setChecked(true);
+    ShowKind();
     cmdAdd->setEnabled(MonsterCount < MaxMonsters);
 }
 
@@ -147,13 +144,7 @@ void frmMonsters::RefillControls()
     const int keep = SelectedRow();
     lstMonsters->setCurrentRow(-1);
     lstMonsters->clear();
-    MonsterCount = Res().monsterCount();
-    for (int m = 0; m < MonsterCount; ++m) {
-        lstMonsters->addItem(QString());
-        RefreshMonsterEntry(m);
-    }
-    ShowKind();
-    cmdAdd->setEnabled(MonsterCount < MaxMonsters);
+    Form_Load();
     if (keep >= 0 && keep < MonsterCount)
         lstMonsters->setCurrentRow(keep);
     FillIndex();
@@ -161,6 +152,9 @@ void frmMonsters::RefillControls()
 
 void frmMonsters::ShowKind()
 {
+    // A kind the game does not have, or none at all in an empty resource,
+    // stays as it is with no button selected until the user picks one; a
+    // button still selected from before (an undone kind) is cleared.
     const Resource& r = Res();
     if (r.Length >= 1 && r.at(0) < optKind.size()) {
         optKind[r.at(0)]->setChecked(true);
@@ -192,9 +186,7 @@ bool frmMonsters::eventFilter(QObject* watched, QEvent* event)
 void frmMonsters::Fill()
 {
     FillIndex();
-    const Resource& r = Res();
-    if (r.Length >= 1 && r.at(0) < optKind.size())
-        optKind[r.at(0)]->setChecked(true);
+    ShowKind();
 }
 
 void frmMonsters::CommitStep()

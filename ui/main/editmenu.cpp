@@ -2,10 +2,9 @@
 #include "document/history.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/frmGlavni.h"
+#include "ui/main/keyboard.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,48 +12,6 @@
 namespace korvane {
 
 namespace {
-
-// Until the main window's shortcuts reach every editor window by themselves,
-// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z pressed in the open editor run Undo and
-// Redo here. A text box there would otherwise take Ctrl+Z as its own undo of
-// typing; the program's Undo commits the typed value as a step and then
-// takes it back, which leaves the box showing the stored value as well.
-class EditorUndoKeys : public QObject {
-public:
-    EditorUndoKeys(QAction* undo, QAction* redo, QObject* parent) : QObject(parent), undo_(undo), redo_(redo) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        ResourceEditor* editor = ActiveEditor();
-        if (!widget || !editor || widget->window() != editor || !editor->isEnabled())
-            return false;
-        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        QAction* action = nullptr;
-        for (QAction* a : {undo_, redo_})
-            if (a && a->shortcuts().contains(pressed))
-                action = a;
-        if (!action)
-            return false;
-        // The override only claims the key, so that no shortcut of the text
-        // box's own takes it; the press that follows runs the command.
-        event->accept();
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        // A typed value becomes a step only when committed; until then Undo
-        // may have nothing to take back and be disabled.
-        CommitResourceEditor();
-        if (action->isEnabled())
-            action->trigger();
-        return true;
-    }
-
-private:
-    QAction* undo_;
-    QAction* redo_;
-};
 
 QString StepCaption(const char* verb, const std::string& step)
 {
@@ -77,9 +34,12 @@ void frmGlavni::BuildEditMenu()
     mnuEditUndo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     mnuEditRedo_ = AddMenuEntry(edit, "mnuEditRedo", "&Redo", [this] { mnuEditRedo_Click(); });
     mnuEditRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    // Not left to the editors' shortcuts of the other commands: a text box
-    // has an undo of its own that would take Ctrl+Z first. EditorUndoKeys
-    // below claims the keys in every editor window instead.
+    // The keys work in the editors too. A text box there would otherwise take
+    // Ctrl+Z as its own undo of typing; the program's Undo commits the typed
+    // value as a step and then takes it back, which leaves the box showing
+    // the stored value as well.
+    mnuEditUndo_->setProperty(EverywhereProperty, true);
+    mnuEditRedo_->setProperty(EverywhereProperty, true);
 
     // As with the other menus: the typed value is committed (and so becomes a
     // step) before the captions are read.
@@ -88,7 +48,6 @@ void frmGlavni::BuildEditMenu()
         ProcessHistory().End();
         ShowUndoCaptions();
     });
-    qApp->installEventFilter(new EditorUndoKeys(mnuEditUndo_, mnuEditRedo_, this));
 
     ProcessHistory().SetListener([this] { ShowUndoCaptions(); });
     ShowUndoCaptions();

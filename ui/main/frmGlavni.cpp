@@ -90,6 +90,8 @@ frmGlavni::frmGlavni(QWidget* parent)
     AddMenuEntry(file, "mnuFileDescription", "&Description", [this] { mnuFileDescription_Click(); });
     file->addSeparator();
     AddMenuEntry(file, "mnuFilePatch", "&Patch ROM…", [this] { mnuFilePatch_Click(); });
+    // Patch a Copy, Export and Test-play belong with Patch ROM.
+    AddPlayFileEntries(this, file);
     file->addSeparator();
     AddMenuEntry(file, "mnuFileExit", "E&xit", [this] { mnuFileExit_Click(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -109,7 +111,6 @@ frmGlavni::frmGlavni(QWidget* parent)
     AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { mnuHelpAbout_Click(); });
     MarkCommandsEverywhere();
 
-    AddPlayFileEntries(this, file);
     AddPlayResourceEntries(this, resource);
 
     // Opening a menu is the first sign of a command: the typed index must be
@@ -523,10 +524,10 @@ void frmGlavni::mnuResourceAddLevels_Click()
     BeginDialog(chooser);
 }
 
-bool frmGlavni::AppendResources(std::vector<Resource> resources)
+void frmGlavni::AppendResources(std::vector<Resource> resources)
 {
-    if (resources.empty() || ProcessPatch().ResourceCount() + resources.size() > std::size_t(MaxResources))
-        return false;
+    if (resources.empty())
+        return;
     const int first = ProcessPatch().ResourceCount() + 1;
     const int count = static_cast<int>(resources.size());
     for (Resource& r : resources)
@@ -536,7 +537,6 @@ bool frmGlavni::AppendResources(std::vector<Resource> resources)
                                     first, count);
     SelectRow(ProcessPatch().ResourceCount() - 1);
     ProcessPatch().Modified = true;
-    return true;
 }
 
 } // namespace korvane

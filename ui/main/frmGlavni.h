@@ -74,10 +74,10 @@ public:
     void mnuEditRedo_Click();
 
     // Appends the resources in their order and lists them, selects the last
-    // new row and marks the patch changed. Adds nothing and returns false when
-    // they would take the patch past 255 resources (callers check first, with
-    // ResourceLimitMessage).
-    bool AppendResources(std::vector<Resource> resources);
+    // new row and marks the patch changed; nothing when there are none. The
+    // caller has checked that they keep the patch within 255 resources, and
+    // told the user with ResourceLimitMessage when not.
+    void AppendResources(std::vector<Resource> resources);
     // The Add command's refusal of a 256th resource.
     static Message ResourceLimitMessage();
 

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QWidget>
@@ -36,7 +35,9 @@ public:
     {
         switch (event->type()) {
         case QEvent::Shortcut: return AccessKey(watched, static_cast<QShortcutEvent*>(event));
-        case QEvent::KeyPress: return Enter(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::ShortcutOverride: return Everywhere(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress:
+            return Everywhere(watched, static_cast<QKeyEvent*>(event)) || Enter(watched, static_cast<QKeyEvent*>(event));
         case QEvent::WindowActivate:
             if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
                 CommitForOtherWindow(window);
@@ -54,6 +55,39 @@ public:
     }
 
 private:
+    // A command marked with EverywhereProperty answers its keys in the open
+    // editor's window as in the main window. A shortcut of the editor window
+    // would come after the focused box's own: a text box takes Ctrl+Z as its
+    // undo of typing before any shortcut sees it. So the override claims the
+    // key first, and the press that follows runs the command. The actions are
+    // looked up at each key, so that one marked later answers as well, and
+    // none answers while a dialog has the editor disabled.
+    static bool Everywhere(QObject* watched, QKeyEvent* key)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        ResourceEditor* editor = ActiveEditor();
+        QWidget* main = MainWidget();
+        if (!widget || !editor || !main || widget->window() != editor || !editor->isEnabled())
+            return false;
+        const QKeySequence pressed(key->keyCombination());
+        QAction* command = nullptr;
+        for (QAction* action : main->findChildren<QAction*>())
+            if (action->property(EverywhereProperty).toBool() && action->shortcuts().contains(pressed))
+                command = action;
+        if (!command)
+            return false;
+        key->accept();
+        if (key->type() != QEvent::KeyPress)
+            return false;
+        // The typed index must be in the resource before the command looks
+        // at it; a typed value becomes a step only then, so Undo may have
+        // been disabled until now.
+        CommitResourceEditor();
+        if (command->isEnabled())
+            command->trigger();
+        return true;
+    }
+
     // Qt answers an option's access key with an animated click that selects
     // the option only about 100 ms later, so an Enter typed within that time
     // confirmed the option selected before. Only the button's own access key
@@ -155,28 +189,6 @@ void InstallKeyboardRules()
         return;
     rules = new KeyboardRules(qApp);
     qApp->installEventFilter(rules);
-}
-
-void InstallEverywhereShortcuts(QWidget* window)
-{
-    QWidget* main = MainWidget();
-    if (!main || !window)
-        return;
-    for (QAction* action : main->findChildren<QAction*>()) {
-        if (!action->property(EverywhereProperty).toBool())
-            continue;
-        for (const QKeySequence& keys : action->shortcuts()) {
-            auto* shortcut = new QShortcut(keys, window);
-            QObject::connect(shortcut, &QShortcut::activated, action, [action] {
-                if (!action->isEnabled())
-                    return;
-                // The typed index must be in the resource before the command
-                // looks at it, whatever the command itself does first.
-                CommitResourceEditor();
-                action->trigger();
-            });
-        }
-    }
 }
 
 } // namespace korvane

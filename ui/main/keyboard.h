@@ -8,24 +8,23 @@ class QWidget;
 namespace korvane {
 
 // A main-window command whose action carries this dynamic property set to
-// true also answers its shortcut keys from the resource editor windows.
+// true also answers its shortcut keys from the open resource editor's window,
+// after the editor's commit step. The keyboard rules below look the marked
+// actions up at each key, so an action marked at any time is picked up.
 inline constexpr char EverywhereProperty[] = "korvaneEverywhere";
 
 // Installs, once per run, the program-wide rules:
 // - an access key selects its option button at once, so that Enter pressed
 //   right after it confirms that option and not the one selected before;
 // - Enter and Return press the push button that has the focus;
+// - a key of a command marked with EverywhereProperty, pressed in the open
+//   editor's window while it is enabled, runs the editor's commit step and
+//   then the command, before any text box there can take the key;
 // - an editor's commit step runs when any other window of the program
 //   becomes active (not when the program as a whole loses the focus);
 // - a disabled window that the user activates or clicks while Add,
 //   Description or About is up hands the activation back to that dialog.
 void InstallKeyboardRules();
-
-// Gives `window` the shortcut keys of every main-window action marked with
-// EverywhereProperty. Each runs the open editor's commit step, then the
-// action. Call it when the window is created: actions added to the main
-// window later by other code are picked up by the next window.
-void InstallEverywhereShortcuts(QWidget* window);
 
 // In `list` with no row selected, the first Down selects the row with the
 // focus frame (the first row when there is none) instead of the row below it.

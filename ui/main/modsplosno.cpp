@@ -4,7 +4,6 @@
 #include "ui/editors/editorfactory.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/main/dialogs.h"
-#include "ui/main/keyboard.h"
 #include "ui/main/platform.h"
 #include "ui/main/twips.h"
 
@@ -65,7 +64,6 @@ void OpenResourceEditor(int n)
     }
     editor->Fill();
     PutBackWhenMinimised(editor);
-    InstallEverywhereShortcuts(editor);
     g_editor = editor;
     if (g_main)
         editor->setWindowTitle(g_main->SelectedRowText());

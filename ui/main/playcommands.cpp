@@ -4,6 +4,7 @@
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 #include "ui/main/frmGlavni.h"
+#include "ui/main/keyboard.h"
 #include "ui/main/modsplosno.h"
 #include "ui/main/platform.h"
 #include "ui/main/rompick.h"
@@ -88,32 +89,20 @@ void AddPlayFileEntries(frmGlavni* main, QMenu* file)
     QAction* testPlay = NewEntry(file, "mnuFileTestPlay", "&Test-play");
     testPlay->setShortcut(QKeySequence(Qt::Key_F5));
     // F5 works from the editor windows too.
-    testPlay->setProperty("korvaneEverywhere", true);
+    testPlay->setProperty(EverywhereProperty, true);
     QObject::connect(copy, &QAction::triggered, play, [play] { play->mnuFilePatchCopy_Click(); });
     QObject::connect(exportPatch, &QAction::triggered, play, [play] { play->mnuFileExport_Click(); });
     QObject::connect(testPlay, &QAction::triggered, play, [play] { play->mnuFileTestPlay_Click(); });
 
-    // Before the separator above Exit, that is right after Patch ROM….
-    const QList<QAction*> actions = file->actions();
-    QAction* before = nullptr;
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        if (actions[i]->objectName() == QLatin1String("mnuFileExit")) {
-            before = i > 0 && actions[i - 1]->isSeparator() ? actions[i - 1] : actions[i];
-            break;
-        }
-    }
-    file->insertActions(before, {copy, exportPatch, testPlay});
+    // The main window calls this right after adding Patch ROM…, so the
+    // entries follow it, before the separator above Exit.
+    file->addActions({copy, exportPatch, testPlay});
 }
 
 void AddPlayResourceEntries(frmGlavni* main, QMenu* resource)
 {
     PlayCommands* play = PlayCommands::Of(main);
-    const QList<QAction*> actions = resource->actions();
-    // One separator after Edit, shared with "Add Levels from ROM…" when that
-    // entry is there.
-    if (!actions.isEmpty() && !actions.last()->isSeparator()
-        && actions.last()->objectName() != QLatin1String("mnuResourceAddLevels"))
-        resource->addSeparator();
+    // After "Add Levels from ROM…", under the one separator after Edit.
     QAction* png = NewEntry(resource, "mnuResourceSavePng", "Save Layout as P&NG…");
     QObject::connect(png, &QAction::triggered, play, [play] { play->mnuResourceSavePng_Click(); });
     resource->addAction(png);
