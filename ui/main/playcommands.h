@@ -16,8 +16,9 @@ namespace korvane {
 
 class frmGlavni;
 
-// The File entries go after "&Patch ROM…", before the separator above
-// "E&xit"; the Resource entry goes at the end, after a separator.
+// The File entries are appended: call it right after "&Patch ROM…" is added,
+// so they sit before the separator above "E&xit". The Resource entry goes at
+// the end, after the separator that the levels entry puts there.
 void AddPlayFileEntries(frmGlavni* main, QMenu* file);
 void AddPlayResourceEntries(frmGlavni* main, QMenu* resource);
 
