@@ -110,7 +110,7 @@ void frmIPS::cmdExport_Click()
     if (!extDialog().ShowSave(this))
         return;
     const Resource& r = Res();
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(r.Length, 0)), r.Data.size());
+    const std::size_t length = ContentLength(r);
     const auto failure = SaveFileBytes(extDialog().FileName, ips::FileFromBody({r.Data.data(), length}));
     if (!failure)
         return;
