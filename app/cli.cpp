@@ -67,15 +67,6 @@ constexpr const char* kUsage =
 
 enum Exit { Done = 0, Failed = 1, WrongUsage = 2, PatchedUnreported = 3, PartlyPatched = 4 };
 
-int Report(const PatchOutcome& outcome)
-{
-    if (!outcome.ok) {
-        PrintMessage(outcome.message);
-        return outcome.partlyWritten ? PartlyPatched : Failed;
-    }
-    return Done;
-}
-
 // A ROM image is opened by name: it is patched in place, or read whole.
 int RomIsStdio(const char* title)
 {
@@ -101,10 +92,7 @@ int Apply(const char* patchPath, const char* romPath)
     Patch patch;
     if (!Load(patchPath, patch) || !UsableName(romPath, kTitle))
         return Failed;
-    const PatchOutcome outcome = PatchRomFile(patch, Arg(romPath));
-    if (outcome.ok)
-        std::printf("%s\n", outcome.message.text.c_str());
-    return Report(outcome);
+    return Finish(PatchRomFile(patch, Arg(romPath)));
 }
 
 int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
@@ -116,25 +104,19 @@ int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
     if (!Load(patchPath, patch) || !UsableName(romPath, kTitle))
         return Failed;
     if (outPath == kStdio) {
-        if (const auto nothing = CheckSomethingToExport(patch, Arg(romPath))) {
-            PrintMessage(*nothing);
-            return Failed;
-        }
         QFile out;
         if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return Report(PatchOutcome{false, Message{"Standard output could not be written.\r\n"
-                                                          + out.errorString().toStdString(),
-                                                      kTitle, Icon::Error}});
-        // Standard output carries the file itself, so success goes unsaid.
-        return Report(ExportIpsForRom(patch, Arg(romPath), out));
+            return Fail(Message{"Standard output could not be written.\r\n" + out.errorString().toStdString(),
+                                kTitle, Icon::Error});
+        // Standard output carries the file itself, so success goes unsaid
+        // (not Finish, which would print it into the file).
+        const PatchOutcome outcome = ExportIpsForRom(patch, Arg(romPath), out);
+        return outcome.ok ? Done : Fail(outcome.message);
     }
     if (!UsableName(outPath, kTitle))
         return Failed;
-    const PatchOutcome outcome = ExportPatchForRom(patch, Arg(romPath), Arg(outPath), PatchFormat::Ips,
-                                                   patchPath != kStdio ? Arg(patchPath) : QString());
-    if (outcome.ok)
-        std::printf("%s\n", outcome.message.text.c_str());
-    return Report(outcome);
+    return Finish(ExportPatchForRom(patch, Arg(romPath), Arg(outPath), PatchFormat::Ips,
+                                    patchPath != kStdio ? Arg(patchPath) : QString()));
 }
 
 int Usage()
@@ -142,8 +124,6 @@ int Usage()
     std::fputs(kUsage, stderr);
     return 2;
 }
-
-bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 int Run(int argc, char** argv)
 {

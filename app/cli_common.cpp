@@ -2,6 +2,7 @@
 
 #include "document/patchfile.h"
 #include "document/savefile.h"
+#include "rom/rompatcher.h"
 
 #include <QFile>
 #include <cstdio>
@@ -17,6 +18,24 @@ void PrintMessage(const Message& m)
         text.erase(at, 1);
     std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
 }
+
+int Fail(const Message& m)
+{
+    PrintMessage(m);
+    return 1;
+}
+
+int Finish(const PatchOutcome& outcome)
+{
+    if (!outcome.ok) {
+        PrintMessage(outcome.message);
+        return outcome.partlyWritten ? 4 : 1;
+    }
+    std::printf("%s\n", outcome.message.text.c_str());
+    return 0;
+}
+
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 bool UsableName(const char* name, const char* title)
 {

@@ -13,14 +13,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::cli::Fail;
 
 namespace {
-
-int Fail(const Message& m)
-{
-    cli::PrintMessage(m);
-    return 1;
-}
 
 // Writing the patch over one of the images would lose that image. Compared
 // as files, not names, so a link or another spelling of the path is caught.

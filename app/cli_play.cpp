@@ -20,16 +20,6 @@ namespace {
 
 constexpr const char* kRenderTitle = "Can't render level";
 
-int Finish(const PatchOutcome& outcome)
-{
-    if (!outcome.ok) {
-        PrintMessage(outcome.message);
-        return 1;
-    }
-    std::printf("%s\n", outcome.message.text.c_str());
-    return 0;
-}
-
 int UsageError(const std::string& what)
 {
     std::fprintf(stderr, "korvane-cli: %s\nTry 'korvane-cli --help'.\n", what.c_str());
@@ -181,23 +171,18 @@ int Render(const CommandLine& cl)
     if (!n || *n < 1 || *n > patch.ResourceCount()) {
         const std::string has = patch.ResourceCount() == 1 ? "1 resource" : std::to_string(patch.ResourceCount())
                                                                                   + " resources";
-        PrintMessage(Message{"There is no resource " + std::string(nText) + " in this patch: it has " + has + ".",
-                             kRenderTitle, Icon::Error});
-        return 1;
+        return Fail(Message{"There is no resource " + std::string(nText) + " in this patch: it has " + has + ".",
+                            kRenderTitle, Icon::Error});
     }
     const Resource& r = patch.Res(static_cast<int>(*n));
-    if (r.Kind != LevelLayout) {
-        PrintMessage(Message{"Resource " + std::to_string(*n) + " (" + patch.ResourceLabel(static_cast<int>(*n))
-                                 + ") is not a level layout.",
-                             kRenderTitle, Icon::Error});
-        return 1;
-    }
-    const std::size_t cells = std::min<std::size_t>(r.Data.size(), static_cast<std::size_t>(std::max<int>(r.Length, 0)));
+    if (r.Kind != LevelLayout)
+        return Fail(Message{"Resource " + std::to_string(*n) + " (" + patch.ResourceLabel(static_cast<int>(*n))
+                                + ") is not a level layout.",
+                            kRenderTitle, Icon::Error});
+    const std::size_t cells = ContentLength(r);
     const QImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index), options);
-    if (auto failure = SavePicture(image, Arg(cl.positional[2]))) {
-        PrintMessage(*failure);
-        return 1;
-    }
+    if (auto failure = SavePicture(image, Arg(cl.positional[2])))
+        return Fail(*failure);
     return 0;
 }
 
@@ -210,22 +195,16 @@ int RenderRom(const CommandLine& cl)
         return rc;
     const std::string_view levelText = cl.positional[1];
     const auto level = Whole(levelText);
-    if (!level || *level >= LevelCount) {
-        PrintMessage(Message{"There is no level " + std::string(levelText) + ": the game's levels are numbered 0 to "
-                                 + std::to_string(LevelCount - 1) + ".",
-                             kRenderTitle, Icon::Error});
-        return 1;
-    }
+    if (!level || *level >= LevelCount)
+        return Fail(Message{"There is no level " + std::string(levelText) + ": the game's levels are numbered 0 to "
+                                + std::to_string(LevelCount - 1) + ".",
+                            kRenderTitle, Icon::Error});
     std::vector<std::uint8_t> image;
-    if (auto stop = LoadRomImage(Arg(cl.positional[0]), image)) {
-        PrintMessage(*stop);
-        return 1;
-    }
+    if (auto stop = LoadRomImage(Arg(cl.positional[0]), image))
+        return Fail(*stop);
     std::vector<Resource> resources;
-    if (auto stop = ReadLevel(image, static_cast<int>(*level), resources)) {
-        PrintMessage(*stop);
-        return 1;
-    }
+    if (auto stop = ReadLevel(image, static_cast<int>(*level), resources))
+        return Fail(*stop);
     Patch levelPatch;
     for (Resource& r : resources)
         levelPatch.AppendRaw(std::move(r));
@@ -233,17 +212,13 @@ int RenderRom(const CommandLine& cl)
     for (const Resource& r : levelPatch.Resources())
         if (r.Kind == LevelLayout)
             layout = &r;
-    if (!layout) {
-        PrintMessage(Message{"The level's layout could not be read.", kRenderTitle, Icon::Error});
-        return 1;
-    }
+    if (!layout)
+        return Fail(Message{"The level's layout could not be read.", kRenderTitle, Icon::Error});
     const QImage picture = RenderLayout(std::span(layout->Data.data(), std::min<std::size_t>(layout->Data.size(),
                                                                                              LayoutCells)),
                                         MarksForLevel(levelPatch, static_cast<int>(*level)), options);
-    if (auto failure = SavePicture(picture, Arg(cl.positional[2]))) {
-        PrintMessage(*failure);
-        return 1;
-    }
+    if (auto failure = SavePicture(picture, Arg(cl.positional[2])))
+        return Fail(*failure);
     return 0;
 }
 
@@ -272,7 +247,7 @@ bool AsksForHelp(int argc, char** argv)
         const std::string_view a = argv[i];
         if (a == "--")
             return false;
-        if (a == "--help" || a == "-h")
+        if (IsHelp(a))
             return true;
     }
     return false;
@@ -298,8 +273,6 @@ std::optional<int> RunPlayCommand(int argc, char** argv)
 {
     if (argc < 2)
         return std::nullopt;
-    if (const auto help = RunPlayCommandHelp(argc, argv))
-        return help;
     const std::string_view command = argv[1];
     if (command == "apply") {
         bool toCopy = false;

@@ -5,7 +5,8 @@
 #include <optional>
 
 // The exit status of the command in argv, or nothing when argv holds none of
-// these commands.
+// these commands. Help is not looked for here: the caller asks
+// RunPlayCommandHelp first.
 std::optional<int> RunPlayCommand(int argc, char** argv);
 
 // The help of the command in argv when it is one of these and asks for it.

@@ -18,6 +18,11 @@ std::string KindText(std::uint8_t kind)
     }
 }
 
+std::size_t ContentLength(const Resource& r)
+{
+    return std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(r.Length, 0)), r.Data.size());
+}
+
 std::uint8_t Resource::at(int offset) const
 {
     if (offset < 0 || static_cast<std::size_t>(offset) >= Data.size())

@@ -6,6 +6,7 @@
 // than its kind's layout and nothing the file brings may crash the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ struct Resource {
 
     friend bool operator==(const Resource&, const Resource&) = default;
 };
+
+// The bytes of Data that are content: Length of them, never more than Data
+// holds (a resource read from a file may be shorter than it claims) and none
+// for a negative Length. Saving, patching and exporting all stop there.
+std::size_t ContentLength(const Resource& r);
 
 class Patch {
 public:

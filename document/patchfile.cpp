@@ -291,13 +291,10 @@ LoadResult LoadPatchFile(const QString& path)
 
 std::vector<std::uint8_t> SerializePatch(const Patch& patch)
 {
-    auto contentLength = [](const Resource& res) {
-        return std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(res.Length, 0)), res.Data.size());
-    };
     const std::size_t descLen = std::min<std::size_t>(patch.Description.size(), MaxDescriptionLength);
     std::size_t total = 7 + descLen;
     for (const Resource& res : patch.Resources())
-        total += 4 + contentLength(res);
+        total += 4 + ContentLength(res);
 
     std::vector<std::uint8_t> out(total);
     std::uint8_t* p = out.data();
@@ -314,7 +311,7 @@ std::vector<std::uint8_t> SerializePatch(const Patch& patch)
     p += descLen;
     *p++ = static_cast<std::uint8_t>(patch.ResourceCount());
     for (const Resource& res : patch.Resources()) {
-        const std::size_t len = contentLength(res);
+        const std::size_t len = ContentLength(res);
         *p++ = res.Kind;
         *p++ = res.Index;
         word(len);

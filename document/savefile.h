@@ -7,12 +7,15 @@
 // they fail, for the caller to show after its own sentence.
 #pragma once
 
+#include "document/message.h"
+
 #include <QFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 class QIODevice;
 
@@ -34,6 +37,11 @@ std::optional<QString> WriteAll(QIODevice& device, std::span<const std::uint8_t>
 //   is refused and left as it is.
 // Returns nothing on success, else the reason.
 std::optional<QString> SaveFileBytes(const QString& path, std::span<const std::uint8_t> bytes);
+
+// SaveFileBytes with the message to show: on failure it reads `what`, then
+// the system's reason, under `title` with the error icon.
+std::optional<Message> WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes,
+                                       const std::string& what, const std::string& title);
 
 // An ordinary file, open and unbuffered, or why it is not.
 struct OpenedFile {

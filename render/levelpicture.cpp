@@ -1,6 +1,6 @@
 #include "render/levelpicture.h"
 
-#include "rom/romcopy.h"
+#include "document/savefile.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -15,11 +15,6 @@ namespace korvane {
 
 namespace {
 
-// Colours as the game's tools give them: 0xBBGGRR.
-QColor Bgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-constexpr std::uint32_t GridColour = 0x800080;
-constexpr std::uint32_t LampColour = 0xFFFFFF;
 // Green stands out against every cell colour (red, black, olive, white, maroon).
 const QColor StartColour(0x00, 0xFF, 0x00);
 const QColor BrightMonster(0xFF, 0xFF, 0x00);
@@ -95,8 +90,8 @@ void DrawGrid(Canvas& canvas)
 {
     // One-pixel lines at 0, 16, …, 368; the far edges get none.
     for (int k = 0; k < LayoutSide; ++k) {
-        canvas.Box(k * PictureCellPixels, 0, 1, PicturePixels, Bgr(GridColour));
-        canvas.Box(0, k * PictureCellPixels, PicturePixels, 1, Bgr(GridColour));
+        canvas.Box(k * PictureCellPixels, 0, 1, PicturePixels, Bgr(LayoutGridColour));
+        canvas.Box(0, k * PictureCellPixels, PicturePixels, 1, Bgr(LayoutGridColour));
     }
 }
 
@@ -107,8 +102,8 @@ void DrawLamps(Canvas& canvas)
     for (int y = 0; y < LayoutSide; ++y) {
         for (int x = y % 4; x < LayoutSide; x += 4) {
             const int cx = x * PictureCellPixels + 8, cy = y * PictureCellPixels + 8;
-            canvas.Box(cx - 1, cy - 2, 3, 5, Bgr(LampColour));
-            canvas.Box(cx - 2, cy - 1, 5, 3, Bgr(LampColour));
+            canvas.Box(cx - 1, cy - 2, 3, 5, Bgr(LayoutLampColour));
+            canvas.Box(cx - 2, cy - 1, 5, 3, Bgr(LayoutLampColour));
         }
     }
 }
@@ -203,17 +198,6 @@ QImage Paletted(const QImage& image)
 }
 
 } // namespace
-
-QColor LayoutCellColour(std::uint8_t value)
-{
-    switch (value) {
-    case 1: return Bgr(0x0000FF); // wall, red
-    case 3: return Bgr(0x008080); // door, olive
-    case 4: return Bgr(0xFFFFFF); // exit, white
-    case 5: return Bgr(0x000080); // moving wall, maroon
-    default: return Bgr(0x000000); // 2 (the right button), 0 and 6..255: black
-    }
-}
 
 LevelMarks MarksForLevel(const Patch& patch, int level)
 {

@@ -44,8 +44,29 @@ struct PictureOptions {
     bool lamps = false;
 };
 
+// The layout editor's colours, kept here once so that a picture always
+// shows a level as the editor does. Written the way the game's tools give
+// them: 0xBBGGRR.
+inline QColor Bgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+inline constexpr std::uint32_t LayoutGridColour = 0x800080;
+inline constexpr std::uint32_t LayoutLampColour = 0xFFFFFF;
+
+// The colours cells are shown in, and which of them a value takes.
+inline constexpr std::uint32_t LayoutShownColours[] = {0x000000, 0x0000FF, 0x008080, 0xFFFFFF, 0x000080};
+constexpr int LayoutShadeOf(std::uint8_t value)
+{
+    switch (value) {
+    case 1: return 1;  // wall, red
+    case 3: return 2;  // door, olive
+    case 4: return 3;  // exit, white
+    case 5: return 4;  // moving wall, maroon
+    default: return 0; // 2 (painted by the right button), 0 and 6..255: black
+    }
+}
+
 // The colour a cell value is shown in by the layout editor.
-QColor LayoutCellColour(std::uint8_t value);
+inline QColor LayoutCellColour(std::uint8_t value) { return Bgr(LayoutShownColours[LayoutShadeOf(value)]); }
 
 // The starting position and monsters the patch gives level `level`: of
 // several resources for one level the last in the table counts, as it does

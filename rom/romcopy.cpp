@@ -35,14 +35,6 @@ std::optional<Message> PatchedPair(const Patch& patch, const QString& romPath, s
 
 } // namespace
 
-std::optional<Message> WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes,
-                                       const std::string& what, const std::string& title)
-{
-    if (auto reason = SaveFileBytes(path, bytes))
-        return Message{what + "\r\n" + reason->toStdString(), title, Icon::Error};
-    return std::nullopt;
-}
-
 PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QString& outPath,
                           const QString& patchPath)
 {
@@ -90,14 +82,19 @@ PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const
     return PatchOutcome{true, Message{name + " file written.", "Success!", Icon::Information}};
 }
 
-std::optional<Message> CheckSomethingToExport(const Patch& patch, const QString& romPath)
+PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
 {
+    // One read and one patch of the image serve both the question whether
+    // there is anything to export and the file itself.
     std::vector<std::uint8_t> original, patched;
-    if (PatchedPair(patch, romPath, original, patched))
-        return std::nullopt;
+    if (auto stop = PatchedPair(patch, romPath, original, patched))
+        return PatchOutcome{false, *stop};
     if (patched == original)
-        return msg::NothingToExport;
-    return std::nullopt;
+        return PatchOutcome{false, msg::NothingToExport};
+    if (auto reason = WriteAll(out, BuildIps(original, patched)))
+        return PatchOutcome{false, Message{"The IPS file could not be written.\r\n" + reason->toStdString(),
+                                           ExportTitle(PatchFormat::Ips), Icon::Error}};
+    return PatchOutcome{true, Message{"IPS file written.", "Success!", Icon::Information}};
 }
 
 } // namespace korvane

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class QIODevice;
+
 namespace korvane {
 
 enum class PatchFormat { Ips, Bps };
@@ -23,12 +25,6 @@ enum class PatchFormat { Ips, Bps };
 namespace msg {
 extern const Message NothingToExport; // the patch changes nothing in that ROM; warning icon
 }
-
-// Writes `bytes` to `path` through SaveFileBytes (document/savefile.h): whole
-// or not at all, a device written into and never replaced. On failure the
-// message reads `what`, the system's reason, with `title` and the error icon.
-std::optional<Message> WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes,
-                                       const std::string& what, const std::string& title);
 
 // File ▸ Patch a Copy… and `apply -o`: the image at `romPath` patched and
 // written to `outPath`; the ROM is only read. `outPath` may be neither the
@@ -46,9 +42,10 @@ PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QStr
 PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const QString& outPath,
                                PatchFormat format, const QString& patchPath = {});
 
-// msg::NothingToExport when the patch applies to the image at `romPath` and
-// changes none of its bytes; nothing otherwise, refusals included, which
-// are the export's own to report.
-std::optional<Message> CheckSomethingToExport(const Patch& patch, const QString& romPath);
+// The same checks and refusals as ExportPatchForRom, less the names, on the
+// image at `romPath`, which is only read; on success the IPS file of the
+// change is written at the position of `out`, a device open for writing, and
+// the message is "IPS file written." Standard output is such a device.
+PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out);
 
 } // namespace korvane

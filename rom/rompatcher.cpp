@@ -55,12 +55,6 @@ std::size_t TableEntry(std::uint8_t kind, std::uint8_t index)
     }
 }
 
-// Bytes of Data that are content: Length, never more than Data holds.
-std::size_t ContentLength(const Resource& r)
-{
-    return std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(r.Length, 0)), r.Data.size());
-}
-
 std::size_t MonsterListBytes(const Resource& r)
 {
     return 8 * (static_cast<std::size_t>(r.monsterCount()) + 1);
@@ -546,25 +540,6 @@ PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString
     return WriteBack(device, target, pieces);
 }
 
-// The ROM for an export: only read, with the command's refusals.
-std::optional<PatchOutcome> ReadRomForExport(const Patch& patch, const QString& romPath,
-                                             std::vector<std::uint8_t>& original)
-{
-    if (auto stop = ReadRomImage(romPath, original))
-        return Failed(*stop);
-    if (auto stop = CheckImageAndPatch(patch, original))
-        return Failed(*stop);
-    return std::nullopt;
-}
-
-Message ExportFailure(const QString& reason)
-{
-    return Message{"The IPS file could not be written.\r\n" + reason.toStdString(), "Can't export IPS file",
-                   Icon::Error};
-}
-
-const Message kIpsWritten{"IPS file written.", "Success!", Icon::Information};
-
 } // namespace
 
 bool IsOmbrelaneImage(std::span<const std::uint8_t> image)
@@ -683,18 +658,6 @@ std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::
     }
     out.insert(out.end(), ips::Trailer, ips::Trailer + 3);
     return out;
-}
-
-PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
-{
-    std::vector<std::uint8_t> original;
-    if (auto stop = ReadRomForExport(patch, romPath, original))
-        return *stop;
-    std::vector<std::uint8_t> patched = original;
-    ApplyPatchToImage(patch, patched);
-    if (auto failure = WriteAll(out, BuildIps(original, patched)))
-        return Failed(ExportFailure(*failure));
-    return PatchOutcome{true, kIpsWritten};
 }
 
 } // namespace korvane

@@ -109,10 +109,4 @@ PatchOutcome PatchRomFile(const Patch& patch, QIODevice& image);
 // the result is empty, as no IPS file can describe the change.
 std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched);
 
-// The same checks and refusals as PatchRomFile on the image at `romPath`, which
-// is only read; on success the IPS file of the change is written at the
-// position of `out`, a device open for writing, and the message is "IPS file
-// written." (To a file by name: ExportPatchForRom in rom/romcopy.h.)
-PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out);
-
 } // namespace korvane

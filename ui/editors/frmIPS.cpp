@@ -101,7 +101,7 @@ void frmIPS::cmdExport_Click()
     if (!path)
         return;
     const Resource& r = Res();
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(r.Length, 0)), r.Data.size());
+    const std::size_t length = ContentLength(r);
     const auto failure = SaveFileBytes(*path, ips::FileFromBody({r.Data.data(), length}));
     if (!failure)
         return;

@@ -4,6 +4,7 @@
 #include "document/history.h"
 #include "document/numtext.h"
 #include "document/resourceops.h"
+#include "render/levelpicture.h"
 #include "ui/main/modsplosno.h"
 
 #include <QButtonGroup>
@@ -22,39 +23,23 @@ namespace korvane {
 
 namespace {
 
-// Colours are written the way the game's tools give them: 0xBBGGRR.
-QColor Bgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
+// Colours are written the way the game's tools give them: 0xBBGGRR. Cells,
+// grid and lamps take the picture's table (render/levelpicture.h), so the
+// editor and a saved picture never disagree.
 constexpr std::uint32_t SurfaceBackground = 0x0000FF;
-constexpr std::uint32_t GridColour = 0x800080;
-constexpr std::uint32_t LampColour = 0xFFFFFF;
 const std::string StrokeName = "Paint";
-
-// The colours cells are shown in, and which of them a value takes.
-constexpr std::uint32_t ShownColours[] = {0x000000, 0x0000FF, 0x008080, 0xFFFFFF, 0x000080};
-constexpr int ShadeOf(std::uint8_t value)
-{
-    switch (value) {
-    case 1: return 1;  // wall, red
-    case 3: return 2;  // door, olive
-    case 4: return 3;  // exit, white
-    case 5: return 4;  // moving wall, maroon
-    default: return 0; // 2 (painted by the right button), 0 and 6..255: black
-    }
-}
 
 struct ToolButton {
     int value;
     const char* caption;
-    std::uint32_t colour;
     int left;
     const char* tip;
 };
 constexpr ToolButton Tools[] = {
-    {1, "&Wall", 0x0000FF, 3120, "Wall (red): a solid square that blocks the way. Paints with the left button."},
-    {3, "&Door", 0x008080, 3840, "Door (olive): a door in the maze. Paints with the left button."},
-    {4, "E&xit", 0xFFFFFF, 4560, "Exit (white): the way out of the level. Paints with the left button."},
-    {5, "&MWall", 0x000080, 5280, "Moving wall (maroon): a wall that moves. Paints with the left button."},
+    {1, "&Wall", 3120, "Wall (red): a solid square that blocks the way. Paints with the left button."},
+    {3, "&Door", 3840, "Door (olive): a door in the maze. Paints with the left button."},
+    {4, "E&xit", 4560, "Exit (white): the way out of the level. Paints with the left button."},
+    {5, "&MWall", 5280, "Moving wall (maroon): a wall that moves. Paints with the left button."},
 };
 
 // Black or white, whichever reads better on the fill: black on red, olive and
@@ -185,7 +170,7 @@ frmLayout::frmLayout(QWidget* parent) : IndexBoxEditor(parent)
     QPushButton* toolButtons[std::size(Tools)];
     for (std::size_t i = 0; i < std::size(Tools); ++i) {
         const ToolButton& t = Tools[i];
-        auto* b = new ToolPushButton(QString::fromLatin1(t.caption), Bgr(t.colour), this);
+        auto* b = new ToolPushButton(QString::fromLatin1(t.caption), LayoutCellColour(static_cast<std::uint8_t>(t.value)), this);
         b->setObjectName(QStringLiteral("optTool(%1)").arg(t.value));
         b->setToolTip(QString::fromLatin1(t.tip));
         Place(b, t.left, 120, 615, 375);
@@ -329,7 +314,7 @@ void frmLayout::cmdShift_Click(int index)
 
 bool frmLayout::HasResource() const { return N() >= 1 && N() <= P().ResourceCount(); }
 
-QColor frmLayout::CellColor(std::uint8_t value) { return Bgr(ShownColours[ShadeOf(value)]); }
+QColor frmLayout::CellColor(std::uint8_t value) { return LayoutCellColour(value); }
 
 
 void frmLayout::FullRepaint() { picLayout_->repaint(); }
@@ -357,22 +342,22 @@ void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
     // so their order does not matter), and neighbours of one colour in a row
     // are one box: a paint costs a handful of calls rather than one per cell.
     const Resource& res = ProcessPatch().Res(N());
-    QVarLengthArray<QRect, 64> boxes[std::size(ShownColours)];
+    QVarLengthArray<QRect, 64> boxes[std::size(LayoutShownColours)];
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1;) {
-            const int shade = ShadeOf(res.at(x + LayoutSide * y));
+            const int shade = LayoutShadeOf(res.at(x + LayoutSide * y));
             int end = x + 1;
-            while (end <= x1 && ShadeOf(res.at(end + LayoutSide * y)) == shade)
+            while (end <= x1 && LayoutShadeOf(res.at(end + LayoutSide * y)) == shade)
                 ++end;
             boxes[shade].append(QRect(x * CellPixels, y * CellPixels, (end - x) * CellPixels, CellPixels));
             x = end;
         }
     }
     painter.setPen(Qt::NoPen);
-    for (std::size_t shade = 0; shade < std::size(ShownColours); ++shade) {
+    for (std::size_t shade = 0; shade < std::size(LayoutShownColours); ++shade) {
         if (boxes[shade].isEmpty())
             continue;
-        painter.setBrush(Bgr(ShownColours[shade]));
+        painter.setBrush(Bgr(LayoutShownColours[shade]));
         painter.drawRects(boxes[shade].constData(), static_cast<int>(boxes[shade].size()));
     }
 
@@ -385,7 +370,7 @@ void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
         for (int k = y0; k <= y1; ++k)
             if (k * CellPixels >= r.top())
                 lines.append(QRect(r.left(), k * CellPixels, r.width(), 1));
-        painter.setBrush(Bgr(GridColour));
+        painter.setBrush(Bgr(LayoutGridColour));
         painter.drawRects(lines.constData(), static_cast<int>(lines.size()));
     }
 
@@ -401,7 +386,7 @@ void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
                 lamps.append(QRect(cx - 2, cy - 1, 5, 3));
             }
         }
-        painter.setBrush(Bgr(LampColour));
+        painter.setBrush(Bgr(LayoutLampColour));
         painter.drawRects(lamps.constData(), static_cast<int>(lamps.size()));
     }
 }

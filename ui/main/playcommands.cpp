@@ -1,5 +1,6 @@
 #include "ui/main/playcommands.h"
 
+#include "document/savefile.h"
 #include "render/levelpicture.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
@@ -219,7 +220,7 @@ void PlayCommands::mnuResourceSavePng_Click()
     // What the layout editor shows: its grid and lamps as now set, and the
     // level's start and monsters from the patch.
     const Resource& r = ProcessPatch().Res(row + 1);
-    const std::size_t cells = std::min<std::size_t>(r.Data.size(), static_cast<std::size_t>(std::max<int>(r.Length, 0)));
+    const std::size_t cells = ContentLength(r);
     const QImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index),
                                       PictureOptions{1, ShowGrid, ShowLamps});
     if (auto failure = SavePng(image, *out, "Can't save picture"))
