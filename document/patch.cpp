@@ -98,13 +98,14 @@ std::string Patch::ResourceLabel(int n) const
     return KindText(r.Kind) + " #" + std::to_string(r.Index);
 }
 
-void Patch::SetResourceLength(int n, int len)
+void Resource::SetLength(int len)
 {
     len = std::clamp(len, 0, MaxResourceLength);
-    Resource& r = Res(n);
-    r.Length = static_cast<std::int16_t>(len);
-    r.Data.resize(static_cast<std::size_t>(std::max(len, 1)), 0);
+    Length = static_cast<std::int16_t>(len);
+    Data.resize(static_cast<std::size_t>(std::max(len, 1)), 0);
 }
+
+void Patch::SetResourceLength(int n, int len) { Res(n).SetLength(len); }
 
 void Patch::EnsureResourceLength(int n, int len)
 {

@@ -48,6 +48,8 @@ struct Resource {
     std::uint8_t at(int offset) const;   // 0 outside Data
     void set(int offset, std::uint8_t v); // dropped outside Data
     int monsterCount() const { return Length > 0 ? (Length - 1) / 4 : 0; }
+    // Length clamped to 0..MaxResourceLength; Data follows (new bytes 0).
+    void SetLength(int len);
 
     friend bool operator==(const Resource&, const Resource&) = default;
 };

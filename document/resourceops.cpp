@@ -7,12 +7,7 @@
 
 namespace korvane {
 
-void SetLength(Resource& r, int len)
-{
-    len = std::clamp(len, 0, MaxResourceLength);
-    r.Length = static_cast<std::int16_t>(len);
-    r.Data.resize(static_cast<std::size_t>(std::max(len, 1)), 0);
-}
+void SetLength(Resource& r, int len) { r.SetLength(len); }
 
 void ShiftRows(Resource& r, int first, int last, int step, int offset, int row)
 {
@@ -57,9 +52,9 @@ void SetMonsterField(Resource& r, int m, int f, std::uint8_t v) { r.set(1 + 4 * 
 int AddMonster(Resource& r, int count, std::uint8_t x, std::uint8_t y, std::uint8_t sizeShade)
 {
     if (r.Length < 1)
-        SetLength(r, 1);
+        r.SetLength(1);
     const int oldLength = r.Length;
-    SetLength(r, oldLength + 4);
+    r.SetLength(oldLength + 4);
     const int slot = 1 + 4 * count;
     for (int i = oldLength - 1; i >= slot; --i)
         r.set(i + 4, r.at(i));
@@ -80,7 +75,7 @@ void RemoveMonster(Resource& r, int m, int count)
     const int length = r.Length;
     for (int i = 1 + 4 * count; i < length; ++i)
         r.set(i - 4, r.at(i));
-    SetLength(r, length - 4);
+    r.SetLength(length - 4);
 }
 
 std::optional<std::int16_t> TypedTime(std::string_view text)
@@ -93,7 +88,7 @@ std::optional<std::int16_t> TypedTime(std::string_view text)
 
 void StoreBody(Resource& r, std::span<const std::uint8_t> body)
 {
-    SetLength(r, static_cast<int>(std::min<std::size_t>(body.size(), MaxResourceLength)));
+    r.SetLength(static_cast<int>(std::min<std::size_t>(body.size(), MaxResourceLength)));
     std::copy_n(body.begin(), r.Length, r.Data.begin());
 }
 

@@ -132,18 +132,19 @@ ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std
     // Callers check the image first; a short one still must not be read past.
     if (image.size() < RomSize)
         return msg::RomNotUnpadded;
-    const std::size_t i = std::size_t(level);
+    // The bytes Patch ROM writes for the kind, read back from where it writes them.
+    const auto i = static_cast<std::uint8_t>(level);
     switch (kind) {
-    case LevelLayout: return Bytes(kind, level, image, romaddr::Layouts + LayoutCells * i, LayoutCells);
-    case LevelPassword: return Bytes(kind, level, image, romaddr::Passwords + 4 * i, 4);
+    case LevelLayout:
+    case LevelPassword:
+    case LevelTimes:
+    case MusicSelection: return Bytes(kind, level, image, TableEntry(kind, i), PlacedBytes(kind));
     case StartingPosition: {
-        Resource r = Bytes(kind, level, image, romaddr::StartPositions + 2 * i, 2);
+        Resource r = Bytes(kind, level, image, TableEntry(kind, i), PlacedBytes(kind));
         r.Length = 3;
-        r.Data.push_back(image[romaddr::StartDirections + 2 * i]);
+        r.Data.push_back(image[DirectionEntry(i)]);
         return r;
     }
-    case LevelTimes: return Bytes(kind, level, image, romaddr::TimesAndMusic + 6 * i, 4);
-    case MusicSelection: return Bytes(kind, level, image, romaddr::TimesAndMusic + 6 * i + 4, 2);
     case LevelMonsters: return ReadMonsters(image, level);
     default:
         return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", kCantRead,

@@ -1,5 +1,6 @@
 #include "rom/romdiff.h"
 
+#include "rom/ips.h"
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
 
@@ -27,12 +28,15 @@ bool Differs(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, P
 // monster list itself.
 std::vector<Place> TablePlaces(std::uint8_t kind, std::size_t i)
 {
+    const auto index = static_cast<std::uint8_t>(i);
     switch (kind) {
-    case LevelLayout: return {{romaddr::Layouts + LayoutCells * i, LayoutCells}};
-    case LevelPassword: return {{romaddr::Passwords + 4 * i, 4}};
-    case StartingPosition: return {{romaddr::StartPositions + 2 * i, 2}, {romaddr::StartDirections + 2 * i, 1}};
-    case LevelTimes: return {{romaddr::TimesAndMusic + 6 * i, 4}};
-    case MusicSelection: return {{romaddr::TimesAndMusic + 6 * i + 4, 2}};
+    case LevelLayout:
+    case LevelPassword:
+    case LevelTimes:
+    case MusicSelection: return {{TableEntry(kind, index), PlacedBytes(kind)}};
+    case StartingPosition: return {{TableEntry(kind, index), PlacedBytes(kind)}, {DirectionEntry(index), 1}};
+    // The whole kind word, not only the byte a resource carries: a high byte
+    // that differs is a change too.
     case LevelMonsters: return {{romaddr::MonsterKinds + 2 * i, 2}, {romaddr::MonsterPointers + 4 * i, 4}};
     default: return {};
     }
@@ -60,22 +64,14 @@ std::optional<Resource> LevelChange(std::span<const std::uint8_t> original, std:
 }
 
 // Drops the monsters resources whose lists Patch ROM could not place: past
-// the end of the image, or over the list of a level the patch leaves alone.
-// Dropping one moves the lists after it and leaves its own level's list to be
-// guarded, so the guard runs again until nothing is in the way.
+// the monster area (its own limit, so it never refuses what is kept), or over
+// the list of a level the patch leaves alone. Dropping one moves the lists
+// after it and leaves its own level's list to be guarded, so the guard runs
+// again until nothing is in the way.
 void KeepPlaceableLists(Patch& patch, std::span<const std::uint8_t> original)
 {
-    std::size_t listOffset = romaddr::MonsterArea;
-    for (int n = 1; n <= patch.ResourceCount(); ++n) {
-        const Resource& r = patch.Res(n);
-        if (r.Kind != LevelMonsters)
-            continue;
-        const std::size_t end = listOffset + 8 * (std::size_t(r.monsterCount()) + 1);
-        if (end > RomSize)
-            patch.RemoveResource(n--);
-        else
-            listOffset = end;
-    }
+    while (auto past = FirstListPastMonsterArea(patch))
+        patch.RemoveResource(*past);
     while (auto clash = FindListClash(patch, original))
         patch.RemoveResource(clash->resource);
 }
@@ -127,10 +123,7 @@ std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span
                 flush();
             const std::size_t room = std::size_t(MaxResourceLength) - body.size() - 5;
             const std::size_t size = std::min(room, range.end - pos);
-            body.insert(body.end(), {static_cast<std::uint8_t>(pos >> 16), static_cast<std::uint8_t>(pos >> 8),
-                                     static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(size >> 8),
-                                     static_cast<std::uint8_t>(size)});
-            body.insert(body.end(), to.begin() + std::ptrdiff_t(pos), to.begin() + std::ptrdiff_t(pos + size));
+            ips::AppendRecord(body, pos, to.subspan(pos, size));
             pos += size;
         }
     }

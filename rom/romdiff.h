@@ -30,7 +30,4 @@ struct DiffOutcome {
 // than 255 resources.
 DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified);
 
-// The largest IPS body one resource carries, and so the largest record.
-inline constexpr std::size_t MaxIpsRecordData = MaxResourceLength - 5;
-
 } // namespace korvane

@@ -29,32 +29,6 @@ namespace {
 constexpr const char* kCantPatch = "Can't patch ROM";
 constexpr const char* kNothingWritten = "\r\nNothing was written.";
 
-
-std::size_t PlacedBytes(std::uint8_t kind)
-{
-    switch (kind) {
-    case LevelLayout: return LayoutCells;
-    case LevelPassword:
-    case LevelTimes: return 4;
-    case StartingPosition:
-    case MusicSelection: return 2;
-    case LevelMonsters: return 1; // the monster kind
-    default: return 0;
-    }
-}
-
-std::size_t TableEntry(std::uint8_t kind, std::uint8_t index)
-{
-    switch (kind) {
-    case LevelLayout: return romaddr::Layouts + LayoutCells * std::size_t{index};
-    case LevelPassword: return romaddr::Passwords + 4 * std::size_t{index};
-    case StartingPosition: return romaddr::StartPositions + 2 * std::size_t{index};
-    case LevelTimes: return romaddr::TimesAndMusic + 6 * std::size_t{index};
-    case MusicSelection: return romaddr::TimesAndMusic + 6 * std::size_t{index} + 4;
-    default: return 0;
-    }
-}
-
 std::size_t MonsterListBytes(const Resource& r)
 {
     return 8 * (static_cast<std::size_t>(r.monsterCount()) + 1);
@@ -247,7 +221,7 @@ void Apply(const Patch& patch, Target& t)
             const std::size_t at = TableEntry(r.Kind, r.Index);
             t.Write(at, std::min(PlacedBytes(r.Kind), ContentLength(r)), r.Data.data());
             if (r.Kind == StartingPosition && r.Length > 2)
-                t.Put(romaddr::StartDirections + 2 * std::size_t{r.Index}, r.at(2));
+                t.Put(DirectionEntry(r.Index), r.at(2));
             break;
         }
         case IpsPatch: ApplyIps(r, t); break;
@@ -303,10 +277,8 @@ std::vector<Range> ChangedRanges(std::span<const std::uint8_t> original, std::sp
 // The refusals of the command once the image is in memory, in its order.
 std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const std::uint8_t> image)
 {
-    if (image.size() != RomSize)
-        return msg::RomNotUnpadded;
-    if (!IsOmbrelaneImage(image))
-        return msg::RomNotOmbrelane;
+    if (auto stop = CheckRomImage(image))
+        return stop;
     if (auto stop = CheckPatchForRom(patch))
         return stop;
     return CheckOtherLevelsLists(patch, image);
@@ -557,9 +529,26 @@ std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_
     return ReadImage(*opened.file, image.data());
 }
 
-std::optional<Message> CheckPatchForRom(const Patch& patch)
+std::optional<int> FirstListPastMonsterArea(const Patch& patch)
 {
     std::size_t listOffset = romaddr::MonsterArea;
+    for (int n = 1; n <= patch.ResourceCount(); ++n) {
+        const Resource& r = patch.Res(n);
+        if (r.Kind != LevelMonsters)
+            continue;
+        const std::size_t end = listOffset + MonsterListBytes(r);
+        if (end > romaddr::MonsterAreaEnd)
+            return n;
+        listOffset = end;
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> CheckPatchForRom(const Patch& patch)
+{
+    // Every resource before the one refused passed, so the first list past
+    // the area is the one this walk would meet.
+    const std::optional<int> pastArea = FirstListPastMonsterArea(patch);
     for (int n = 1; n <= patch.ResourceCount(); ++n) {
         const Resource& r = patch.Res(n);
         if (!IsKnownKind(r.Kind))
@@ -584,14 +573,10 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
                                    + (records.HeaderWhole() ? "data" : "header") + " runs past the end of its "
                                    + std::to_string(len) + " bytes.");
         }
-        if (r.Kind == LevelMonsters) {
-            const std::size_t end = listOffset + MonsterListBytes(r);
-            if (end > romaddr::MonsterAreaEnd)
-                return Refusal(patch, n,
-                               "has a monster list that would run past the end of the monster area into the "
-                               "cartridge header at 0xFFDE0.");
-            listOffset = end;
-        }
+        if (r.Kind == LevelMonsters && pastArea == n)
+            return Refusal(patch, n,
+                           "has a monster list that would run past the end of the monster area into the "
+                           "cartridge header at 0xFFDE0.");
     }
     return std::nullopt;
 }

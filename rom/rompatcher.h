@@ -42,6 +42,42 @@ inline constexpr std::size_t MonsterAreaEnd = 0xFFDE0;
 inline constexpr std::uint32_t CartridgeBase = 0x07000000;
 } // namespace romaddr
 
+// The table layout, once for the patcher, the level reader and the diff: where
+// the entry of a per-level kind for level `index` starts, and how many bytes
+// of a resource of that kind go there. A starting position's third byte, the
+// direction, goes to its own table at DirectionEntry; a monsters resource
+// places its kind word and list pointer itself (the 1 byte counted is the
+// kind). Other kinds have no entry: 0.
+inline constexpr std::size_t PlacedBytes(std::uint8_t kind)
+{
+    switch (kind) {
+    case LevelLayout: return LayoutCells;
+    case LevelPassword:
+    case LevelTimes: return 4;
+    case StartingPosition:
+    case MusicSelection: return 2;
+    case LevelMonsters: return 1; // the monster kind
+    default: return 0;
+    }
+}
+
+inline constexpr std::size_t TableEntry(std::uint8_t kind, std::uint8_t index)
+{
+    switch (kind) {
+    case LevelLayout: return romaddr::Layouts + LayoutCells * std::size_t{index};
+    case LevelPassword: return romaddr::Passwords + 4 * std::size_t{index};
+    case StartingPosition: return romaddr::StartPositions + 2 * std::size_t{index};
+    case LevelTimes: return romaddr::TimesAndMusic + 6 * std::size_t{index};
+    case MusicSelection: return romaddr::TimesAndMusic + 6 * std::size_t{index} + 4;
+    default: return 0;
+    }
+}
+
+inline constexpr std::size_t DirectionEntry(std::uint8_t index)
+{
+    return romaddr::StartDirections + 2 * std::size_t{index};
+}
+
 namespace msg {
 extern const Message RomNotUnpadded; // wrong length; information icon
 extern const Message RomNotOmbrelane; // wrong identification bytes; information icon
@@ -72,6 +108,12 @@ std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_
 // past the monster area (into the cartridge header at MonsterAreaEnd). Kinds
 // above 6 are never refused: they are skipped.
 std::optional<Message> CheckPatchForRom(const Patch& patch);
+
+// The number of the first level monsters resource whose list, packed as Patch
+// ROM packs them from MonsterArea on, would run past MonsterAreaEnd; nothing
+// when every list fits. The one limit for Patch ROM's refusal and for the
+// lists a diff keeps, so a diff never makes a patch the command refuses.
+std::optional<int> FirstListPastMonsterArea(const Patch& patch);
 
 // Applies every resource in table order to `image`, later writes overwriting
 // earlier ones. The image grows (zero-filled) only where an IPS record writes

@@ -34,6 +34,7 @@ TEST(RomDiff, ApplyingTheDiffToTheOriginalGivesTheModifiedImage)
         const char* name;
         std::function<void(Bytes&, std::mt19937&)> change;
         int levelResources; // expected, or -1 when any number will do
+        std::size_t listsAt = 0xED2E0; // where the original's lists lie (GameRom)
     };
     const std::vector<Case> cases = {
         {"one layout cell", [](Bytes& i, std::mt19937&) { i[0xD5268 + 576 * 9 + 100] ^= 0x40; }, 1},
@@ -76,10 +77,20 @@ TEST(RomDiff, ApplyingTheDiffToTheOriginalGivesTheModifiedImage)
                  i[at] ^= 0x11;
          },
          0},
+        // Packed from the start of the area, the two lists end at 0xFFEF0:
+        // inside the image but in the cartridge header, which Patch ROM
+        // refuses, so the second one goes as IPS. The original's lists lie
+        // before the area, where no packed list can cover them.
+        {"two long lists that would be packed into the cartridge header",
+         [](Bytes& i, std::mt19937&) {
+             PlaceList(i, 0, 0x20000, std::vector<Monster>(4800, {1, 0, 2, 3}));
+             PlaceList(i, 1, 0x30000, std::vector<Monster>(4800, {2, 0, 4, 5}));
+         },
+         1, 0xE0000},
     };
     for (const Case& c : cases) {
         std::mt19937 rng(7);
-        const Bytes original = GameRom();
+        const Bytes original = GameRom(c.listsAt);
         Bytes modified = original;
         c.change(modified, rng);
         ASSERT_NE(modified, original) << c.name;
