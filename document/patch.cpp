@@ -1,5 +1,7 @@
 #include "document/patch.h"
 
+#include "document/bytes.h"
+
 #include <algorithm>
 
 namespace korvane {
@@ -145,27 +147,30 @@ void Patch::StoreMusic(int n, std::int16_t value)
 
 void Patch::PutWordLE(int n, int offset, std::int16_t value)
 {
-    const auto bits = static_cast<std::uint16_t>(value);
+    std::uint8_t b[2];
+    bytes::PutLe16(b, static_cast<std::uint16_t>(value));
     Resource& r = Res(n);
-    r.set(offset, static_cast<std::uint8_t>(bits & 0xFF));
-    r.set(offset + 1, static_cast<std::uint8_t>(bits >> 8));
+    r.set(offset, b[0]);
+    r.set(offset + 1, b[1]);
 }
 
 std::int16_t Patch::GetWordLE(int n, int offset) const
 {
     const Resource& r = Res(n);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(r.at(offset) | (r.at(offset + 1) << 8)));
+    const std::uint8_t b[2] = {r.at(offset), r.at(offset + 1)};
+    return static_cast<std::int16_t>(bytes::GetLe16(b));
 }
 
 std::uint16_t Patch::GetWordBE(int n, int offset) const
 {
     const Resource& r = Res(n);
-    return static_cast<std::uint16_t>((r.at(offset) << 8) | r.at(offset + 1));
+    const std::uint8_t b[2] = {r.at(offset), r.at(offset + 1)};
+    return bytes::GetBe16(b);
 }
 
 std::uint8_t Patch::GetMonsterField(int n, int m, int field) const
 {
-    return Res(n).at(1 + 4 * m + field);
+    return Res(n).at(MonsterFieldOffset(m, field));
 }
 
 Patch& ProcessPatch()

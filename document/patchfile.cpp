@@ -1,5 +1,6 @@
 #include "document/patchfile.h"
 
+#include "document/bytes.h"
 #include "document/savefile.h"
 
 #include <QDir>
@@ -153,7 +154,7 @@ std::int16_t Word(Source& in)
 {
     std::uint8_t b[2] = {};
     in.read(b, 2);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+    return static_cast<std::int16_t>(bytes::GetLe16(b));
 }
 
 template <class Source>
@@ -299,8 +300,8 @@ std::vector<std::uint8_t> SerializePatch(const Patch& patch)
     std::vector<std::uint8_t> out(total);
     std::uint8_t* p = out.data();
     auto word = [&p](std::size_t v) {
-        *p++ = static_cast<std::uint8_t>(v & 0xFF);
-        *p++ = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+        bytes::PutLe16(p, static_cast<std::uint16_t>(v));
+        p += 2;
     };
     *p++ = 'O';
     *p++ = 'R';

@@ -1,5 +1,7 @@
 #include "rom/bps.h"
 
+#include "document/bytes.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -31,12 +33,6 @@ void PutNumber(std::vector<std::uint8_t>& out, std::uint64_t value)
 void PutAction(std::vector<std::uint8_t>& out, Action action, std::size_t length)
 {
     PutNumber(out, (static_cast<std::uint64_t>(length - 1) << 2) | action);
-}
-
-void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
 // Below this a run is cheaper as plain target bytes than as a target copy,
@@ -168,9 +164,9 @@ std::vector<std::uint8_t> BuildBps(std::span<const std::uint8_t> source, std::sp
     // Bytes past the end of the source can only be the target's own.
     writer.TargetBytes(target.size());
 
-    PutLe32(out, Crc32(source));
-    PutLe32(out, Crc32(target));
-    PutLe32(out, Crc32(out));
+    bytes::AppendLe32(out, Crc32(source));
+    bytes::AppendLe32(out, Crc32(target));
+    bytes::AppendLe32(out, Crc32(out));
     return out;
 }
 

@@ -1,18 +1,12 @@
 #include "rom/ips.h"
 
+#include "document/bytes.h"
 #include "document/savefile.h"
 
 #include <QIODevice>
 #include <cstring>
 
 namespace korvane::ips {
-
-namespace {
-
-std::size_t Be24(const std::uint8_t* p) { return std::size_t{p[0]} << 16 | std::size_t{p[1]} << 8 | p[2]; }
-std::size_t Be16(const std::uint8_t* p) { return std::size_t{p[0]} << 8 | p[1]; }
-
-} // namespace
 
 bool RecordReader::Next(Record& record)
 {
@@ -25,7 +19,7 @@ bool RecordReader::Next(Record& record)
         cutShort_ = true;
         return false;
     }
-    const std::size_t size = Be16(p + 3);
+    const std::size_t size = bytes::GetBe16(p + 3);
     // A run record's header is 8 bytes; a plain record's data follows its 5.
     headerWhole_ = size != 0 || left >= 8;
     const std::size_t length = size != 0 ? 5 + size : 8;
@@ -34,22 +28,19 @@ bool RecordReader::Next(Record& record)
         return false;
     }
     record.at = pos_;
-    record.offset = Be24(p);
-    record.count = size != 0 ? size : Be16(p + 5);
+    record.offset = bytes::GetBe24(p);
+    record.count = size != 0 ? size : bytes::GetBe16(p + 5);
     record.data = size != 0 ? p + 5 : nullptr;
     record.value = size != 0 ? 0 : p[7];
     pos_ += length;
     return true;
 }
 
-void AppendRecord(std::vector<std::uint8_t>& out, std::size_t offset, std::span<const std::uint8_t> bytes)
+void AppendRecord(std::vector<std::uint8_t>& out, std::size_t offset, std::span<const std::uint8_t> data)
 {
-    out.push_back(static_cast<std::uint8_t>(offset >> 16));
-    out.push_back(static_cast<std::uint8_t>(offset >> 8));
-    out.push_back(static_cast<std::uint8_t>(offset));
-    out.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
-    out.push_back(static_cast<std::uint8_t>(bytes.size()));
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    bytes::AppendBe24(out, static_cast<std::uint32_t>(offset));
+    bytes::AppendBe16(out, static_cast<std::uint16_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
 }
 
 std::vector<std::uint8_t> FileFromBody(std::span<const std::uint8_t> body)
