@@ -86,7 +86,7 @@ int Info(const char* patchPath)
 
 int Apply(const char* patchPath, const char* romPath)
 {
-    constexpr const char* kTitle = "Can't patch ROM";
+    constexpr const char* kTitle = title::CantPatch;
     if (romPath == kStdio)
         return RomIsStdio(kTitle);
     Patch patch;
@@ -97,7 +97,7 @@ int Apply(const char* patchPath, const char* romPath)
 
 int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
 {
-    constexpr const char* kTitle = "Can't export IPS file";
+    constexpr const char* kTitle = title::CantExportIps;
     if (romPath == kStdio)
         return RomIsStdio(kTitle);
     Patch patch;

@@ -23,9 +23,8 @@ std::optional<Message> OverwritesInput(const QString& out, std::initializer_list
 {
     for (const QString& in : inputs)
         if (IsSameFile(out, in))
-            return Message{"The patch would replace the ROM image " + in.toStdString()
-                               + " it is made from. Nothing was written.",
-                           title, Icon::Error};
+            return Refusal(title, "The patch would replace the ROM image " + in.toStdString() + " it is made from.",
+                           Icon::Error, Closing::SameLine);
     return std::nullopt;
 }
 
@@ -43,22 +42,23 @@ std::optional<int> LevelNumber(std::string_view text)
 // extract ROM.vb OUT.orl LEVEL [LEVEL...]
 int RunExtract(int argc, char** argv)
 {
-    constexpr const char* kTitle = "Can't extract levels";
+    constexpr const char* kTitle = title::CantExtract;
     constexpr int kMaxLevels = MaxResources / int(LevelKinds.size());
     std::vector<int> levels;
     for (int a = 4; a < argc; ++a) {
         const auto level = LevelNumber(argv[a]);
         if (!level)
-            return Fail({std::string("'") + argv[a] + "' is not a level number: the game's levels are numbered 0 to "
-                             + std::to_string(LevelCount - 1) + ". Nothing was written.",
-                         kTitle, Icon::Warning});
+            return Fail(Refusal(kTitle,
+                                std::string("'") + argv[a] + "' is not a level number: the game's levels are numbered 0 to "
+                                    + std::to_string(LevelCount - 1) + ".",
+                                Icon::Warning, Closing::SameLine));
         levels.push_back(*level);
     }
     if (int(levels.size()) > kMaxLevels)
-        return Fail({"A patch holds at most " + std::to_string(MaxResources) + " resources, so at most "
-                         + std::to_string(kMaxLevels) + " levels; " + std::to_string(levels.size())
-                         + " were given. Nothing was written.",
-                     kTitle, Icon::Warning});
+        return Fail(Refusal(kTitle,
+                            "A patch holds at most " + std::to_string(MaxResources) + " resources, so at most "
+                                + std::to_string(kMaxLevels) + " levels; " + std::to_string(levels.size()) + " were given.",
+                            Icon::Warning, Closing::SameLine));
 
     const QString romPath = cli::Arg(argv[2]), outPath = cli::Arg(argv[3]);
     std::vector<std::uint8_t> image;
@@ -84,7 +84,7 @@ int RunExtract(int argc, char** argv)
 // diff ORIGINAL.vb MODIFIED.vb OUT.orl
 int RunDiff(int, char** argv)
 {
-    constexpr const char* kTitle = "Can't make patch";
+    constexpr const char* kTitle = title::CantDiff;
     const QString originalPath = cli::Arg(argv[2]), modifiedPath = cli::Arg(argv[3]),
                   outPath = cli::Arg(argv[4]);
     std::vector<std::uint8_t> original, modified;

@@ -32,6 +32,11 @@ inline constexpr int LayoutCells = 576;
 inline constexpr int LayoutSide = 24;
 inline constexpr int MaxMonsters = 6;
 
+// A level monsters resource: the monster kind, then MonsterFieldCount bytes
+// a monster. The byte of field `field` (0 to 3) of monster `m`:
+inline constexpr int MonsterFieldCount = 4;
+constexpr int MonsterFieldOffset(int m, int field) { return 1 + MonsterFieldCount * m + field; }
+
 // True for the kinds this version can edit and apply.
 constexpr bool IsKnownKind(int kind) { return kind >= 0 && kind <= LevelMonsters; }
 
@@ -47,7 +52,7 @@ struct Resource {
 
     std::uint8_t at(int offset) const;   // 0 outside Data
     void set(int offset, std::uint8_t v); // dropped outside Data
-    int monsterCount() const { return Length > 0 ? (Length - 1) / 4 : 0; }
+    int monsterCount() const { return Length > 0 ? (Length - 1) / MonsterFieldCount : 0; }
     // Length clamped to 0..MaxResourceLength; Data follows (new bytes 0).
     void SetLength(int len);
 

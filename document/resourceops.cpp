@@ -47,17 +47,17 @@ void ShiftLayout(Resource& r, Shift direction)
     }
 }
 
-void SetMonsterField(Resource& r, int m, int f, std::uint8_t v) { r.set(1 + 4 * m + f, v); }
+void SetMonsterField(Resource& r, int m, int f, std::uint8_t v) { r.set(MonsterFieldOffset(m, f), v); }
 
 int AddMonster(Resource& r, int count, std::uint8_t x, std::uint8_t y, std::uint8_t sizeShade)
 {
     if (r.Length < 1)
         r.SetLength(1);
     const int oldLength = r.Length;
-    r.SetLength(oldLength + 4);
-    const int slot = 1 + 4 * count;
+    r.SetLength(oldLength + MonsterFieldCount);
+    const int slot = MonsterFieldOffset(count, 0);
     for (int i = oldLength - 1; i >= slot; --i)
-        r.set(i + 4, r.at(i));
+        r.set(i + MonsterFieldCount, r.at(i));
     SetMonsterField(r, count, 0, sizeShade);
     SetMonsterField(r, count, 1, 0);
     SetMonsterField(r, count, 2, x);
@@ -70,12 +70,12 @@ void RemoveMonster(Resource& r, int m, int count)
     if (m < 0 || m >= count)
         return;
     for (int i = m; i <= count - 2; ++i)
-        for (int f = 0; f < 4; ++f)
-            SetMonsterField(r, i, f, r.at(1 + 4 * (i + 1) + f));
+        for (int f = 0; f < MonsterFieldCount; ++f)
+            SetMonsterField(r, i, f, r.at(MonsterFieldOffset(i + 1, f)));
     const int length = r.Length;
-    for (int i = 1 + 4 * count; i < length; ++i)
-        r.set(i - 4, r.at(i));
-    r.SetLength(length - 4);
+    for (int i = MonsterFieldOffset(count, 0); i < length; ++i)
+        r.set(i - MonsterFieldCount, r.at(i));
+    r.SetLength(length - MonsterFieldCount);
 }
 
 std::optional<std::int16_t> TypedTime(std::string_view text)

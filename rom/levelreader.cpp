@@ -1,6 +1,6 @@
 #include "rom/levelreader.h"
 
-#include "rom/rompatcher.h"
+#include "document/bytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +10,8 @@ namespace korvane {
 
 namespace {
 
-constexpr const char* kCantRead = "Can't read level";
-constexpr std::size_t kEntryBytes = 8;
-// Bytes 6 and 7 of an entry are never written, so they are not part of a list.
-constexpr std::size_t kEntryUsed = 6;
+constexpr std::size_t kEntryBytes = monsterentry::Bytes;
+constexpr std::size_t kEntryUsed = monsterentry::Used;
 
 std::string Hex(std::uint32_t v, int digits)
 {
@@ -24,29 +22,21 @@ std::string Hex(std::uint32_t v, int digits)
 
 Message LevelError(int level, const std::string& why)
 {
-    return Message{"Level " + std::to_string(level) + " cannot be read from the ROM: " + why, kCantRead,
+    return Message{"Level " + std::to_string(level) + " cannot be read from the ROM: " + why, title::CantReadLevel,
                    Icon::Warning};
 }
 
-std::uint16_t Word(std::span<const std::uint8_t> image, std::size_t at)
-{
-    return static_cast<std::uint16_t>(image[at] | image[at + 1] << 8);
-}
-
-std::uint32_t Long(std::span<const std::uint8_t> image, std::size_t at)
-{
-    return Word(image, at) | std::uint32_t{Word(image, at + 2)} << 16;
-}
+std::uint16_t Word(std::span<const std::uint8_t> image, std::size_t at) { return bytes::GetLe16(image.data() + at); }
 
 bool IsTerminator(const std::uint8_t* e)
 {
-    return std::all_of(e, e + kEntryUsed, [](std::uint8_t b) { return b == 0xFF; });
+    return std::all_of(e, e + kEntryUsed, [](std::uint8_t b) { return b == monsterentry::EndMarker; });
 }
 
 // The list of `level` as the image holds it, or why it cannot be read.
 std::variant<ListPlace, Message> WalkList(std::span<const std::uint8_t> image, int level)
 {
-    const std::uint32_t pointer = Long(image, romaddr::MonsterPointers + 4 * std::size_t(level));
+    const std::uint32_t pointer = bytes::GetLe32(image.data() + MonsterPointerEntry(std::size_t(level)));
     if (pointer < romaddr::CartridgeBase || pointer - romaddr::CartridgeBase >= image.size())
         return LevelError(level, "its monster list pointer " + Hex(pointer, 8)
                                      + " does not point into the 1 MiB ROM image.");
@@ -81,7 +71,7 @@ Resource Bytes(std::uint8_t kind, int level, std::span<const std::uint8_t> image
 
 ReadResult ReadMonsters(std::span<const std::uint8_t> image, int level)
 {
-    const std::uint16_t kindWord = Word(image, romaddr::MonsterKinds + 2 * std::size_t(level));
+    const std::uint16_t kindWord = Word(image, MonsterKindEntry(std::size_t(level)));
     if (kindWord > 0xFF)
         return LevelError(level, "its monster kind " + Hex(kindWord, 4) + " is above 255.");
     auto walked = WalkList(image, level);
@@ -91,44 +81,25 @@ ReadResult ReadMonsters(std::span<const std::uint8_t> image, int level)
     Resource r;
     r.Kind = LevelMonsters;
     r.Index = static_cast<std::uint8_t>(level);
-    r.Length = static_cast<std::int16_t>(1 + 4 * list.monsters);
+    r.Length = static_cast<std::int16_t>(MonsterFieldOffset(list.monsters, 0));
     r.Data.resize(std::size_t(r.Length));
     r.Data[0] = static_cast<std::uint8_t>(kindWord);
     for (int m = 0; m < list.monsters; ++m) {
         const std::uint8_t* e = image.data() + list.offset + kEntryBytes * std::size_t(m);
-        std::uint8_t* d = r.Data.data() + 1 + 4 * m;
-        d[0] = e[0];
-        d[1] = e[1];
-        d[2] = e[2];
-        d[3] = e[4];
+        for (int f = 0; f < MonsterFieldCount; ++f)
+            r.Data[std::size_t(MonsterFieldOffset(m, f))] = e[monsterentry::FieldAt[f]];
     }
     return r;
 }
 
 } // namespace
 
-std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image)
-{
-    if (image.size() != RomSize)
-        return msg::RomNotUnpadded;
-    if (!IsOmbrelaneImage(image))
-        return msg::RomNotOmbrelane;
-    return std::nullopt;
-}
-
-std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
-{
-    if (auto stop = ReadRomImage(path, image))
-        return stop;
-    return CheckRomImage(image);
-}
-
 ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
 {
     if (level < 0 || level >= LevelCount)
         return Message{"Level " + std::to_string(level) + " is not one of the game's levels, which are numbered 0 to "
                            + std::to_string(LevelCount - 1) + ".",
-                       kCantRead, Icon::Warning};
+                       title::CantReadLevel, Icon::Warning};
     // Callers check the image first; a short one still must not be read past.
     if (image.size() < RomSize)
         return msg::RomNotUnpadded;
@@ -147,7 +118,7 @@ ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std
     }
     case LevelMonsters: return ReadMonsters(image, level);
     default:
-        return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", kCantRead,
+        return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", title::CantReadLevel,
                        Icon::Warning};
     }
 }
@@ -191,14 +162,13 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
             continue;
         if (r.Index < LevelCount)
             hasList[r.Index] = true;
-        const std::size_t entries = std::size_t(r.monsterCount()) + 1;
-        const std::size_t end = std::min(listOffset + kEntryBytes * entries, image.size());
+        const std::size_t end = std::min(listOffset + monsterentry::ListBytes(r.monsterCount()), image.size());
         if (writer.size() < end - romaddr::MonsterArea)
             writer.resize(end - romaddr::MonsterArea, 0);
         for (std::size_t at = listOffset; at < end; at += kEntryBytes)
             std::fill_n(writer.begin() + std::ptrdiff_t(at - romaddr::MonsterArea),
                         std::min(kEntryUsed, end - at), static_cast<std::uint8_t>(n));
-        listOffset += kEntryBytes * entries;
+        listOffset += monsterentry::ListBytes(r.monsterCount());
     }
     if (writer.empty())
         return std::nullopt;
@@ -256,7 +226,7 @@ std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const
                + ", which this patch has no level monsters resources for. Add those levels' monsters from the ROM "
                  "(Resource, Add Levels from ROM…) to keep them.";
     }
-    return Message{text + "\r\nNothing was written.", msg::RomNotUnpadded.title, Icon::Warning};
+    return Refusal(title::CantPatch, text);
 }
 
 } // namespace korvane

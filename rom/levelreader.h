@@ -2,13 +2,15 @@
 // guard that keeps Patch ROM from packing new monster lists over the lists of
 // levels a patch leaves alone.
 //
-// Reading is the inverse of the fixed placement in rompatcher.cpp: the same
-// table entries, the same encodings. Every read is bounded by the 1 MiB image
+// Reading is the inverse of Patch ROM's placement: the same table entries
+// (rom/romlayout.h), the same encodings. Every read is bounded by the 1 MiB image
 // and by what one resource can hold, whatever the image's bytes say.
 #pragma once
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "rom/romimage.h"
+#include "rom/romlayout.h"
 
 #include <QString>
 #include <array>
@@ -25,19 +27,11 @@ namespace korvane {
 inline constexpr std::array<std::uint8_t, 6> LevelKinds = {LevelLayout,  LevelPassword,  StartingPosition,
                                                            LevelTimes,   MusicSelection, LevelMonsters};
 
-// The most monsters one resource can carry: 1 + 4 * M bytes within 32767.
-inline constexpr int MaxListMonsters = (MaxResourceLength - 1) / 4;
+// The most monsters one resource can carry within 32767 bytes.
+inline constexpr int MaxListMonsters = (MaxResourceLength - 1) / MonsterFieldCount;
 
 // A resource read from the image, or the message saying why it could not be.
 using ReadResult = std::variant<Resource, Message>;
-
-// Length and identification, with Patch ROM's messages and order.
-std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image);
-
-// Reads the ROM file at `path` into `image` with Patch ROM's checks and
-// messages: ReadRomImage (rom/rompatcher.h), then the identification bytes.
-// Nothing is written.
-std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
 
 // Resource of `kind` (one of LevelKinds) for `level` with Index = level.
 // `image` must have passed CheckRomImage. Refused, with a message naming the

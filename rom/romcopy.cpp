@@ -6,18 +6,16 @@
 namespace korvane {
 
 namespace msg {
-const Message NothingToExport{"The patch changes nothing in this ROM, so there is nothing to export. Perhaps the ROM "
-                              "is patched already.\r\nNothing was written.",
-                              "Nothing to export", Icon::Warning};
+const Message NothingToExport = Refusal(title::NothingToExport,
+                                        "The patch changes nothing in this ROM, so there is nothing to export. Perhaps "
+                                        "the ROM is patched already.");
 }
 
 namespace {
 
-constexpr const char* kCantPatch = "Can't patch ROM";
-
 std::string ExportTitle(PatchFormat format)
 {
-    return format == PatchFormat::Bps ? "Can't export BPS file" : "Can't export IPS file";
+    return format == PatchFormat::Bps ? title::CantExportBps : title::CantExportIps;
 }
 
 // The clean image and what the patch makes of it, or the refusal.
@@ -42,13 +40,12 @@ PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QStr
     if (auto stop = PatchedPair(patch, romPath, original, patched))
         return PatchOutcome{false, *stop};
     if (IsSameFile(outPath, romPath))
-        return PatchOutcome{false, Message{"The patched copy would replace the ROM it is made from.\r\nNothing was "
-                                           "written.",
-                                           kCantPatch, Icon::Error}};
+        return PatchOutcome{
+            false, Refusal(title::CantPatch, "The patched copy would replace the ROM it is made from.", Icon::Error)};
     if (IsSameFile(outPath, patchPath))
-        return PatchOutcome{false, Message{"The patched copy would replace the patch file.\r\nNothing was written.",
-                                           kCantPatch, Icon::Error}};
-    if (auto failure = WriteFileSafely(outPath, patched, "The patched copy could not be written.", kCantPatch))
+        return PatchOutcome{false,
+                            Refusal(title::CantPatch, "The patched copy would replace the patch file.", Icon::Error)};
+    if (auto failure = WriteFileSafely(outPath, patched, "The patched copy could not be written.", title::CantPatch))
         return PatchOutcome{false, *failure};
     return PatchOutcome{true, msg::RomPatched};
 }
@@ -61,25 +58,24 @@ PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const
         return PatchOutcome{false, *stop};
     const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
     if (IsSameFile(outPath, romPath))
-        return PatchOutcome{false, Message{"The " + name + " file would replace the ROM it is made from. Nothing was "
-                                           "written.",
-                                           ExportTitle(format), Icon::Error}};
+        return PatchOutcome{false, Refusal(ExportTitle(format), "The " + name + " file would replace the ROM it is made from.",
+                                           Icon::Error, Closing::SameLine)};
     if (IsSameFile(outPath, patchPath))
-        return PatchOutcome{false, Message{"The " + name + " file would replace the patch it is made from. Nothing "
-                                           "was written.",
-                                           ExportTitle(format), Icon::Error}};
+        return PatchOutcome{false, Refusal(ExportTitle(format),
+                                           "The " + name + " file would replace the patch it is made from.",
+                                           Icon::Error, Closing::SameLine)};
     if (patched == original)
         return PatchOutcome{false, msg::NothingToExport};
 
     const std::vector<std::uint8_t> bytes
         = format == PatchFormat::Bps ? BuildBps(original, patched) : BuildIps(original, patched);
     if (bytes.empty())
-        return PatchOutcome{false, Message{"No " + name + " file can describe this change. Nothing was written.",
-                                           ExportTitle(format), Icon::Error}};
+        return PatchOutcome{false, Refusal(ExportTitle(format), "No " + name + " file can describe this change.",
+                                           Icon::Error, Closing::SameLine)};
     if (auto failure = WriteFileSafely(outPath, bytes, "The " + name + " file could not be written.",
                                        ExportTitle(format)))
         return PatchOutcome{false, *failure};
-    return PatchOutcome{true, Message{name + " file written.", "Success!", Icon::Information}};
+    return PatchOutcome{true, Message{name + " file written.", title::Success, Icon::Information}};
 }
 
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
@@ -94,7 +90,7 @@ PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevi
     if (auto reason = WriteAll(out, BuildIps(original, patched)))
         return PatchOutcome{false, Message{"The IPS file could not be written.\r\n" + reason->toStdString(),
                                            ExportTitle(PatchFormat::Ips), Icon::Error}};
-    return PatchOutcome{true, Message{"IPS file written.", "Success!", Icon::Information}};
+    return PatchOutcome{true, Message{"IPS file written.", title::Success, Icon::Information}};
 }
 
 } // namespace korvane

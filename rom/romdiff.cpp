@@ -1,5 +1,6 @@
 #include "rom/romdiff.h"
 
+#include "rom/changedranges.h"
 #include "rom/ips.h"
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
@@ -12,8 +13,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr const char* kCantDiff = "Can't make patch";
 
 struct Place {
     std::size_t at, count;
@@ -37,7 +36,7 @@ std::vector<Place> TablePlaces(std::uint8_t kind, std::size_t i)
     case StartingPosition: return {{TableEntry(kind, index), PlacedBytes(kind)}, {DirectionEntry(index), 1}};
     // The whole kind word, not only the byte a resource carries: a high byte
     // that differs is a change too.
-    case LevelMonsters: return {{romaddr::MonsterKinds + 2 * i, 2}, {romaddr::MonsterPointers + 4 * i, 4}};
+    case LevelMonsters: return {{MonsterKindEntry(i), 2}, {MonsterPointerEntry(i), 4}};
     default: return {};
     }
 }
@@ -76,32 +75,6 @@ void KeepPlaceableLists(Patch& patch, std::span<const std::uint8_t> original)
         patch.RemoveResource(clash->resource);
 }
 
-struct Range {
-    std::size_t begin, end;
-};
-
-// Stretches where the images differ; stretches at most 5 bytes apart are
-// joined, as a record header costs 5 bytes.
-std::vector<Range> ChangedRanges(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
-{
-    constexpr std::size_t kBlock = 64, kJoin = 5;
-    std::vector<Range> out;
-    for (std::size_t i = 0; i < a.size(); i += kBlock) {
-        const std::size_t len = std::min(kBlock, a.size() - i);
-        if (std::memcmp(a.data() + i, b.data() + i, len) == 0)
-            continue;
-        for (std::size_t k = i; k < i + len; ++k) {
-            if (a[k] == b[k])
-                continue;
-            if (!out.empty() && k - out.back().end <= kJoin)
-                out.back().end = k + 1;
-            else
-                out.push_back({k, k + 1});
-        }
-    }
-    return out;
-}
-
 // IPS records for every change, packed into as few resources as hold them.
 std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span<const std::uint8_t> to)
 {
@@ -117,7 +90,8 @@ std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span
         out.push_back(std::move(r));
         body.clear();
     };
-    for (const Range& range : ChangedRanges(from, to)) {
+    // Stretches at most 5 bytes apart are joined, as a record header costs 5 bytes.
+    for (const ByteRange& range : ChangedRanges(from, to, 5)) {
         for (std::size_t pos = range.begin; pos < range.end;) {
             if (std::size_t(MaxResourceLength) - body.size() < 6)
                 flush();
@@ -146,7 +120,7 @@ DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const s
     }
     if (std::equal(original.begin(), original.end(), modified.begin())) {
         out.ok = out.identical = true;
-        out.message = Message{"The two images are identical; the patch is empty.", "Diff", Icon::Information};
+        out.message = Message{"The two images are identical; the patch is empty.", title::Diff, Icon::Information};
         return out;
     }
 
@@ -165,16 +139,16 @@ DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const s
     const std::size_t needed = std::size_t(patch.ResourceCount()) + ips.size();
     if (needed > MaxResources) {
         out.patch.Clear();
-        out.message = Message{"The images differ in more places than one patch can carry: " + std::to_string(needed)
-                                  + " resources would be needed, and a patch holds at most "
-                                  + std::to_string(MaxResources) + ".\r\nNothing was written.",
-                              kCantDiff, Icon::Warning};
+        out.message = Refusal(title::CantDiff, "The images differ in more places than one patch can carry: "
+                                                   + std::to_string(needed)
+                                                   + " resources would be needed, and a patch holds at most "
+                                                   + std::to_string(MaxResources) + ".");
         return out;
     }
     for (Resource& r : ips)
         patch.AppendRaw(std::move(r));
     out.ok = true;
-    out.message = Message{"Patch made: " + std::to_string(patch.ResourceCount()) + " resources.", "Diff",
+    out.message = Message{"Patch made: " + std::to_string(patch.ResourceCount()) + " resources.", title::Diff,
                           Icon::Information};
     return out;
 }

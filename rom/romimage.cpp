@@ -1,0 +1,81 @@
+#include "rom/romimage.h"
+
+#include "document/savefile.h"
+
+#include <QIODevice>
+#include <cstring>
+
+namespace korvane {
+
+namespace msg {
+const Message RomNotUnpadded{"Only unpadded ROMs can be patched.", title::CantPatch, Icon::Information};
+const Message RomNotOmbrelane{"This is not an Ombrelane ROM.", title::CantPatch, Icon::Information};
+} // namespace msg
+
+namespace {
+
+Message ReadFailure(const std::string& what, const QString& reason)
+{
+    return Message{what + "\r\n" + reason.toStdString(), title::CantPatch, Icon::Error};
+}
+
+// Reads `n` bytes at `pos` of the device into `out`; the reason when it cannot.
+std::optional<QString> ReadAt(QIODevice& device, std::size_t pos, std::uint8_t* out, std::size_t n)
+{
+    if (device.pos() != static_cast<qint64>(pos) && !device.seek(static_cast<qint64>(pos)))
+        return device.errorString();
+    std::size_t got = 0;
+    while (got < n) {
+        const qint64 k = device.read(reinterpret_cast<char*>(out) + got, static_cast<qint64>(n - got));
+        if (k <= 0)
+            return k < 0 ? device.errorString() : QStringLiteral("The file ended before its 1 MiB had been read.");
+        got += static_cast<std::size_t>(k);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool IsOmbrelaneImage(std::span<const std::uint8_t> image)
+{
+    constexpr std::size_t idLen = sizeof(RomId) - 1;
+    return image.size() >= RomIdOffset + idLen && std::memcmp(image.data() + RomIdOffset, RomId, idLen) == 0;
+}
+
+std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image)
+{
+    if (image.size() != RomSize)
+        return msg::RomNotUnpadded;
+    if (!IsOmbrelaneImage(image))
+        return msg::RomNotOmbrelane;
+    return std::nullopt;
+}
+
+// The length is taken from the open device (for a file, from the open file
+// rather than from its name, which may have changed hands in between).
+std::optional<Message> ReadRomImage(QIODevice& device, std::uint8_t* image)
+{
+    if (device.size() != static_cast<qint64>(RomSize))
+        return msg::RomNotUnpadded;
+    if (auto failure = ReadAt(device, 0, image, RomSize))
+        return ReadFailure("The ROM file could not be read.", *failure);
+    return std::nullopt;
+}
+
+std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_t>& image)
+{
+    const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
+    if (!opened.file)
+        return ReadFailure("The ROM file could not be opened.", opened.error);
+    image.resize(RomSize);
+    return ReadRomImage(*opened.file, image.data());
+}
+
+std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
+{
+    if (auto stop = ReadRomImage(path, image))
+        return stop;
+    return CheckRomImage(image);
+}
+
+} // namespace korvane

@@ -1,0 +1,43 @@
+// An Ombrelane ROM image as Patch ROM, the level reader and the diff take it:
+// read from an ordinary file, exactly 1 MiB, with the game's identification.
+#pragma once
+
+#include "document/message.h"
+#include "rom/romlayout.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+class QIODevice;
+
+namespace korvane {
+
+namespace msg {
+extern const Message RomNotUnpadded;  // wrong length; information icon
+extern const Message RomNotOmbrelane; // wrong identification bytes; information icon
+} // namespace msg
+
+// True when `image` carries "2KWQTE" at 0xFFDF9 (letter case counts).
+bool IsOmbrelaneImage(std::span<const std::uint8_t> image);
+
+// Length and identification, with Patch ROM's messages and order.
+std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image);
+
+// Reads the ROM file at `path` into `image` as Patch ROM reads it, with its
+// messages: anything but an ordinary file (a folder, a device, a FIFO) is
+// refused without waiting on it, and the length, taken from the opened file,
+// must be exactly 1 MiB. Nothing is checked beyond the length; the file is
+// only read.
+std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_t>& image);
+
+// The same from a device open for reading, into `image` (room for RomSize
+// bytes); the length is the device's own.
+std::optional<Message> ReadRomImage(QIODevice& device, std::uint8_t* image);
+
+// ReadRomImage, then the identification bytes. Nothing is written.
+std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
+
+} // namespace korvane
