@@ -1,5 +1,6 @@
-// Patching a 1 MiB image with a full patch, next to the cost of merely
-// reading and writing 1 MiB in place, which no patcher can beat.
+// Patching a 1 MiB image with a full patch and with a small one, next to the
+// cost of merely reading, writing and syncing 1 MiB in place: Patch ROM is
+// meant to stay within twice that.
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 
@@ -151,6 +152,27 @@ void BM_PatchRomFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * RomSize);
 }
 BENCHMARK(BM_PatchRomFile)->Unit(benchmark::kMicrosecond);
+
+// A patch of one level's layout and password, as most patches are: the
+// command reads the image and writes back a few hundred bytes.
+void BM_PatchRomFileOneLevel(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    Patch small;
+    small.AppendRaw(f.patch.Res(1));
+    small.AppendRaw(f.patch.Res(2));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Restore();
+        state.ResumeTiming();
+        const PatchOutcome out = PatchRomFile(small, f.path);
+        if (!out.ok) {
+            state.SkipWithError(out.message.text.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PatchRomFileOneLevel)->Unit(benchmark::kMicrosecond);
 
 // Its parts: the checks, and applying to a copy in memory.
 void BM_CheckPatch(benchmark::State& state)
