@@ -135,6 +135,33 @@ void BM_ReadWrite1MiBFreshBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_ReadWrite1MiBFreshBuffer)->Unit(benchmark::kMicrosecond);
 
+// The same under Patch ROM's conditions below: the image put back before
+// each run, untimed, so its sync also waits for the restored bytes.
+void BM_ReadWrite1MiBAfterRestore(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Restore();
+        state.ResumeTiming();
+        std::unique_ptr<char[]> buf(new char[RomSize]);
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            std::abort();
+        if (file.read(buf.get(), RomSize) != static_cast<qint64>(RomSize))
+            std::abort();
+        buf[0x1234] ^= 1;
+        file.seek(0);
+        if (file.write(buf.get(), RomSize) != static_cast<qint64>(RomSize))
+            std::abort();
+        if (::fdatasync(file.handle()) != 0)
+            std::abort();
+        file.close();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * RomSize);
+}
+BENCHMARK(BM_ReadWrite1MiBAfterRestore)->Unit(benchmark::kMicrosecond);
+
 // The whole command on a fresh image each time (the restore is not timed).
 void BM_PatchRomFile(benchmark::State& state)
 {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -32,28 +33,39 @@ Message SystemFailure(const std::string& what, const QString& reason)
     return Message{what + "\r\n" + reason.toStdString(), title::CantPatch, Icon::Error};
 }
 
-// The image being patched, held in a vector. Writes that land outside it are
-// dropped; only IPS records grow it, zero-filled up to where they write.
+// The image being patched: its bytes in place, and past their end the bytes
+// IPS records add, zero-filled up to where they write. Writes that land
+// outside are dropped; only IPS records grow it. When asked, it notes where
+// it wrote, so only those stretches go back to the file.
 struct Target {
-    std::vector<std::uint8_t>& image;
+    std::span<std::uint8_t> base;
+    std::vector<std::uint8_t> tail;
+    std::vector<ByteRange>* written = nullptr;
+
+    std::size_t End() const { return base.size() + tail.size(); }
 
     // Copies `count` bytes from `bytes` to `pos`, or, when `bytes` is null,
     // writes `value` `count` times; as far as the image reaches.
     void Write(std::size_t pos, std::size_t count, const std::uint8_t* bytes, std::uint8_t value = 0)
     {
-        if (pos >= image.size())
+        if (pos >= End())
             return;
-        count = std::min(count, image.size() - pos);
-        if (bytes)
-            std::memcpy(image.data() + pos, bytes, count);
-        else
-            std::memset(image.data() + pos, value, count);
+        count = std::min(count, End() - pos);
+        if (written && count > 0)
+            written->push_back({pos, pos + count});
+        auto copy = [&](std::uint8_t* to, std::size_t from, std::size_t n) {
+            if (bytes)
+                std::memcpy(to, bytes + from, n);
+            else
+                std::memset(to, value, n);
+        };
+        const std::size_t inBase = pos < base.size() ? std::min(count, base.size() - pos) : 0;
+        if (inBase > 0)
+            copy(base.data() + pos, 0, inBase);
+        if (count > inBase)
+            copy(tail.data() + (pos + inBase - base.size()), inBase, count - inBase);
     }
-    void Put(std::size_t pos, std::uint8_t v)
-    {
-        if (pos < image.size())
-            image[pos] = v;
-    }
+    void Put(std::size_t pos, std::uint8_t v) { Write(pos, 1, &v); }
     void PutLe16(std::size_t pos, std::uint16_t v)
     {
         std::uint8_t b[2];
@@ -68,8 +80,8 @@ struct Target {
     }
     void Reach(std::size_t end)
     {
-        if (end > image.size())
-            image.resize(end, 0);
+        if (end > End())
+            tail.resize(end - base.size(), 0);
     }
 };
 
@@ -168,19 +180,34 @@ PatchOutcome PartlyPatched(const QString& reason)
     return PatchOutcome{false, SystemFailure(kPartlyPatched, reason), true};
 }
 
-// Changed stretches this close are written as one: a write costs the file
+// Written stretches this close go down as one: a write costs the file
 // system more than rewriting a few kilobytes with the values they hold.
 constexpr std::size_t kJoinWrites = 4096;
 
-// The patched image back into the device, only where it differs from what
-// was read. Growth comes first: a disk too full for it then fails the
-// command before any byte of the original image has changed, and the length
-// is put back.
-PatchOutcome WriteBack(QIODevice& device, std::span<const std::uint8_t> original,
-                       std::span<const std::uint8_t> patched)
+// Where the patch wrote inside the image, sorted and joined.
+std::vector<ByteRange> JoinWrites(std::vector<ByteRange> writes)
 {
-    if (patched.size() > RomSize) {
-        if (auto failure = WriteAt(device, RomSize, patched.subspan(RomSize))) {
+    std::sort(writes.begin(), writes.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    std::vector<ByteRange> out;
+    for (const ByteRange& w : writes) {
+        const ByteRange inImage{w.begin, std::min(w.end, RomSize)};
+        if (inImage.begin >= inImage.end)
+            continue;
+        if (!out.empty() && inImage.begin <= out.back().end + kJoinWrites)
+            out.back().end = std::max(out.back().end, inImage.end);
+        else
+            out.push_back(inImage);
+    }
+    return out;
+}
+
+// The patched image back into the device, only where the patch wrote.
+// Growth comes first: a disk too full for it then fails the command before
+// any byte of the original image has changed, and the length is put back.
+PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector<ByteRange>& writes)
+{
+    if (!image.tail.empty()) {
+        if (auto failure = WriteAt(device, RomSize, image.tail)) {
             if (SetLength(device, RomSize))
                 return Failed(RefusalBecause(title::CantPatch,
                                              "The ROM file could not be made longer for the patch's IPS records.",
@@ -188,8 +215,8 @@ PatchOutcome WriteBack(QIODevice& device, std::span<const std::uint8_t> original
             return PartlyPatched(*failure);
         }
     }
-    for (const ByteRange& range : ChangedRanges(original, patched.first(RomSize), kJoinWrites))
-        if (auto failure = WriteAt(device, range.begin, patched.subspan(range.begin, range.end - range.begin)))
+    for (const ByteRange& range : writes)
+        if (auto failure = WriteAt(device, range.begin, image.base.subspan(range.begin, range.end - range.begin)))
             return PartlyPatched(*failure);
     // "ROM patched successfully." is a promise that the bytes are on the
     // disk, as a saved patch is: a write error the system only finds while
@@ -207,19 +234,23 @@ PatchOutcome WriteBack(QIODevice& device, std::span<const std::uint8_t> original
 // open for reading only, when it is; that is reported after the refusals.
 PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError)
 {
-    std::vector<std::uint8_t> original(RomSize);
-    if (auto stop = ReadRomImage(device, original.data()))
+    // Read into memory that is never zero-filled first, and patched in that
+    // same memory: a fresh megabyte costs a page fault per page, and copies
+    // of it were most of the command's processor time.
+    const auto image = std::make_unique_for_overwrite<std::uint8_t[]>(RomSize);
+    if (auto stop = ReadRomImage(device, image.get()))
         return Failed(*stop);
-    if (auto stop = CheckImageAndPatch(patch, original))
+    if (auto stop = CheckImageAndPatch(patch, {image.get(), RomSize}))
         return Failed(*stop);
     // An image the command may not write is a failure even when the patch
     // would change nothing: success would claim a patched image.
     if (!device.isWritable())
         return Failed(RefusalBecause(title::CantPatch, "The ROM file could not be opened for writing.",
                                      writeError.isEmpty() ? "It is open for reading only." : writeError.toStdString()));
-    std::vector<std::uint8_t> patched = original;
-    ApplyPatchToImage(patch, patched);
-    return WriteBack(device, original, patched);
+    std::vector<ByteRange> writes;
+    Target target{{image.get(), RomSize}, {}, &writes};
+    Apply(patch, target);
+    return WriteBack(device, target, JoinWrites(std::move(writes)));
 }
 
 } // namespace
@@ -278,8 +309,9 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
-    Target t{image};
+    Target t{image, {}, nullptr};
     Apply(patch, t);
+    image.insert(image.end(), t.tail.begin(), t.tail.end());
 }
 
 PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
