@@ -7,7 +7,7 @@
 # Further arguments are extra packages for a target, e.g. clang for fuzzing.
 set -euo pipefail
 
-editor=(cmake make g++ qt6-base-dev qt6-svg-dev zlib1g-dev)
+editor=(cmake make g++ qt6-base-dev qt6-svg-dev zlib1g-dev libpng-dev)
 tests=(libgtest-dev libbenchmark-dev desktop-file-utils libxml2-utils shared-mime-info)
 case "${1:-test}" in
   editor) packages=("${editor[@]}"); shift ;;
