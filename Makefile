@@ -8,7 +8,8 @@
 # make asan   build and run every test (the windows offscreen) with AddressSanitizer and UBSan
 # make soak   a long random-input soak of the windows under the sanitizers (SOAK_ACTIONS=12000, SOAK_SEED=...)
 # make fuzz   build the patch-reader fuzzer with clang and run it (FUZZ_SECONDS=60)
-# make bench  build and run the benchmarks
+# make bench  build and run the benchmarks and the command-line tool's timings
+#             (the benchmarks are built by this target only)
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -68,7 +69,7 @@ install: configure-editor
 # does not depend on how build/ was configured.
 package:
 	@tools/install-deps.sh package
-	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BENCH=OFF
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) -DKORVANE_BUILD_TESTS=OFF
 	cmake --build $(BUILD)-package -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cd $(BUILD)-package && cpack -G DEB
 	@ls $(BUILD)-package/*.deb
@@ -80,7 +81,7 @@ asan: asan-build
 	cd $(BUILD)-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 asan-build: deps
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DKORVANE_BENCH=OFF \
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 	cmake --build $(BUILD)-asan -j $(JOBS)
 
@@ -90,9 +91,9 @@ soak: asan-build
 	  tests/korvane_ui_tests --gtest_filter='Soak.*'
 
 fuzz:
-	@tools/install-deps.sh clang libclang-rt-dev
+	@tools/install-deps.sh fuzz
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DKORVANE_CORE_ONLY=ON -DKORVANE_BENCH=OFF -DKORVANE_FUZZ=ON \
+	  -DKORVANE_WINDOWS=OFF -DKORVANE_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all"
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	@set -e; for f in $(BUILD)-fuzz/fuzz/fuzz_*; do \
@@ -103,7 +104,9 @@ fuzz:
 	done
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target korvane_benches
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	bench/cli_speed.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-package

@@ -6,7 +6,6 @@
 #include "rom/levelreader.h"
 #include "rom/romcopy.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <cstdio>
 #include <string>
@@ -146,13 +145,8 @@ bool PictureOptionsFrom(const CommandLine& cl, PictureOptions& options, int& rc)
     return true;
 }
 
-std::optional<Message> SavePicture(const QImage& image, const QString& path)
+std::optional<Message> SavePicture(const LevelImage& image, const QString& path)
 {
-    // Qt's image writer loads every image-format plugin (SVG, JPEG, …) to
-    // ask whether one of them writes PNG before it uses its own writer: a
-    // seventh of the whole command (3.3 of 23 million instructions, about
-    // 1.4 ms of CPU). PNG needs none of them.
-    QCoreApplication::setLibraryPaths({});
     return SavePng(image, path, kRenderTitle);
 }
 
@@ -180,7 +174,7 @@ int Render(const CommandLine& cl)
                                 + ") is not a level layout.",
                             kRenderTitle, Icon::Error});
     const std::size_t cells = ContentLength(r);
-    const QImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index), options);
+    const LevelImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index), options);
     if (auto failure = SavePicture(image, Arg(cl.positional[2])))
         return Fail(*failure);
     return 0;
@@ -214,7 +208,7 @@ int RenderRom(const CommandLine& cl)
             layout = &r;
     if (!layout)
         return Fail(Message{"The level's layout could not be read.", kRenderTitle, Icon::Error});
-    const QImage picture = RenderLayout(std::span(layout->Data.data(), std::min<std::size_t>(layout->Data.size(),
+    const LevelImage picture = RenderLayout(std::span(layout->Data.data(), std::min<std::size_t>(layout->Data.size(),
                                                                                              LayoutCells)),
                                         MarksForLevel(levelPatch, static_cast<int>(*level)), options);
     if (auto failure = SavePicture(picture, Arg(cl.positional[2])))

@@ -121,7 +121,7 @@ void BM_LoadAndRender(benchmark::State& state)
     for (auto _ : state) {
         LoadResult r = LoadPatchFile(F().orl);
         const Resource& layout = r.patch.Res(1 + 6 * 41);
-        const QImage image = RenderLayout(layout.Data, MarksForLevel(r.patch, 41), PictureOptions{1, true, true});
+        const LevelImage image = RenderLayout(layout.Data, MarksForLevel(r.patch, 41), PictureOptions{1, true, true});
         benchmark::DoNotOptimize(SavePng(image, out, "bench"));
     }
 }

@@ -2,199 +2,201 @@
 
 #include "document/savefile.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-#include <QPainter>
-#include <QVarLengthArray>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
-#include <utility>
 
 namespace korvane {
 
 namespace {
 
 // Green stands out against every cell colour (red, black, olive, white, maroon).
-const QColor StartColour(0x00, 0xFF, 0x00);
-const QColor BrightMonster(0xFF, 0xFF, 0x00);
-const QColor DarkMonster(0x30, 0x90, 0xFF);
-const QColor OtherMonster(0xA0, 0xA0, 0xA0);
+constexpr std::uint32_t StartColour = 0xFF00FF00;
+constexpr std::uint32_t BrightMonster = 0xFFFFFF00;
+constexpr std::uint32_t DarkMonster = 0xFF3090FF;
+constexpr std::uint32_t OtherMonster = 0xFFA0A0A0;
 
-// Fills rectangles given in scale-1 pixels, so that every scale is the
-// scale-1 picture with each pixel made a K × K square. Boxes are gathered by
-// colour and drawn a layer at a time: one call per colour costs a tenth of
-// one call per box, which would be about a third of the whole render.
-class Canvas {
-public:
-    Canvas(QImage& image, int scale) : painter_(&image), scale_(scale) { painter_.setPen(Qt::NoPen); }
-    ~Canvas() { Flush(); }
+// One cell at scale 1. Everything the picture shows lies inside one cell
+// (the grid line on its top and left edges, its lamp, its marks), so a cell
+// is drawn alone and then blown up into the picture: one piece of drawing
+// for every scale and for a redraw of a few cells alike.
+struct Tile {
+    std::uint32_t px[PictureCellPixels][PictureCellPixels];
 
-    void Box(int x, int y, int w, int h, const QColor& colour)
+    void Box(int x, int y, int w, int h, std::uint32_t colour)
     {
-        const QRgb rgb = colour.rgb();
-        auto it = std::find_if(layer_.begin(), layer_.end(), [rgb](const auto& c) { return c.first == rgb; });
-        if (it == layer_.end())
-            it = layer_.insert(layer_.end(), {rgb, {}});
-        it->second.append(QRect(x * scale_, y * scale_, w * scale_, h * scale_));
+        const int x1 = std::min(x + w, PictureCellPixels), y1 = std::min(y + h, PictureCellPixels);
+        for (int row = std::max(y, 0); row < y1; ++row)
+            std::fill(px[row] + std::max(x, 0), px[row] + std::max(x1, 0), colour);
     }
 
     // A frame `thickness` wide just inside the rectangle.
-    void Frame(int x, int y, int w, int h, int thickness, const QColor& colour)
+    void Frame(int x, int y, int w, int h, int thickness, std::uint32_t colour)
     {
         Box(x, y, w, thickness, colour);
         Box(x, y + h - thickness, w, thickness, colour);
         Box(x, y + thickness, thickness, h - 2 * thickness, colour);
         Box(x + w - thickness, y + thickness, thickness, h - 2 * thickness, colour);
     }
-
-    // Draws what was gathered: everything after this covers it.
-    void Flush()
-    {
-        for (const auto& [rgb, rects] : layer_) {
-            painter_.setBrush(QColor::fromRgb(rgb));
-            painter_.drawRects(rects.constData(), static_cast<int>(rects.size()));
-        }
-        layer_.clear();
-    }
-
-private:
-    QPainter painter_;
-    int scale_;
-    std::vector<std::pair<QRgb, QVarLengthArray<QRect, 64>>> layer_;
 };
-
-bool OnLayout(int x, int y) { return x >= 0 && y >= 0 && x < LayoutSide && y < LayoutSide; }
-
-void DrawCells(Canvas& canvas, std::span<const std::uint8_t> cells)
-{
-    for (int y = 0; y < LayoutSide; ++y) {
-        for (int x = 0; x < LayoutSide;) {
-            const auto at = [&](int cx) {
-                const std::size_t i = static_cast<std::size_t>(cx + LayoutSide * y);
-                return LayoutCellColour(i < cells.size() ? cells[i] : 0);
-            };
-            // Neighbours of one colour are one box.
-            const QColor colour = at(x);
-            int end = x + 1;
-            while (end < LayoutSide && at(end) == colour)
-                ++end;
-            canvas.Box(x * PictureCellPixels, y * PictureCellPixels, (end - x) * PictureCellPixels,
-                       PictureCellPixels, colour);
-            x = end;
-        }
-    }
-}
-
-void DrawGrid(Canvas& canvas)
-{
-    // One-pixel lines at 0, 16, …, 368; the far edges get none.
-    for (int k = 0; k < LayoutSide; ++k) {
-        canvas.Box(k * PictureCellPixels, 0, 1, PicturePixels, Bgr(LayoutGridColour));
-        canvas.Box(0, k * PictureCellPixels, PicturePixels, 1, Bgr(LayoutGridColour));
-    }
-}
-
-void DrawLamps(Canvas& canvas)
-{
-    // The editor's filled circle of radius 2 on every cell where X - Y is a
-    // multiple of 4, as its pixels.
-    for (int y = 0; y < LayoutSide; ++y) {
-        for (int x = y % 4; x < LayoutSide; x += 4) {
-            const int cx = x * PictureCellPixels + 8, cy = y * PictureCellPixels + 8;
-            canvas.Box(cx - 1, cy - 2, 3, 5, Bgr(LayoutLampColour));
-            canvas.Box(cx - 2, cy - 1, 5, 3, Bgr(LayoutLampColour));
-        }
-    }
-}
 
 // Tall monsters get a tall frame, short ones a low wide one; bright and dark
 // ones a light and a deeper colour. Both frames leave the middle of the cell,
 // its centre pixel included, to the cell's colour.
-void DrawMonster(Canvas& canvas, const MonsterMark& m)
+void DrawMonster(Tile& tile, const MonsterMark& m)
 {
-    if (!OnLayout(m.x, m.y))
-        return;
-    const int left = m.x * PictureCellPixels, top = m.y * PictureCellPixels;
     const bool known = m.sizeShade >= 0 && m.sizeShade <= 3;
-    const QColor colour = !known ? OtherMonster : (m.sizeShade % 2 == 1 ? BrightMonster : DarkMonster);
+    const std::uint32_t colour = !known ? OtherMonster : (m.sizeShade % 2 == 1 ? BrightMonster : DarkMonster);
     if (!known)
-        canvas.Frame(left + 1, top + 1, 14, 14, 1, colour);
+        tile.Frame(1, 1, 14, 14, 1, colour);
     else if (m.sizeShade < 2)
-        canvas.Frame(left + 3, top + 1, 10, 14, 2, colour);
+        tile.Frame(3, 1, 10, 14, 2, colour);
     else
-        canvas.Frame(left + 1, top + 6, 14, 9, 2, colour);
+        tile.Frame(1, 6, 14, 9, 2, colour);
 }
 
 // An arrowhead against the edge the player faces, pointing out of the cell;
 // with no known direction, a dot in each corner.
-void DrawStart(Canvas& canvas, const StartMark& s)
+void DrawStart(Tile& tile, const StartMark& s)
 {
-    if (!OnLayout(s.x, s.y))
-        return;
-    const int left = s.x * PictureCellPixels, top = s.y * PictureCellPixels;
     // Row k of the arrowhead (k = 0 at its tip) is 2k + 2 pixels wide.
     for (int k = 0; k < 4; ++k) {
         const int across = 7 - k, width = 2 * k + 2, depth = 1 + k;
         switch (s.direction) {
-        case 1: canvas.Box(left + across, top + depth, width, 1, StartColour); break;
-        case 2: canvas.Box(left + across, top + 15 - depth, width, 1, StartColour); break;
-        case 3: canvas.Box(left + 15 - depth, top + across, 1, width, StartColour); break;
-        case 4: canvas.Box(left + depth, top + across, 1, width, StartColour); break;
+        case 1: tile.Box(across, depth, width, 1, StartColour); break;
+        case 2: tile.Box(across, 15 - depth, width, 1, StartColour); break;
+        case 3: tile.Box(15 - depth, across, 1, width, StartColour); break;
+        case 4: tile.Box(depth, across, 1, width, StartColour); break;
         default: break;
         }
     }
     if (s.direction < 1 || s.direction > 4) {
         for (int cx : {1, 12})
             for (int cy : {1, 12})
-                canvas.Box(left + cx, top + cy, 3, 3, StartColour);
+                tile.Box(cx, cy, 3, 3, StartColour);
     }
 }
 
-// The picture with a palette of its own few colours, when it has at most
-// 256: a third of the bytes to compress, which makes the PNG about five
-// times faster to write (about 1 ms against 5 ms at scale 1) and half the
-// size. Every colour is kept exactly; a picture with more colours stays as
-// it is.
-QImage Paletted(const QImage& image)
+// Layer by layer as the eye expects them: cell, grid, lamp, monsters in
+// their order (of two on one cell the later shows), and the player on top.
+void DrawCell(Tile& tile, int x, int y, std::span<const std::uint8_t> cells, const LevelMarks& marks,
+              const PictureOptions& options)
 {
-    if (image.format() != QImage::Format_RGB32)
-        return image;
-    QImage out(image.size(), QImage::Format_Indexed8);
-    QList<QRgb> palette;
-    auto indexOf = [&palette](QRgb rgb) -> int {
-        for (qsizetype i = 0; i < palette.size(); ++i)
-            if (palette[i] == rgb)
-                return static_cast<int>(i);
-        if (palette.size() == 256)
-            return -1;
-        palette.append(rgb);
-        return static_cast<int>(palette.size() - 1);
-    };
-    const int width = image.width(), height = image.height();
-    const auto rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uchar* line = out.scanLine(y);
-        // Most rows repeat the one above: a cell is 16 rows of one pattern.
-        if (y > 0 && std::memcmp(in, image.constScanLine(y - 1), rowBytes) == 0) {
-            std::memcpy(line, out.constScanLine(y - 1), static_cast<std::size_t>(width));
+    const auto i = static_cast<std::size_t>(x + LayoutSide * y);
+    tile.Box(0, 0, PictureCellPixels, PictureCellPixels,
+             Argb(LayoutShownColours[LayoutShadeOf(i < cells.size() ? cells[i] : 0)]));
+    if (options.grid) {
+        // One-pixel lines at 0, 16, …, 368; the far edges get none.
+        tile.Box(0, 0, 1, PictureCellPixels, Argb(LayoutGridColour));
+        tile.Box(0, 0, PictureCellPixels, 1, Argb(LayoutGridColour));
+    }
+    if (options.lamps && (x - y) % 4 == 0) {
+        // A filled circle of radius 2 on every cell where X - Y is a
+        // multiple of 4, as its pixels, so that it is the same everywhere.
+        tile.Box(7, 6, 3, 5, Argb(LayoutLampColour));
+        tile.Box(6, 7, 5, 3, Argb(LayoutLampColour));
+    }
+    for (const MonsterMark& m : marks.monsters)
+        if (m.x == x && m.y == y)
+            DrawMonster(tile, m);
+    if (marks.start && marks.start->x == x && marks.start->y == y)
+        DrawStart(tile, *marks.start);
+}
+
+void PutTile(LevelImage& image, const Tile& tile, int x, int y, int scale)
+{
+    const int side = PictureCellPixels * scale;
+    const auto width = static_cast<std::size_t>(image.width);
+    std::uint32_t* first = image.argb.data() + static_cast<std::size_t>(y * side) * width
+                           + static_cast<std::size_t>(x * side);
+    for (int row = 0; row < PictureCellPixels; ++row) {
+        std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
+        for (int col = 0; col < PictureCellPixels; ++col)
+            std::fill_n(line + col * scale, scale, tile.px[row][col]);
+        for (int copy = 1; copy < scale; ++copy)
+            std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
+    }
+}
+
+int ScaleOf(const PictureOptions& options) { return std::clamp(options.scale, 1, MaxPictureScale); }
+
+struct PngSink {
+    std::vector<std::uint8_t> bytes;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->bytes.insert(sink->bytes.end(), data, data + length);
+}
+
+// The one error that can happen to a picture made here is running out of
+// memory; the caller's message says the picture could not be made.
+void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// A palette of the picture's own few colours when it has at most 256 (it
+// has about ten): a third of the bytes to compress, which makes the file
+// several times faster to write and half the size. Empty when there are more.
+std::vector<std::uint32_t> PaletteOf(const LevelImage& image)
+{
+    std::vector<std::uint32_t> palette;
+    std::uint32_t last = 0;
+    for (std::uint32_t pixel : image.argb) {
+        if ((pixel == last && !palette.empty()) || std::find(palette.begin(), palette.end(), pixel) != palette.end()) {
+            last = pixel;
             continue;
         }
-        for (int x = 0; x < width;) {
-            const QRgb rgb = in[x];
-            const int index = indexOf(rgb);
-            if (index < 0)
-                return image;
-            int end = x + 1;
-            while (end < width && in[end] == rgb)
-                ++end;
-            std::memset(line + x, index, static_cast<std::size_t>(end - x));
-            x = end;
-        }
+        if (palette.size() == 256)
+            return {};
+        palette.push_back(pixel);
+        last = pixel;
     }
-    out.setColorTable(palette);
-    return out;
+    return palette;
+}
+
+// libpng reports errors by a long jump back here: nothing in this function
+// lives across the jump, and everything it fills belongs to the caller.
+bool WritePng(png_structp png, png_infop info, const LevelImage& image, const std::vector<std::uint32_t>& palette,
+              const std::vector<png_color>& colours, std::vector<png_byte>& row)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    // The fastest compression: the pictures are large flat areas, which it
+    // packs nearly as well in half the time.
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!colours.empty())
+        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* in = &image.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)];
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t c = in[x];
+            const auto at = static_cast<std::size_t>(x);
+            if (palette.empty()) {
+                row[3 * at] = png_byte(c >> 16);
+                row[3 * at + 1] = png_byte(c >> 8);
+                row[3 * at + 2] = png_byte(c);
+            } else if (x > 0 && c == in[x - 1]) {
+                // Runs of one colour are the rule: look up only changes.
+                row[at] = row[at - 1];
+            } else {
+                row[at] = png_byte(std::find(palette.begin(), palette.end(), c) - palette.begin());
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    return true;
 }
 
 } // namespace
@@ -216,48 +218,58 @@ LevelMarks MarksForLevel(const Patch& patch, int level)
     return marks;
 }
 
-QImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options)
+LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options)
 {
-    const int scale = std::clamp(options.scale, 1, MaxPictureScale);
-    QImage image(PicturePixels * scale, PicturePixels * scale, QImage::Format_RGB32);
-    {
-        Canvas canvas(image, scale);
-        DrawCells(canvas, cells);
-        canvas.Flush();
-        if (options.grid)
-            DrawGrid(canvas);
-        canvas.Flush();
-        if (options.lamps)
-            DrawLamps(canvas);
-        canvas.Flush();
-        // Monsters one by one: of two on one cell the later shows.
-        for (const MonsterMark& m : marks.monsters) {
-            DrawMonster(canvas, m);
-            canvas.Flush();
-        }
-        // The start last: the player stands on top of whatever else is there.
-        if (marks.start)
-            DrawStart(canvas, *marks.start);
-    }
+    LevelImage image;
+    image.width = image.height = PicturePixels * ScaleOf(options);
+    image.argb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    RedrawCells(image, cells, marks, options, CellArea{});
     return image;
 }
 
-std::optional<Message> SavePng(const QImage& image, const QString& path, const std::string& title)
+void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const LevelMarks& marks,
+                 const PictureOptions& options, CellArea area)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    // The fastest compression: the pictures are large flat areas, which it
-    // packs nearly as well (4.3 KiB against 1.7 KiB for a level at scale 1)
-    // in half the time (0.29 ms against 0.55 ms).
-    writer.setQuality(80);
-    if (!writer.write(Paletted(image)))
-        return Message{"The picture could not be made.\r\n" + writer.errorString().toStdString(), title, Icon::Error};
-    return WriteFileSafely(path,
-                           std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                     static_cast<std::size_t>(png.size())),
-                           "The picture could not be written.", title);
+    const int scale = ScaleOf(options);
+    if (image.width != PicturePixels * scale || image.height != PicturePixels * scale)
+        return;
+    const int x0 = std::max(area.x0, 0), x1 = std::min(area.x1, LayoutSide - 1);
+    const int y0 = std::max(area.y0, 0), y1 = std::min(area.y1, LayoutSide - 1);
+    Tile tile;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            DrawCell(tile, x, y, cells, marks, options);
+            PutTile(image, tile, x, y, scale);
+        }
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> EncodePng(const LevelImage& image)
+{
+    PngSink sink;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngError, PngWarning);
+    if (!png)
+        return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &sink, PngWrite, nullptr);
+    const std::vector<std::uint32_t> palette = PaletteOf(image);
+    std::vector<png_color> colours;
+    for (std::uint32_t c : palette)
+        colours.push_back(png_color{png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * (palette.empty() ? 3 : 1));
+    const bool ok = info && WritePng(png, info, image, palette, colours, row);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok)
+        return std::nullopt;
+    return std::move(sink.bytes);
+}
+
+std::optional<Message> SavePng(const LevelImage& image, const QString& path, const std::string& title)
+{
+    const auto png = EncodePng(image);
+    if (!png)
+        return Message{"The picture could not be made.", title, Icon::Error};
+    return WriteFileSafely(path, *png, "The picture could not be written.", title);
 }
 
 } // namespace korvane

@@ -1,21 +1,20 @@
 // Pictures of a level's layout, drawn from the data alone: the cells in the
 // layout editor's colours, its grid and lamps when asked for, and marks for
-// the starting position and the monsters. Qt Gui only (QImage, QPainter), no
-// widgets and no text, so the command-line tool can draw without a display.
+// the starting position and the monsters. The picture is a plain buffer of
+// pixels, so that the command-line tool draws and writes PNG files without
+// Qt Gui (which would cost every one of its commands the time to load it);
+// the windows show the same buffer through render/levelpicture_qt.h.
 #pragma once
 
 #include "document/message.h"
 #include "document/patch.h"
 
-#include <QColor>
-#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
-
-class QPainter;
 
 namespace korvane {
 
@@ -44,10 +43,30 @@ struct PictureOptions {
     bool lamps = false;
 };
 
-// The layout editor's colours, kept here once so that a picture always
-// shows a level as the editor does. Written the way the game's tools give
-// them: 0xBBGGRR.
-inline QColor Bgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+// Pixels row by row, each 0xAARRGGBB with the alpha always 0xFF: the layout
+// of Qt's RGB32 images, so a window can show the buffer without a copy.
+struct LevelImage {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+
+    std::uint32_t pixel(int x, int y) const
+    {
+        return argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+    bool operator==(const LevelImage&) const = default;
+};
+
+// A rectangle of cells, both corners included.
+struct CellArea {
+    int x0 = 0, y0 = 0, x1 = LayoutSide - 1, y1 = LayoutSide - 1;
+};
+
+// The colours as 0xBBGGRR, the order the layout editor's colour table has
+// always used; Argb() turns one into a pixel.
+constexpr std::uint32_t Argb(std::uint32_t bgr)
+{
+    return 0xFF000000u | (bgr & 0xFFu) << 16 | (bgr & 0xFF00u) | (bgr >> 16 & 0xFFu);
+}
 
 inline constexpr std::uint32_t LayoutGridColour = 0x800080;
 inline constexpr std::uint32_t LayoutLampColour = 0xFFFFFF;
@@ -65,21 +84,28 @@ constexpr int LayoutShadeOf(std::uint8_t value)
     }
 }
 
-// The colour a cell value is shown in by the layout editor.
-inline QColor LayoutCellColour(std::uint8_t value) { return Bgr(LayoutShownColours[LayoutShadeOf(value)]); }
-
 // The starting position and monsters the patch gives level `level`: of
 // several resources for one level the last in the table counts, as it does
 // in the ROM.
 LevelMarks MarksForLevel(const Patch& patch, int level);
 
 // The 24 × 24 cells of `cells` (missing cells read as 0) at 384 × 384 pixels
-// times the scale. Marks never touch a cell's centre pixel, which keeps the
+// times the scale. Every scale is the scale-1 picture with each pixel made a
+// K × K square. Marks never touch a cell's centre pixel, which keeps the
 // cell's colour (or a lamp, where lamps are drawn).
-QImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options);
+LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options);
+
+// Redraws the cells of `area` in a picture RenderLayout made with the same
+// scale: everything drawn on a cell stays inside it, so a changed cell costs
+// its own pixels only.
+void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const LevelMarks& marks,
+                 const PictureOptions& options, CellArea area);
+
+// The picture as PNG bytes (libpng), or nothing when libpng refused.
+std::optional<std::vector<std::uint8_t>> EncodePng(const LevelImage& image);
 
 // The picture as a PNG file, written safely. The message on failure has
 // `title` and the error icon.
-std::optional<Message> SavePng(const QImage& image, const QString& path, const std::string& title);
+std::optional<Message> SavePng(const LevelImage& image, const QString& path, const std::string& title);
 
 } // namespace korvane

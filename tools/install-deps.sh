@@ -4,16 +4,21 @@
 #   tools/install-deps.sh [test]    also the test and benchmark libraries and
 #                                   the desktop-file validators (make test)
 #   tools/install-deps.sh package   the editor's and what makes the .deb
-# Further arguments are extra packages for a target, e.g. clang for fuzzing.
+#   tools/install-deps.sh fuzz      the test group's and clang for the fuzzers
+# Further arguments after the group are extra packages.
 set -euo pipefail
 
-editor=(cmake make g++ qt6-base-dev qt6-svg-dev zlib1g-dev)
+editor=(cmake make g++ qt6-base-dev qt6-svg-dev zlib1g-dev libpng-dev)
 tests=(libgtest-dev libbenchmark-dev desktop-file-utils libxml2-utils shared-mime-info)
 case "${1:-test}" in
   editor) packages=("${editor[@]}"); shift ;;
   package) packages=("${editor[@]}" dpkg-dev file); shift ;;
   test) packages=("${editor[@]}" "${tests[@]}"); shift $(( $# > 0 )) ;;
-  *) packages=("${editor[@]}" "${tests[@]}") ;;
+  fuzz) packages=("${editor[@]}" "${tests[@]}" clang libclang-rt-dev); shift ;;
+  *)
+    # A mistyped group would otherwise reach apt-get as a package name.
+    echo "install-deps.sh: unknown group '$1' (editor, test, package or fuzz)" >&2
+    exit 2 ;;
 esac
 packages+=("$@")
 

@@ -1,5 +1,5 @@
 #include "document/patchfile.h"
-#include "render/levelpicture.h"
+#include "render/levelpicture_qt.h"
 #include "rom/rompatcher.h"
 #include "support/clitest.h"
 #include "support/leveltest.h"
@@ -43,6 +43,12 @@ Bytes TableLayout(const std::vector<std::uint8_t>& values)
     return cells;
 }
 
+// The picture as the windows see it, in pixels of its own.
+QImage Picture(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options)
+{
+    return AsQImage(RenderLayout(cells, marks, options)).copy();
+}
+
 const std::vector<std::uint8_t> Values = {0, 1, 2, 3, 4, 5, 6, 7, 100, 254, 255};
 
 // The cells of one cell square that differ from its centre pixel.
@@ -63,14 +69,14 @@ TEST(Render, CentrePixelsShowTheCellColours)
     const Bytes cells = TableLayout(Values);
     for (int scale : {1, 2, 5, 8}) {
         SCOPED_TRACE(scale);
-        const QImage image = RenderLayout(cells, {}, PictureOptions{scale, true, false});
+        const QImage image = Picture(cells, {}, PictureOptions{scale, true, false});
         ASSERT_EQ(image.size(), QSize(384 * scale, 384 * scale));
         for (int i = 0; i < LayoutCells; ++i)
             ASSERT_EQ(Centre(image, i % 24, i / 24, scale), ExpectedColour(cells[static_cast<std::size_t>(i)]) & 0xFFFFFF)
                 << "cell " << i << " value " << int(cells[static_cast<std::size_t>(i)]);
     }
     // A layout cut short from a patch file: the missing cells read as 0.
-    const QImage cut = RenderLayout(std::span(cells).first(30), {}, {});
+    const QImage cut = Picture(std::span(cells).first(30), {}, {});
     EXPECT_EQ(Centre(cut, 5, 1, 1), ExpectedColour(cells[29]) & 0xFFFFFF);
     EXPECT_EQ(Centre(cut, 6, 1, 1), 0u);
 }
@@ -78,9 +84,9 @@ TEST(Render, CentrePixelsShowTheCellColours)
 TEST(Render, GridAndLampsAsTheEditorDrawsThem)
 {
     const Bytes walls(LayoutCells, 1);
-    const QImage plain = RenderLayout(walls, {}, {});
-    const QImage grid = RenderLayout(walls, {}, PictureOptions{1, true, false});
-    const QImage lamps = RenderLayout(walls, {}, PictureOptions{1, false, true});
+    const QImage plain = Picture(walls, {}, {});
+    const QImage grid = Picture(walls, {}, PictureOptions{1, true, false});
+    const QImage lamps = Picture(walls, {}, PictureOptions{1, false, true});
     for (int k = 0; k < 24; ++k) {
         EXPECT_EQ(grid.pixel(16 * k, 100) & 0xFFFFFF, Purple);
         EXPECT_EQ(grid.pixel(100, 16 * k) & 0xFFFFFF, Purple);
@@ -113,7 +119,7 @@ TEST(Render, MarksLeaveTheCentreInTheCellColour)
         one.start = StartMark{d, 3, d};
         for (int s = 0; s <= 4; ++s)
             one.monsters.push_back(MonsterMark{s + 10, d, s});
-        const QImage image = RenderLayout(cells, one, {});
+        const QImage image = Picture(cells, one, {});
         for (const MonsterMark& m : one.monsters) {
             EXPECT_EQ(Centre(image, m.x, m.y, 1), ExpectedColour(cells[std::size_t(m.x + 24 * m.y)]) & 0xFFFFFF);
             EXPECT_GT(MarkedPixels(image, m.x, m.y), 20);
@@ -123,7 +129,7 @@ TEST(Render, MarksLeaveTheCentreInTheCellColour)
     }
     // Each direction and each size and shade looks different.
     auto cellPixels = [&](const LevelMarks& m, int x, int y) {
-        return RenderLayout(Bytes(LayoutCells, 2), m, {}).copy(16 * x, 16 * y, 16, 16);
+        return Picture(Bytes(LayoutCells, 2), m, {}).copy(16 * x, 16 * y, 16, 16);
     };
     std::vector<QImage> looks;
     for (int d = 1; d <= 4; ++d)
@@ -134,16 +140,39 @@ TEST(Render, MarksLeaveTheCentreInTheCellColour)
         for (std::size_t b = a + 1; b < looks.size(); ++b)
             EXPECT_NE(looks[a], looks[b]) << a << " and " << b;
     // Marks off the layout are not drawn.
-    const QImage off = RenderLayout(Bytes(LayoutCells, 2), LevelMarks{StartMark{24, 0, 1}, {MonsterMark{0, 200, 1}}}, {});
-    EXPECT_EQ(off, RenderLayout(Bytes(LayoutCells, 2), {}, {}));
+    const QImage off = Picture(Bytes(LayoutCells, 2), LevelMarks{StartMark{24, 0, 1}, {MonsterMark{0, 200, 1}}}, {});
+    EXPECT_EQ(off, Picture(Bytes(LayoutCells, 2), {}, {}));
 }
 
 TEST(Render, EveryScaleIsTheFirstBlownUp)
 {
     LevelMarks marks{StartMark{5, 6, 3}, {MonsterMark{1, 2, 0}, MonsterMark{7, 7, 3}}};
-    const QImage one = RenderLayout(TableLayout(Values), marks, PictureOptions{1, true, true});
-    const QImage three = RenderLayout(TableLayout(Values), marks, PictureOptions{3, true, true});
+    const QImage one = Picture(TableLayout(Values), marks, PictureOptions{1, true, true});
+    const QImage three = Picture(TableLayout(Values), marks, PictureOptions{3, true, true});
     EXPECT_EQ(three, one.scaled(one.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
+// The layout editor keeps one picture and redraws the cells it paints.
+TEST(Render, RedrawnCellsMatchAWholeNewPicture)
+{
+    Bytes cells = TableLayout(Values);
+    const LevelMarks marks{StartMark{5, 6, 3}, {MonsterMark{1, 2, 0}, MonsterMark{7, 7, 3}}};
+    for (int scale : {1, 3}) {
+        SCOPED_TRACE(scale);
+        const PictureOptions options{scale, true, true};
+        LevelImage kept = RenderLayout(cells, marks, options);
+        Bytes changed = cells;
+        for (int x = 4; x <= 8; ++x)
+            for (int y = 5; y <= 7; ++y)
+                changed[std::size_t(x + 24 * y)] = static_cast<std::uint8_t>(x + y);
+        changed[0] = 4; // outside the area: stays as it was drawn
+        RedrawCells(kept, changed, marks, options, CellArea{4, 5, 8, 7});
+        changed[0] = cells[0];
+        EXPECT_EQ(kept, RenderLayout(changed, marks, options));
+        // An area reaching past the layout is cut to it.
+        RedrawCells(kept, changed, {}, options, CellArea{-3, -3, 40, 40});
+        EXPECT_EQ(kept, RenderLayout(changed, {}, options));
+    }
 }
 
 TEST(Render, MarksComeFromTheLastResourceOfTheLevel)
@@ -185,7 +214,7 @@ TEST(Render, CommandLine)
     ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
     QImage image(png);
     ASSERT_EQ(image.size(), QSize(768, 768));
-    EXPECT_EQ(image, RenderLayout(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{2, true, false})
+    EXPECT_EQ(image, Picture(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{2, true, false})
                          .convertToFormat(image.format()));
     EXPECT_EQ(Centre(image, 0, 0, 2), White);
     EXPECT_EQ(Centre(image, 1, 0, 2), ExpectedColour(1) & 0xFFFFFF);
@@ -238,7 +267,7 @@ TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
     const CliRun rendered = Cli({"render-rom", rom, "7", png, "--lamps"});
     ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
     EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
-              RenderLayout(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{1, false, true}));
+              Picture(p.Res(layout).Data, MarksForLevel(p, 7), PictureOptions{1, false, true}));
 
     WriteFile(dir.filePath("short.vb"), Bytes(100, 0));
     const QString other = dir.filePath("other.png");

@@ -4,7 +4,7 @@
 #include "document/history.h"
 #include "document/numtext.h"
 #include "document/resourceops.h"
-#include "render/levelpicture.h"
+#include "render/levelpicture_qt.h"
 #include "ui/main/modsplosno.h"
 
 #include <QButtonGroup>
@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +22,9 @@ namespace korvane {
 
 namespace {
 
-// Colours are written the way the game's tools give them: 0xBBGGRR. Cells,
-// grid and lamps take the picture's table (render/levelpicture.h), so the
-// editor and a saved picture never disagree.
+// Colours are written as 0xBBGGRR. Cells, grid and lamps are drawn by the
+// level picture (render/levelpicture.h), so the editor and a saved picture
+// never disagree.
 constexpr std::uint32_t SurfaceBackground = 0x0000FF;
 const std::string StrokeName = "Paint";
 
@@ -333,62 +332,18 @@ void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
         return;
     }
 
-    // Only the cells, lines and lamps that touch the area are drawn, so that
-    // redrawing one cell costs one box whatever else is shown.
-    const int x0 = r.left() / CellPixels, x1 = r.right() / CellPixels;
-    const int y0 = r.top() / CellPixels, y1 = r.bottom() / CellPixels;
-
-    // Boxes of one colour go to the painter in one call (cells never overlap,
-    // so their order does not matter), and neighbours of one colour in a row
-    // are one box: a paint costs a handful of calls rather than one per cell.
+    // The level picture the PNG files and the command-line tool draw, kept
+    // between paints: only the cells that touch the area are drawn again from
+    // Data, so that redrawing one cell costs that cell whatever else is shown.
     const Resource& res = ProcessPatch().Res(N());
-    QVarLengthArray<QRect, 64> boxes[std::size(LayoutShownColours)];
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1;) {
-            const int shade = LayoutShadeOf(res.at(x + LayoutSide * y));
-            int end = x + 1;
-            while (end <= x1 && LayoutShadeOf(res.at(end + LayoutSide * y)) == shade)
-                ++end;
-            boxes[shade].append(QRect(x * CellPixels, y * CellPixels, (end - x) * CellPixels, CellPixels));
-            x = end;
-        }
-    }
-    painter.setPen(Qt::NoPen);
-    for (std::size_t shade = 0; shade < std::size(LayoutShownColours); ++shade) {
-        if (boxes[shade].isEmpty())
-            continue;
-        painter.setBrush(Bgr(LayoutShownColours[shade]));
-        painter.drawRects(boxes[shade].constData(), static_cast<int>(boxes[shade].size()));
-    }
-
-    if (chkGrid_->isChecked()) {
-        // One-pixel lines at 0, 16, …, 368; the far edges get none.
-        QVarLengthArray<QRect, 48> lines;
-        for (int k = x0; k <= x1; ++k)
-            if (k * CellPixels >= r.left())
-                lines.append(QRect(k * CellPixels, r.top(), 1, r.height()));
-        for (int k = y0; k <= y1; ++k)
-            if (k * CellPixels >= r.top())
-                lines.append(QRect(r.left(), k * CellPixels, r.width(), 1));
-        painter.setBrush(Bgr(LayoutGridColour));
-        painter.drawRects(lines.constData(), static_cast<int>(lines.size()));
-    }
-
-    if (chkLights_->isChecked()) {
-        // A filled white circle of radius 2 on every cell where X - Y is a
-        // multiple of 4, drawn as its pixels so that it is the same on every
-        // platform and cheap enough to redraw with every painted cell.
-        QVarLengthArray<QRect, 288> lamps;
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0 + ((y - x0) % 4 + 4) % 4; x <= x1; x += 4) {
-                const int cx = x * CellPixels + 8, cy = y * CellPixels + 8;
-                lamps.append(QRect(cx - 1, cy - 2, 3, 5));
-                lamps.append(QRect(cx - 2, cy - 1, 5, 3));
-            }
-        }
-        painter.setBrush(Bgr(LayoutLampColour));
-        painter.drawRects(lamps.constData(), static_cast<int>(lamps.size()));
-    }
+    const PictureOptions options{1, chkGrid_->isChecked(), chkLights_->isChecked()};
+    if (picture_.width != SurfacePixels)
+        picture_ = RenderLayout(res.Data, {}, options);
+    else
+        RedrawCells(picture_, res.Data, {}, options,
+                    CellArea{r.left() / CellPixels, r.top() / CellPixels, r.right() / CellPixels,
+                             r.bottom() / CellPixels});
+    painter.drawImage(r, AsQImage(picture_), r);
 }
 
 void frmLayout::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)

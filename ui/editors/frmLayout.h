@@ -2,6 +2,7 @@
 // four shift buttons, grid and lamp overlays, and the level index.
 #pragma once
 
+#include "render/levelpicture.h"
 #include "ui/editors/indexbox.h"
 
 #include <QWidget>
@@ -17,8 +18,8 @@ namespace korvane {
 
 class frmLayout;
 
-// The drawing surface picLayout. It keeps no picture: every paint request is
-// answered from the resource's Data by the window that owns it.
+// The drawing surface picLayout. Every paint request is answered from the
+// resource's Data by the window that owns it.
 class LayoutSurface : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +85,8 @@ private:
     bool HasResource() const;
 
     std::uint8_t tool_ = 0;
+    // What the surface shows, brought up to date cell by cell as it is painted.
+    mutable LevelImage picture_;
 
     QLabel* lblPos_;
     QLabel* lblTool_;

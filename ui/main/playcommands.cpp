@@ -221,7 +221,7 @@ void PlayCommands::mnuResourceSavePng_Click()
     // level's start and monsters from the patch.
     const Resource& r = ProcessPatch().Res(row + 1);
     const std::size_t cells = ContentLength(r);
-    const QImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index),
+    const LevelImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index),
                                       PictureOptions{1, ShowGrid, ShowLamps});
     if (auto failure = SavePng(image, *out, "Can't save picture"))
         ShowMessage(main_, *failure);
