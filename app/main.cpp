@@ -1,5 +1,5 @@
 #include "ui/info/appicon.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 

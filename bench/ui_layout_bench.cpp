@@ -1,8 +1,8 @@
 // Cost of drawing the layout surface: a full repaint with every overlay, and
 // a stroke of the left button across one row of cells.
 #include "document/patch.h"
-#include "ui/editors/frmLayout.h"
-#include "ui/main/modsplosno.h"
+#include "ui/editors/layouteditor.h"
+#include "ui/main/editorhost.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,8 +3,8 @@
 
 #include "rom/levelreader.h"
 #include "support/leveltest.h"
-#include "ui/main/frmAddLevels.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/addlevelsdialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>

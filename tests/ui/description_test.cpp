@@ -1,8 +1,8 @@
 // The Patch description box at its length limit, and the bytes it keeps.
 #include "harness.h"
 
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QClipboard>

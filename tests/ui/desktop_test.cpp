@@ -2,16 +2,16 @@
 // window managers that minimise what they like, and the shared file dialog.
 #include "harness.h"
 
-#include "ui/editors/frmIPS.h"
-#include "ui/editors/frmLayout.h"
-#include "ui/info/frmAbout.h"
-#include "ui/info/frmReadme.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmAddLevels.h"
+#include "ui/editors/ipseditor.h"
+#include "ui/editors/layouteditor.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/info/readmewindow.h"
+#include "ui/common/dialogs.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/addlevelsdialog.h"
 #include "rom/rompatcher.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

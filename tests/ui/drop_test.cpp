@@ -4,10 +4,10 @@
 #include "harness.h"
 
 #include "document/patchfile.h"
-#include "ui/editors/frmIPS.h"
+#include "ui/editors/ipseditor.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/info/frmAbout.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>

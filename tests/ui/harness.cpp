@@ -1,7 +1,7 @@
 #include "harness.h"
 
 #include "document/history.h"
-#include "ui/main/frmAdd.h"
+#include "ui/main/addresourcedialog.h"
 
 #include <QCoreApplication>
 #include <QWindow>

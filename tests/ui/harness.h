@@ -4,10 +4,10 @@
 #pragma once
 
 #include "document/patch.h"
-#include "ui/editors/frmIPS.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
+#include "ui/editors/ipseditor.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/editorhost.h"
+#include "ui/common/platform.h"
 
 #include <QListWidget>
 #include <QMimeData>

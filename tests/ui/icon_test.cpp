@@ -2,8 +2,8 @@
 #include "harness.h"
 
 #include "ui/info/appicon.h"
-#include "ui/info/frmAbout.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The IPS editor moving bodies between a resource and files.
 #include "harness.h"
 
-#include "ui/editors/frmIPS.h"
+#include "ui/editors/ipseditor.h"
 
 #include <QFile>
 #include <QLabel>

@@ -5,10 +5,10 @@
 
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/keyboard.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
 
 #include <QAction>
 #include <QApplication>

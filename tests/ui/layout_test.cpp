@@ -1,5 +1,5 @@
 #include "harness.h"
-#include "ui/editors/frmLayout.h"
+#include "ui/editors/layouteditor.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/info/frmAbout.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

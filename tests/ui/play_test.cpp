@@ -7,7 +7,7 @@
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/mainwindow.h"
 #include "ui/main/playcommands.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // Help > Readme: the file beside the program, shown once per window.
 #include "harness.h"
 
-#include "ui/info/frmReadme.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/readmewindow.h"
+#include "ui/main/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "document/patchfile.h"
 #include "support/romtest.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,13 +1,13 @@
 #include "ui/editors/editorfactory.h"
 
 #include "document/patch.h"
-#include "ui/editors/frmIPS.h"
-#include "ui/editors/frmLayout.h"
-#include "ui/editors/frmMonsters.h"
-#include "ui/editors/frmMusicsel.h"
-#include "ui/editors/frmPassword.h"
-#include "ui/editors/frmStartpos.h"
-#include "ui/editors/frmTime.h"
+#include "ui/editors/ipseditor.h"
+#include "ui/editors/layouteditor.h"
+#include "ui/editors/monsterseditor.h"
+#include "ui/editors/musiceditor.h"
+#include "ui/editors/passwordeditor.h"
+#include "ui/editors/startpositioneditor.h"
+#include "ui/editors/timeseditor.h"
 
 namespace korvane {
 

@@ -2,9 +2,9 @@
 
 #include "document/history.h"
 #include "document/numtext.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
-#include "ui/main/twips.h"
+#include "ui/main/editorhost.h"
+#include "ui/common/platform.h"
+#include "ui/common/twips.h"
 
 #include <QAbstractItemView>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "ui/editors/resourceeditor.h"
 
-#include "ui/main/keyboard.h"
-#include "ui/main/modsplosno.h"
+#include "ui/common/keyboard.h"
+#include "ui/main/editorhost.h"
 
 #include <QApplication>
 #include <QCloseEvent>

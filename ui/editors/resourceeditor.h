@@ -4,7 +4,7 @@
 #pragma once
 
 #include "document/patch.h"
-#include "ui/main/twips.h"
+#include "ui/common/twips.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // The Edit menu of the main window: Undo and Redo over the whole patch.
 #include "document/history.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/keyboard.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
 
 #include <QAction>
 #include <QListWidget>

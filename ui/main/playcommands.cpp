@@ -4,10 +4,10 @@
 #include "render/levelpicture.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/keyboard.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
+#include "ui/main/editorhost.h"
+#include "ui/common/platform.h"
 #include "ui/main/rompick.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "ui/main/filedrop.h"
+#include "ui/common/filedrop.h"
 
 #include <QApplication>
 #include <QDropEvent>

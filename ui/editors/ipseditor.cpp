@@ -1,12 +1,12 @@
-#include "ui/editors/frmIPS.h"
+#include "ui/editors/ipseditor.h"
 
 #include "document/history.h"
 #include "document/resourceops.h"
-#include "ui/main/filedrop.h"
+#include "ui/common/filedrop.h"
 #include "document/savefile.h"
 #include "rom/ips.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
+#include "ui/main/editorhost.h"
+#include "ui/common/platform.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "ui/editors/frmPassword.h"
+#include "ui/editors/passwordeditor.h"
 
 #include "document/charset.h"
 

@@ -1,4 +1,4 @@
-#include "ui/editors/frmTime.h"
+#include "ui/editors/timeseditor.h"
 
 #include "document/resourceops.h"
 

@@ -1,11 +1,11 @@
-#include "ui/main/frmDescription.h"
+#include "ui/main/descriptiondialog.h"
 
-#include "ui/main/twips.h"
+#include "ui/common/twips.h"
 #include "document/charset.h"
 #include "document/history.h"
 #include "document/patch.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/modsplosno.h"
+#include "ui/common/dialogs.h"
+#include "ui/main/editorhost.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

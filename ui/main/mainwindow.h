@@ -3,9 +3,9 @@
 #pragma once
 
 #include "document/patch.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
-#include "ui/info/frmReadme.h"
+#include "ui/main/editorhost.h"
+#include "ui/common/platform.h"
+#include "ui/info/readmewindow.h"
 
 #include <QMainWindow>
 #include <QPointer>

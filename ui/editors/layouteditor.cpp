@@ -1,11 +1,11 @@
-#include "ui/editors/frmLayout.h"
+#include "ui/editors/layouteditor.h"
 
 #include "document/charset.h"
 #include "document/history.h"
 #include "document/numtext.h"
 #include "document/resourceops.h"
 #include "render/levelpicture.h"
-#include "ui/main/modsplosno.h"
+#include "ui/main/editorhost.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The About box: the program's name, version, author, date and thanks.
 #pragma once
 
-#include "ui/main/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #include <QDialog>
 

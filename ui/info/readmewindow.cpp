@@ -1,8 +1,8 @@
-#include "ui/info/frmReadme.h"
+#include "ui/info/readmewindow.h"
 
-#include "ui/main/dialogs.h"
-#include "ui/main/platform.h"
-#include "ui/main/twips.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/platform.h"
+#include "ui/common/twips.h"
 
 #include <QCoreApplication>
 #include <QFile>

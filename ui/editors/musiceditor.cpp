@@ -1,4 +1,4 @@
-#include "ui/editors/frmMusicsel.h"
+#include "ui/editors/musiceditor.h"
 
 #include "document/numtext.h"
 

@@ -1,7 +1,7 @@
-#include "ui/editors/frmStartpos.h"
+#include "ui/editors/startpositioneditor.h"
 
 #include "document/numtext.h"
-#include "ui/main/modsplosno.h"
+#include "ui/main/editorhost.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "ui/main/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/keyboard.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/twips.h"
+#include "ui/common/keyboard.h"
+#include "ui/main/editorhost.h"
+#include "ui/common/twips.h"
 
 #include <QCloseEvent>
 #include <QEvent>

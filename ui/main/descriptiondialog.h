@@ -1,7 +1,7 @@
 // The Patch description dialog.
 #pragma once
 
-#include "ui/main/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #include <QDialog>
 #include <QString>

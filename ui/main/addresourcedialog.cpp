@@ -1,11 +1,11 @@
-#include "ui/main/frmAdd.h"
+#include "ui/main/addresourcedialog.h"
 
-#include "ui/main/twips.h"
+#include "ui/common/twips.h"
 #include "document/history.h"
 #include "document/patch.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/modsplosno.h"
+#include "ui/common/dialogs.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/editorhost.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
-#include "ui/editors/frmMonsters.h"
+#include "ui/editors/monsterseditor.h"
 
 #include "document/history.h"
 #include "document/numtext.h"
 #include "document/resourceops.h"
-#include "ui/main/modsplosno.h"
+#include "ui/main/editorhost.h"
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -1,11 +1,11 @@
-#include "ui/main/modsplosno.h"
+#include "ui/main/editorhost.h"
 
 #include "document/history.h"
 #include "ui/editors/editorfactory.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/platform.h"
-#include "ui/main/twips.h"
+#include "ui/common/dialogs.h"
+#include "ui/common/platform.h"
+#include "ui/common/twips.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "ui/main/frmAddLevels.h"
+#include "ui/main/addlevelsdialog.h"
 
 #include "document/patch.h"
 #include "rom/levelreader.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/keyboard.h"
-#include "ui/main/platform.h"
-#include "ui/main/twips.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
+#include "ui/common/platform.h"
+#include "ui/common/twips.h"
 
 #include <QCheckBox>
 #include <QLabel>

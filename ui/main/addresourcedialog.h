@@ -2,7 +2,7 @@
 // listed, selected and opened in its editor.
 #pragma once
 
-#include "ui/main/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #include <QDialog>
 #include <QPointer>

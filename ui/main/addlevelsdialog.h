@@ -2,7 +2,7 @@
 // their resources are appended to the open patch through the main window.
 #pragma once
 
-#include "ui/main/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #include <QPointer>
 #include <cstdint>

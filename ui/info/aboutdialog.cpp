@@ -1,9 +1,9 @@
-#include "ui/info/frmAbout.h"
+#include "ui/info/aboutdialog.h"
 
-#include "ui/main/twips.h"
+#include "ui/common/twips.h"
 #include "ui/info/appicon.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/modsplosno.h"
+#include "ui/common/dialogs.h"
+#include "ui/main/editorhost.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

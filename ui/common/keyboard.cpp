@@ -1,8 +1,8 @@
-#include "ui/main/keyboard.h"
+#include "ui/common/keyboard.h"
 
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/modsplosno.h"
+#include "ui/common/dialogs.h"
+#include "ui/main/editorhost.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
