@@ -15,7 +15,7 @@ using namespace korvane;
 namespace {
 
 // Opens a layout of mixed values in a shown editor window.
-frmLayout* OpenMixedLayout(bool grid, bool lamps)
+LayoutEditor* OpenMixedLayout(bool grid, bool lamps)
 {
     CloseResourceEditor();
     ProcessPatch().Clear();
@@ -26,14 +26,14 @@ frmLayout* OpenMixedLayout(bool grid, bool lamps)
         ProcessPatch().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
     OpenResourceEditor(n);
     QApplication::processEvents();
-    return qobject_cast<frmLayout*>(ActiveEditor());
+    return qobject_cast<LayoutEditor*>(ActiveEditor());
 }
 
-QWidget* Surface(frmLayout* editor) { return editor->findChild<QWidget*>("picLayout"); }
+QWidget* Surface(LayoutEditor* editor) { return editor->findChild<QWidget*>("picLayout"); }
 
 void BM_FullPaintIntoImage(benchmark::State& state)
 {
-    frmLayout* editor = OpenMixedLayout(true, true);
+    LayoutEditor* editor = OpenMixedLayout(true, true);
     QImage image(384, 384, QImage::Format_RGB32);
     const QRect all(0, 0, 384, 384);
     for (auto _ : state) {
@@ -49,7 +49,7 @@ BENCHMARK(BM_FullPaintIntoImage)->Unit(benchmark::kMicrosecond);
 // The same through the widget's own paint event.
 void BM_FullRenderOfSurface(benchmark::State& state)
 {
-    frmLayout* editor = OpenMixedLayout(true, true);
+    LayoutEditor* editor = OpenMixedLayout(true, true);
     QWidget* pic = Surface(editor);
     QImage image(384, 384, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -64,7 +64,7 @@ BENCHMARK(BM_FullRenderOfSurface)->Unit(benchmark::kMicrosecond);
 // and the check boxes do it.
 void BM_FullRepaintOnScreen(benchmark::State& state)
 {
-    frmLayout* editor = OpenMixedLayout(true, true);
+    LayoutEditor* editor = OpenMixedLayout(true, true);
     QWidget* pic = Surface(editor);
     for (auto _ : state)
         pic->repaint();
@@ -78,7 +78,7 @@ BENCHMARK(BM_FullRepaintOnScreen)->Unit(benchmark::kMicrosecond);
 void BM_StrokeOf24Cells(benchmark::State& state)
 {
     const bool lamps = state.range(0) != 0;
-    frmLayout* editor = OpenMixedLayout(true, lamps);
+    LayoutEditor* editor = OpenMixedLayout(true, lamps);
     QWidget* pic = Surface(editor);
     int row = 0;
     for (auto _ : state) {

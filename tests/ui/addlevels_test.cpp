@@ -38,11 +38,11 @@ protected:
     }
 
     // The chooser after picking `path` in the file dialog, or null.
-    frmAddLevels* Choose(const QString& path)
+    AddLevelsDialog* Choose(const QString& path)
     {
         ui.files.push_back(path);
         main->findChild<QAction*>("mnuResourceAddLevels")->trigger();
-        return qobject_cast<frmAddLevels*>(main->OpenDialog());
+        return qobject_cast<AddLevelsDialog*>(main->OpenDialog());
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
 {
     main->AddResourceListEntry(ProcessPatch().AddResource(IpsPatch));
     ProcessPatch().Modified = false;
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(main->isEnabled());
     ASSERT_EQ(ui.fileRequests.size(), 1u);
@@ -109,7 +109,7 @@ TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
     EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be patched.");
     EXPECT_EQ(ui.messages[0].title, "Can't patch ROM");
 
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     dlg->lstLevels->item(3)->setSelected(true);
     dlg->cmdCancel->click();
@@ -129,13 +129,13 @@ TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdd
     std::vector<std::uint8_t> broken = romtest::GameRom();
     romtest::PutLong(broken, 0x42450 + 4 * 9, 0x07200000);
     romtest::WriteFile(rom, broken);
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     dlg->lstLevels->item(9)->setSelected(true);
     dlg->cmdOK->click(); // six more would make 256
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Resource limit reached");
-    EXPECT_EQ(ui.messages[0].text, QString::fromStdString(frmGlavni::ResourceLimitMessage().text));
+    EXPECT_EQ(ui.messages[0].text, QString::fromStdString(MainWindow::ResourceLimitMessage().text));
 
     dlg->chkKind[0]->setChecked(false); // five fit
     dlg->cmdOK->click();
@@ -179,7 +179,7 @@ TEST_F(AddLevelsTest, TheEntryFollowsEditAfterASeparatorWithAnAccessKeyOfItsOwn)
 
 TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
 {
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     QApplication::setActiveWindow(dlg);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
@@ -202,7 +202,7 @@ TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
     SetPlatform(&ui);
     ASSERT_TRUE(shown);
 
-    QPointer<frmAddLevels> alive(dlg);
+    QPointer<AddLevelsDialog> alive(dlg);
     QTest::qWait(20);
     ASSERT_EQ(QApplication::activeWindow(), dlg);
     // Esc reaches it and cancels.
@@ -214,7 +214,7 @@ TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
 
 TEST_F(AddLevelsTest, TheFirstDownInTheLevelListSelectsLevelZero)
 {
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     QApplication::setActiveWindow(dlg);
     dlg->lstLevels->setFocus(Qt::ShortcutFocusReason); // Alt+V

@@ -45,12 +45,12 @@ private:
 
 class DescriptionBox : public MainWindowFixture {
 protected:
-    frmDescription* dlg = nullptr;
+    DescriptionDialog* dlg = nullptr;
     void OpenWith(const std::string& stored)
     {
         ProcessPatch().Description = stored;
         main->mnuFileDescription_Click();
-        dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+        dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);
         QApplication::setActiveWindow(dlg);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));

@@ -159,7 +159,7 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
                 main->mnuResourceAdd_Click();
                 ExpectCaptionsFit(main->OpenDialog());
                 ExpectProportions(main->OpenDialog());
-                static_cast<frmAdd*>(main->OpenDialog())->cmdCancel->click();
+                static_cast<AddResourceDialog*>(main->OpenDialog())->cmdCancel->click();
                 FlushDeletes();
             }
             AddThroughDialog(kind);
@@ -171,14 +171,14 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
         }
         main->mnuFileDescription_Click();
         ExpectCaptionsFit(main->OpenDialog());
-        static_cast<frmDescription*>(main->OpenDialog())->cmdCancel->click();
+        static_cast<DescriptionDialog*>(main->OpenDialog())->cmdCancel->click();
         FlushDeletes();
         main->mnuHelpAbout_Click();
         ExpectCaptionsFit(main->OpenDialog());
-        static_cast<frmAbout*>(main->OpenDialog())->cmdOK->click();
+        static_cast<AboutDialog*>(main->OpenDialog())->cmdOK->click();
         FlushDeletes();
         {
-            frmAddLevels levels(main.get(), std::vector<std::uint8_t>(RomSize));
+            AddLevelsDialog levels(main.get(), std::vector<std::uint8_t>(RomSize));
             ExpectCaptionsFit(&levels);
             ExpectProportions(&levels);
         }
@@ -190,7 +190,7 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
 TEST_F(Desktop, TheMainWindowIsAsWideAsItsMenus)
 {
     AppFont font(18);
-    main = std::make_unique<frmGlavni>();
+    main = std::make_unique<MainWindow>();
     for (const char* title : {"&Edit", "&Tools", "&Window"})
         main->menuBar()->addMenu(title);
     main->show();
@@ -204,7 +204,7 @@ TEST_F(Desktop, TheSizeLabelShowsEveryLengthWhole)
 {
     StartMain();
     AddThroughDialog(IpsPatch);
-    auto* ips = qobject_cast<frmIPS*>(ActiveEditor());
+    auto* ips = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(ips, nullptr);
     ProcessPatch().SetResourceLength(1, MaxResourceLength - 8);
     ips->ShowIpsSize();
@@ -232,11 +232,11 @@ TEST_F(Desktop, WindowsAreKeptInsideTheScreen)
                                                              << editor->frameGeometry().y();
     }
     // The Readme beside a main window on the right.
-    frmReadme::SetFolder(dir.path());
+    ReadmeWindow::SetFolder(dir.path());
     main->mnuHelpReadme_Click();
     ASSERT_NE(main->Readme(), nullptr);
     EXPECT_TRUE(area.contains(main->Readme()->frameGeometry()));
-    frmReadme::SetFolder({});
+    ReadmeWindow::SetFolder({});
 }
 
 TEST_F(Desktop, AMinimisedEditorComesBack)

@@ -154,7 +154,7 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
 
     // While a dialog is up the main window takes nothing, not even a patch.
     main->mnuHelpAbout_Click();
-    auto* about = qobject_cast<frmAbout*>(main->OpenDialog());
+    auto* about = qobject_cast<AboutDialog*>(main->OpenDialog());
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(DragAndDrop(main->lstResources, *Files({dir.filePath("pack.orl")})));
     EXPECT_TRUE(ui.messages.empty());

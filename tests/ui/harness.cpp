@@ -57,7 +57,7 @@ FakeMainWindow::FakeMainWindow() { SetMainWindow(this); }
 FakeMainWindow::~FakeMainWindow()
 {
     CloseResourceEditor();
-    if (MainWindow() == this)
+    if (LinkedMainWindow() == this)
         SetMainWindow(nullptr);
 }
 
@@ -140,7 +140,7 @@ void MainWindowFixture::ResetState()
 void MainWindowFixture::AddThroughDialog(int kind)
 {
     main->mnuResourceAdd_Click();
-    auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+    auto* dlg = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     dlg->optKind[kind]->click();
     dlg->cmdOK->click();
@@ -149,7 +149,7 @@ void MainWindowFixture::AddThroughDialog(int kind)
 
 void MainWindowFixture::StartMain()
 {
-    main = std::make_unique<frmGlavni>();
+    main = std::make_unique<MainWindow>();
     main->show();
 }
 
@@ -161,7 +161,7 @@ void IpsEditorFixture::SetUp()
     ProcessPatch().AddResource(IpsPatch);
     main->Rebuild(1);
     OpenResourceEditor(1);
-    editor = qobject_cast<frmIPS*>(ActiveEditor());
+    editor = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->isVisible());
 }

@@ -83,7 +83,7 @@ class MainWindowFixture : public ::testing::Test {
 public:
     ScriptedPlatform ui;
     QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
+    std::unique_ptr<MainWindow> main;
 
     QString Path(const QString& name) const { return dir.filePath(name); }
     // Resource ▸ Add… answered with the option of `kind` and OK.
@@ -107,7 +107,7 @@ public:
     ScriptedPlatform ui;
     QTemporaryDir dir;
     std::unique_ptr<FakeMainWindow> main;
-    frmIPS* editor = nullptr;
+    IpsEditor* editor = nullptr;
 
     // The body the resource holds, Length bytes of it.
     QByteArray Body() const;

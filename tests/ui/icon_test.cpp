@@ -25,8 +25,8 @@ TEST(AppIcon, WindowAndAboutShowTheShippedPicture)
 
     ScriptedPlatform ui;
     ResetProcessState();
-    frmGlavni main;
-    frmAbout about;
+    MainWindow main;
+    AboutDialog about;
     const QImage shown = about.imgIcon->pixmap().toImage();
     ASSERT_EQ(shown.size(), QSize(32, 32));
     // A red canopy above the black ground; an icon that failed to load would

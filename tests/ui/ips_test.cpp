@@ -58,7 +58,7 @@ TEST_F(IpsEditorTest, NewResourceOpensEmptyWithoutMarkingThePatch)
     // Reopened with a body, Export is ready at once.
     ProcessPatch().SetResourceLength(1, 3);
     OpenResourceEditor(1);
-    editor = qobject_cast<frmIPS*>(ActiveEditor());
+    editor = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->lblSize->text(), "Size: 3 bytes");
     EXPECT_TRUE(editor->cmdExport->isEnabled());

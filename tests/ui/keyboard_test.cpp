@@ -113,7 +113,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        main = std::make_unique<frmGlavni>();
+        main = std::make_unique<MainWindow>();
         main->show();
         main->Form_Load("");
         ui.messages.clear();
@@ -134,7 +134,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
     }
 
     // Delete in an editor's box deletes text and removes no resource.
-    main = std::make_unique<frmGlavni>();
+    main = std::make_unique<MainWindow>();
     main->show();
     main->Form_Load("");
     ui.messages.clear();
@@ -183,7 +183,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
 {
     // Add: Tab, Tab to Cancel, then Enter adds nothing.
     main->mnuResourceAdd_Click();
-    auto* add = qobject_cast<frmAdd*>(main->OpenDialog());
+    auto* add = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(add, nullptr);
     Activate(add);
     add->optKind[0]->setFocus();
@@ -197,7 +197,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
 
     // With the focus on an option, Enter is OK.
     main->mnuResourceAdd_Click();
-    add = qobject_cast<frmAdd*>(main->OpenDialog());
+    add = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(add, nullptr);
     add->optKind[4]->click();
     QTest::keyClick(add->optKind[4], Qt::Key_Enter, Qt::KeypadModifier);
@@ -210,7 +210,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         ProcessPatch().Description = "old";
         main->mnuFileDescription_Click();
-        auto* dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+        auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);
         Activate(dlg);
         dlg->txtDescription->setFocus();
@@ -231,7 +231,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
 TEST_F(Keyboard, AnAccessKeyFollowedAtOnceByEnterConfirmsThatOption)
 {
     main->mnuResourceAdd_Click();
-    auto* add = qobject_cast<frmAdd*>(main->OpenDialog());
+    auto* add = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(add, nullptr);
     Activate(add);
     QTest::keyClick(add, Qt::Key_M, Qt::AltModifier);

@@ -42,7 +42,7 @@ protected:
     {
         main.Rebuild(n);
         OpenResourceEditor(n);
-        editor = qobject_cast<frmLayout*>(ActiveEditor());
+        editor = qobject_cast<LayoutEditor*>(ActiveEditor());
         ASSERT_NE(editor, nullptr);
         pic = editor->findChild<QWidget*>("picLayout");
         txtIndex = editor->findChild<QLineEdit*>("txtIndex");
@@ -87,7 +87,7 @@ protected:
 
     ScriptedPlatform ui;
     FakeMainWindow main;
-    frmLayout* editor = nullptr;
+    LayoutEditor* editor = nullptr;
     QPointer<QWidget> pic;
     QLineEdit* txtIndex = nullptr;
     QLabel* lblPos = nullptr;
@@ -163,7 +163,7 @@ TEST_F(LayoutEditor, EachValueFillsItsWholeSquareInItsColour)
         for (QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15), QPoint(8, 8)})
             EXPECT_EQ(img.pixelColor(QPoint(16 * i, 32) + corner), cases[i].colour)
                 << "value " << int(cases[i].value) << " at +" << corner.x() << "," << corner.y();
-        EXPECT_EQ(frmLayout::CellColor(cases[i].value), cases[i].colour);
+        EXPECT_EQ(LayoutEditor::CellColor(cases[i].value), cases[i].colour);
     }
     // The neighbours of the row are untouched: no box runs over its square.
     EXPECT_EQ(img.pixelColor(20, 31), Red);

@@ -69,7 +69,7 @@ TEST_F(MainWindowTest, StartsEmptyAndOpensTheCommandLinePathWithOrWithoutQuotes)
 
     const QString path = SamplePatch("my level pack.orl");
     // The shell hands over the words of an unquoted path one by one.
-    EXPECT_EQ(frmGlavni::CommandLineFrom(path.split(' ')), path);
+    EXPECT_EQ(MainWindow::CommandLineFrom(path.split(' ')), path);
     for (const QString& line : {'"' + path + '"', path, '"' + path, path + '"'}) {
         SCOPED_TRACE(line.toStdString());
         ProcessPatch().Modified = true;
@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen
     for (Command command : {Command::New, Command::Open, Command::Exit}) {
         for (Then then : {Then::Cancel, Then::No, Then::YesSaved, Then::YesDialogCancelled, Then::YesSaveFailed}) {
             SCOPED_TRACE(::testing::Message() << "command " << int(command) << " then " << int(then));
-            main = std::make_unique<frmGlavni>();
+            main = std::make_unique<MainWindow>();
             main->show();
             main->Form_Load("");
             ui.messages.clear();
@@ -339,8 +339,8 @@ TEST_F(MainWindowTest, AddRefusesAt255Resources)
 
 TEST_F(MainWindowTest, AddAppendsSelectsAndOpensEachKindBesideTheMainWindow)
 {
-    const char* const windows[] = {"frmLayout", "frmPassword", "frmStartpos", "frmIPS",
-                                   "frmTime",   "frmMusicsel", "frmMonsters"};
+    const char* const windows[] = {"LayoutEditor", "PasswordEditor", "StartPositionEditor", "IpsEditor",
+                                   "TimesEditor",  "MusicEditor",    "MonstersEditor"};
     const char* const labels[] = {"level layout #0", "level password #0",  "starting position #0", "IPS patch #0",
                                   "level times #0",  "music selection #0", "level monsters #0"};
     main->move(20, 30);
@@ -448,7 +448,7 @@ TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
 {
     ProcessPatch().Description = "Caf\xE9\r\nline two";
     main->mnuFileDescription_Click();
-    auto* dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+    auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->windowTitle(), "Patch description");
     EXPECT_EQ(dlg->size(), QSize(6630 / 15, 5070 / 15));
@@ -465,7 +465,7 @@ TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
 
     // Typing stops at 32767 characters as the file counts them.
     main->mnuFileDescription_Click();
-    dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+    dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     dlg->txtDescription->setPlainText(QString(MaxDescriptionLength - 1, 'a'));
     dlg->txtDescription->moveCursor(QTextCursor::End);
@@ -479,7 +479,7 @@ TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
 TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
 {
     main->mnuHelpAbout_Click();
-    auto* about = qobject_cast<frmAbout*>(main->OpenDialog());
+    auto* about = qobject_cast<AboutDialog*>(main->OpenDialog());
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About Korvane");
     const QStringList lines = about->lblAbout->text().split('\n');

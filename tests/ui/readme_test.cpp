@@ -23,15 +23,15 @@ protected:
     void SetUp() override
     {
         ResetState();
-        frmReadme::SetFolder(dir.path());
-        main = std::make_unique<frmGlavni>();
+        ReadmeWindow::SetFolder(dir.path());
+        main = std::make_unique<MainWindow>();
         main->move(10, 20);
         main->show();
     }
     void TearDown() override
     {
         MainWindowFixture::TearDown();
-        frmReadme::SetFolder({});
+        ReadmeWindow::SetFolder({});
     }
     void WriteReadme(const QByteArray& bytes)
     {
@@ -47,7 +47,7 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
 {
     WriteReadme("Korvane\r\n\r\nlast line without break");
     main->mnuHelpReadme_Click();
-    QPointer<frmReadme> readme = main->Readme();
+    QPointer<ReadmeWindow> readme = main->Readme();
     ASSERT_FALSE(readme.isNull());
     EXPECT_TRUE(readme->isVisible());
     EXPECT_EQ(readme->windowTitle(), "Readme");

@@ -134,7 +134,7 @@ class Soak : public ::testing::Test, public Platform {
 protected:
     std::mt19937 rng;
     QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
+    std::unique_ptr<MainWindow> main;
     std::deque<std::string> recent; // the last actions, for the failure report
     int saves = 0, reopens = 0, withEditor = 0;
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
@@ -258,7 +258,7 @@ protected:
 
     void StartProgram()
     {
-        main = std::make_unique<frmGlavni>();
+        main = std::make_unique<MainWindow>();
         main->show();
         main->Form_Load("");
     }
@@ -366,7 +366,7 @@ protected:
     void AddResource()
     {
         main->mnuResourceAdd_Click();
-        auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+        auto* dlg = qobject_cast<AddResourceDialog*>(main->OpenDialog());
         if (!dlg)
             return;
         dlg->optKind[Pick(7)]->click();
@@ -399,7 +399,7 @@ protected:
     void EditDescription()
     {
         main->mnuFileDescription_Click();
-        auto* dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+        auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);
         static const char* const pieces[] = {"level pack ", "caf\xC3\xA9", "\n", "\xC2\xA0", "x", "\xE2\x82\xAC"};
         for (int i = Pick(6); i > 0; --i) {
@@ -725,7 +725,7 @@ protected:
             Action("mnuResourceAddLevels")->trigger();
         else
             main->mnuResourceAddLevels_Click();
-        QPointer<frmAddLevels> dlg = qobject_cast<frmAddLevels*>(main->OpenDialog());
+        QPointer<AddLevelsDialog> dlg = qobject_cast<AddLevelsDialog*>(main->OpenDialog());
         if (!dlg) {
             ASSERT_EQ(ProcessPatch().ResourceCount(), before);
             return;
@@ -918,11 +918,11 @@ protected:
             for (int n = 1; n <= ProcessPatch().ResourceCount(); ++n)
                 if (ProcessPatch().Res(n).Kind == IpsPatch)
                     rows << n - 1;
-            if (!qobject_cast<frmIPS*>(Editor()) && !rows.isEmpty()) {
+            if (!qobject_cast<IpsEditor*>(Editor()) && !rows.isEmpty()) {
                 main->SelectRow(rows[Pick(static_cast<int>(rows.size()))]);
                 main->mnuResourceEdit_Click();
             }
-            if (auto* ips = qobject_cast<frmIPS*>(Editor()))
+            if (auto* ips = qobject_cast<IpsEditor*>(Editor()))
                 return DropOnIpsEditor(ips);
         }
         const QString names[] = {"s0.orl", "s1.orl", "s2.orl", "garbage.orl", "missing.orl", "in.ips", "clean.vb"};
@@ -938,7 +938,7 @@ protected:
     }
 
     // An IPS file dropped on the IPS editor is imported as Import does.
-    void DropOnIpsEditor(frmIPS* editor)
+    void DropOnIpsEditor(IpsEditor* editor)
     {
         const QString names[] = {"in.ips", "e.ips", "s0.orl"};
         const QString path = Path(names[Pick(3)]);

@@ -203,7 +203,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
         {"Description", none,
          [](UndoTest& t) {
              t.main->mnuFileDescription_Click();
-             auto* dlg = qobject_cast<frmDescription*>(t.main->OpenDialog());
+             auto* dlg = qobject_cast<DescriptionDialog*>(t.main->OpenDialog());
              ASSERT_NE(dlg, nullptr);
              dlg->txtDescription->setPlainText("changed");
              dlg->cmdOK->click();
@@ -358,7 +358,7 @@ TEST_F(UndoTest, UndoingARemovalPutsTheRowBackAndTheOpenEditorKeepsItsResource)
 
     // Undoing the Add of the resource the editor shows closes the editor.
     main->mnuResourceAdd_Click();
-    auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+    auto* dlg = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     dlg->cmdOK->click();
     FlushDeletes();

@@ -14,13 +14,13 @@ namespace korvane {
 ResourceEditor* CreateResourceEditor(std::uint8_t kind)
 {
     switch (kind) {
-    case LevelLayout: return new frmLayout;
-    case LevelPassword: return new frmPassword;
-    case StartingPosition: return new frmStartpos;
-    case IpsPatch: return new frmIPS;
-    case LevelTimes: return new frmTime;
-    case MusicSelection: return new frmMusicsel;
-    case LevelMonsters: return new frmMonsters;
+    case LevelLayout: return new LayoutEditor;
+    case LevelPassword: return new PasswordEditor;
+    case StartingPosition: return new StartPositionEditor;
+    case IpsPatch: return new IpsEditor;
+    case LevelTimes: return new TimesEditor;
+    case MusicSelection: return new MusicEditor;
+    case LevelMonsters: return new MonstersEditor;
     default: return nullptr;
     }
 }

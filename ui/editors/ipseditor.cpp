@@ -22,7 +22,7 @@ constexpr auto IpsFilter = "IPS (*.ips)|*.ips";
 const Message NotIps{"This is not an IPS patch file.", "File rejected", Icon::Error};
 } // namespace
 
-frmIPS::frmIPS(QWidget* parent)
+IpsEditor::IpsEditor(QWidget* parent)
     : ResourceEditor(parent)
 {
     setObjectName("frmIPS");
@@ -39,39 +39,39 @@ frmIPS::frmIPS(QWidget* parent)
     cmdExport->setObjectName("cmdExport");
     Place(cmdExport, 1080, 480, 855, 375);
     cmdExport->setEnabled(false);
-    connect(cmdImport, &QPushButton::clicked, this, &frmIPS::cmdImport_Click);
-    connect(cmdExport, &QPushButton::clicked, this, &frmIPS::cmdExport_Click);
+    connect(cmdImport, &QPushButton::clicked, this, &IpsEditor::cmdImport_Click);
+    connect(cmdExport, &QPushButton::clicked, this, &IpsEditor::cmdExport_Click);
 
     ShowIpsSize();
     AcceptFileDrops(this, ".ips", [this](const QString& path) { ImportFile(path); });
     FitToFont(this);
 }
 
-void frmIPS::Fill()
+void IpsEditor::Fill()
 {
     if (InRange(N(), 1, P().ResourceCount()) && Res().Length != 0)
         cmdExport->setEnabled(true);
 }
 
-void frmIPS::RefillControls()
+void IpsEditor::RefillControls()
 {
     ShowIpsSize();
     Fill();
 }
 
-void frmIPS::ShowIpsSize()
+void IpsEditor::ShowIpsSize()
 {
     const int length = InRange(N(), 1, P().ResourceCount()) ? Res().Length : 0;
     lblSize->setText(QString("Size: %1 bytes").arg(length));
 }
 
-void frmIPS::cmdImport_Click()
+void IpsEditor::cmdImport_Click()
 {
     if (const auto path = ChooseFileAfresh(this, false, "Import IPS…", IpsFilter, ".ips"))
         ImportFile(*path);
 }
 
-void frmIPS::ImportFile(const QString& path)
+void IpsEditor::ImportFile(const QString& path)
 {
     // The body is read whole before the resource is touched, so a read that
     // fails half-way leaves it as it was. A file that cannot be opened or
@@ -95,7 +95,7 @@ void frmIPS::ImportFile(const QString& path)
     P().Modified = true;
 }
 
-void frmIPS::cmdExport_Click()
+void IpsEditor::cmdExport_Click()
 {
     const auto path = ChooseFileAfresh(this, true, "Export IPS…", IpsFilter, ".ips");
     if (!path)

@@ -9,10 +9,10 @@ class QPushButton;
 
 namespace korvane {
 
-class frmIPS : public ResourceEditor {
+class IpsEditor : public ResourceEditor {
     Q_OBJECT
 public:
-    explicit frmIPS(QWidget* parent = nullptr);
+    explicit IpsEditor(QWidget* parent = nullptr);
 
     void Fill() override;
     void ShowIpsSize();

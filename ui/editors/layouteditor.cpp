@@ -116,7 +116,7 @@ private:
 
 // --- the surface ----------------------------------------------------------
 
-LayoutSurface::LayoutSurface(frmLayout* owner) : QWidget(owner), owner_(owner)
+LayoutSurface::LayoutSurface(LayoutEditor* owner) : QWidget(owner), owner_(owner)
 {
     // Every pixel is painted by the paint handler, from the background up.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -149,7 +149,7 @@ void LayoutSurface::mouseReleaseEvent(QMouseEvent* event) { owner_->picLayout_Mo
 
 // --- the window -----------------------------------------------------------
 
-frmLayout::frmLayout(QWidget* parent) : IndexBoxEditor(parent)
+LayoutEditor::LayoutEditor(QWidget* parent) : IndexBoxEditor(parent)
 {
     SetFixedTwips(6030, 6990);
 
@@ -238,7 +238,7 @@ frmLayout::frmLayout(QWidget* parent) : IndexBoxEditor(parent)
     Form_Load();
 }
 
-void frmLayout::Form_Load()
+void LayoutEditor::Form_Load()
 {
     // Ticking runs the click handlers, which store back the same settings.
     if (ShowGrid)
@@ -247,7 +247,7 @@ void frmLayout::Form_Load()
         chkLights_->setChecked(true);
 }
 
-void frmLayout::Fill()
+void LayoutEditor::Fill()
 {
     // Only a patch file can bring a shorter layout; every paint and stroke
     // touches all 576 cells, so the missing cells are added (as 0, black)
@@ -263,7 +263,7 @@ void frmLayout::Fill()
     FillIndex();
 }
 
-void frmLayout::RefillControls()
+void LayoutEditor::RefillControls()
 {
     // An undone growth leaves the layout short again; it is shown as it is
     // (the missing cells black) rather than grown behind the user's back.
@@ -271,13 +271,13 @@ void frmLayout::RefillControls()
     FullRepaint();
 }
 
-void frmLayout::Form_Activate()
+void LayoutEditor::Form_Activate()
 {
     if (tool_ == 0)
         tool_ = 1;
 }
 
-void frmLayout::CommitStep()
+void LayoutEditor::CommitStep()
 {
     if (!HasResource())
         return;
@@ -287,21 +287,21 @@ void frmLayout::CommitStep()
     RefreshResourceListEntry(N());
 }
 
-void frmLayout::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }
+void LayoutEditor::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }
 
-void frmLayout::chkGrid_Click()
+void LayoutEditor::chkGrid_Click()
 {
     ShowGrid = chkGrid_->isChecked();
     FullRepaint();
 }
 
-void frmLayout::chkLights_Click()
+void LayoutEditor::chkLights_Click()
 {
     ShowLamps = chkLights_->isChecked();
     FullRepaint();
 }
 
-void frmLayout::cmdShift_Click(int index)
+void LayoutEditor::cmdShift_Click(int index)
 {
     if (!HasResource() || index < 0 || index > 3)
         return;
@@ -312,16 +312,16 @@ void frmLayout::cmdShift_Click(int index)
     P().Modified = true;
 }
 
-bool frmLayout::HasResource() const { return N() >= 1 && N() <= P().ResourceCount(); }
+bool LayoutEditor::HasResource() const { return N() >= 1 && N() <= P().ResourceCount(); }
 
-QColor frmLayout::CellColor(std::uint8_t value) { return LayoutCellColour(value); }
+QColor LayoutEditor::CellColor(std::uint8_t value) { return LayoutCellColour(value); }
 
 
-void frmLayout::FullRepaint() { picLayout_->repaint(); }
+void LayoutEditor::FullRepaint() { picLayout_->repaint(); }
 
-void frmLayout::DrawCell(int x, int y) { picLayout_->repaint(x, y, CellPixels, CellPixels); }
+void LayoutEditor::DrawCell(int x, int y) { picLayout_->repaint(x, y, CellPixels, CellPixels); }
 
-void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
+void LayoutEditor::picLayout_Paint(QPainter& painter, const QRect& area) const
 {
     const QRect surface(0, 0, SurfacePixels, SurfacePixels);
     const QRect r = area.intersected(surface);
@@ -391,7 +391,7 @@ void frmLayout::picLayout_Paint(QPainter& painter, const QRect& area) const
     }
 }
 
-void frmLayout::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
+void LayoutEditor::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
 {
     if (x < 0 || y < 0)
         return;
@@ -427,7 +427,7 @@ void frmLayout::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
     P().Modified = true;
 }
 
-void frmLayout::picLayout_MouseUp(Qt::MouseButtons held)
+void LayoutEditor::picLayout_MouseUp(Qt::MouseButtons held)
 {
     if (!(held & (Qt::LeftButton | Qt::RightButton)) && ProcessHistory().IsOpen(N(), StrokeName))
         ProcessHistory().End();

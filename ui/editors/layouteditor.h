@@ -15,14 +15,14 @@ class QPushButton;
 
 namespace korvane {
 
-class frmLayout;
+class LayoutEditor;
 
 // The drawing surface picLayout. It keeps no picture: every paint request is
 // answered from the resource's Data by the window that owns it.
 class LayoutSurface : public QWidget {
     Q_OBJECT
 public:
-    explicit LayoutSurface(frmLayout* owner);
+    explicit LayoutSurface(LayoutEditor* owner);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,16 +35,16 @@ protected:
     void focusOutEvent(QFocusEvent*) override {}
 
 private:
-    frmLayout* owner_;
+    LayoutEditor* owner_;
 };
 
-class frmLayout : public IndexBoxEditor {
+class LayoutEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
     static constexpr int CellPixels = 16;
     static constexpr int SurfacePixels = LayoutSide * CellPixels; // 384
 
-    explicit frmLayout(QWidget* parent = nullptr);
+    explicit LayoutEditor(QWidget* parent = nullptr);
     void Fill() override;
 
     // The colour a cell value is shown in.

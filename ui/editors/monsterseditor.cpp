@@ -31,7 +31,7 @@ std::optional<std::uint8_t> FieldValue(const QLineEdit* box)
 
 } // namespace
 
-QString frmMonsters::SizeShadeName(int s)
+QString MonstersEditor::SizeShadeName(int s)
 {
     switch (s) {
     case 0: return QStringLiteral("tall, dark");
@@ -42,7 +42,7 @@ QString frmMonsters::SizeShadeName(int s)
     }
 }
 
-frmMonsters::frmMonsters(QWidget* parent) : IndexBoxEditor(parent)
+MonstersEditor::MonstersEditor(QWidget* parent) : IndexBoxEditor(parent)
 {
     SetFixedTwips(4575, 3015);
     CreateIndexBox(720);
@@ -128,7 +128,7 @@ frmMonsters::frmMonsters(QWidget* parent) : IndexBoxEditor(parent)
 }
 
 // Fills an empty list; RefillControls empties it first.
-void frmMonsters::Form_Load()
+void MonstersEditor::Form_Load()
 {
     MonsterCount = Res().monsterCount();
     for (int m = 0; m < MonsterCount; ++m) {
@@ -139,7 +139,7 @@ void frmMonsters::Form_Load()
     cmdAdd->setEnabled(MonsterCount < MaxMonsters);
 }
 
-void frmMonsters::RefillControls()
+void MonstersEditor::RefillControls()
 {
     const int keep = SelectedRow();
     lstMonsters->setCurrentRow(-1);
@@ -150,7 +150,7 @@ void frmMonsters::RefillControls()
     FillIndex();
 }
 
-void frmMonsters::ShowKind()
+void MonstersEditor::ShowKind()
 {
     // A kind the game does not have, or none at all in an empty resource,
     // stays as it is with no button selected until the user picks one; a
@@ -165,7 +165,7 @@ void frmMonsters::ShowKind()
     }
 }
 
-void frmMonsters::ShowPosition(int x, int y)
+void MonstersEditor::ShowPosition(int x, int y)
 {
     showingMonster_ = true;
     ShowText(txtX, QString::number(x));
@@ -173,7 +173,7 @@ void frmMonsters::ShowPosition(int x, int y)
     showingMonster_ = false;
 }
 
-bool frmMonsters::eventFilter(QObject* watched, QEvent* event)
+bool MonstersEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == txtX || watched == txtY)) {
         const std::string& name = TypingName[watched == txtX ? 2 : 3];
@@ -183,13 +183,13 @@ bool frmMonsters::eventFilter(QObject* watched, QEvent* event)
     return IndexBoxEditor::eventFilter(watched, event);
 }
 
-void frmMonsters::Fill()
+void MonstersEditor::Fill()
 {
     FillIndex();
     ShowKind();
 }
 
-void frmMonsters::CommitStep()
+void MonstersEditor::CommitStep()
 {
     CommitIndex();
     // The position boxes write at once; one that holds no byte value was not
@@ -203,13 +203,13 @@ void frmMonsters::CommitStep()
     WarnInvalidValue(invalid);
 }
 
-int frmMonsters::SelectedRow() const
+int MonstersEditor::SelectedRow() const
 {
     const auto sel = lstMonsters->selectedItems();
     return sel.isEmpty() ? -1 : lstMonsters->row(sel.first());
 }
 
-void frmMonsters::RefreshMonsterEntry(int m)
+void MonstersEditor::RefreshMonsterEntry(int m)
 {
     QListWidgetItem* row = lstMonsters->item(m);
     if (!row)
@@ -221,13 +221,13 @@ void frmMonsters::RefreshMonsterEntry(int m)
                      .arg(SizeShadeName(p.GetMonsterField(N(), m, 0))));
 }
 
-void frmMonsters::SetMonsterField(int m, int f, std::uint8_t v)
+void MonstersEditor::SetMonsterField(int m, int f, std::uint8_t v)
 {
     korvane::SetMonsterField(Res(), m, f, v);
     P().Modified = true;
 }
 
-void frmMonsters::AddMonster(int x, int y, int s)
+void MonstersEditor::AddMonster(int x, int y, int s)
 {
     lstMonsters->addItem(QString());
     korvane::AddMonster(Res(), MonsterCount, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
@@ -238,7 +238,7 @@ void frmMonsters::AddMonster(int x, int y, int s)
         cmdAdd->setEnabled(false);
 }
 
-void frmMonsters::EnableMonsterProperties(bool on)
+void MonstersEditor::EnableMonsterProperties(bool on)
 {
     for (QRadioButton* opt : optSizeShade)
         opt->setEnabled(on);
@@ -248,7 +248,7 @@ void frmMonsters::EnableMonsterProperties(bool on)
     cmdPaste->setEnabled(on && PasteX != 255);
 }
 
-void frmMonsters::optKind_Click(int index)
+void MonstersEditor::optKind_Click(int index)
 {
     ProcessHistory().Edit(N(), "Monster Kind", [this, index] {
         P().EnsureResourceLength(N(), 1);
@@ -257,7 +257,7 @@ void frmMonsters::optKind_Click(int index)
     Changed();
 }
 
-void frmMonsters::lstMonsters_Click()
+void MonstersEditor::lstMonsters_Click()
 {
     const int r = SelectedRow();
     EnableMonsterProperties(r >= 0);
@@ -275,7 +275,7 @@ void frmMonsters::lstMonsters_Click()
     ShowPosition(P().GetMonsterField(N(), r, 2), P().GetMonsterField(N(), r, 3));
 }
 
-void frmMonsters::optSizeShade_Click(int index)
+void MonstersEditor::optSizeShade_Click(int index)
 {
     Changed();
     const int r = SelectedRow();
@@ -285,7 +285,7 @@ void frmMonsters::optSizeShade_Click(int index)
     RefreshMonsterEntry(r);
 }
 
-void frmMonsters::txtPosition_Change(QLineEdit* box, int field)
+void MonstersEditor::txtPosition_Change(QLineEdit* box, int field)
 {
     Changed();
     const int r = SelectedRow();
@@ -301,7 +301,7 @@ void frmMonsters::txtPosition_Change(QLineEdit* box, int field)
     }
 }
 
-void frmMonsters::cmdAdd_Click()
+void MonstersEditor::cmdAdd_Click()
 {
     ProcessHistory().Edit(N(), "Add Monster", [this] {
         AddMonster(0, 0, 1);
@@ -310,7 +310,7 @@ void frmMonsters::cmdAdd_Click()
     });
 }
 
-void frmMonsters::cmdRemove_Click()
+void MonstersEditor::cmdRemove_Click()
 {
     const int r = SelectedRow();
     if (r < 0)
@@ -333,7 +333,7 @@ void frmMonsters::cmdRemove_Click()
     Changed();
 }
 
-void frmMonsters::cmdPaste_Click()
+void MonstersEditor::cmdPaste_Click()
 {
     ProcessHistory().Edit(N(), "Paste", [this] { ShowPosition(PasteX, PasteY); });
 }

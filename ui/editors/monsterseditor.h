@@ -17,10 +17,10 @@ class QWidget;
 
 namespace korvane {
 
-class frmMonsters : public IndexBoxEditor {
+class MonstersEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit frmMonsters(QWidget* parent = nullptr);
+    explicit MonstersEditor(QWidget* parent = nullptr);
     void Fill() override;
 
     static QString SizeShadeName(int s);

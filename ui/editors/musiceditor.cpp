@@ -15,7 +15,7 @@ struct Tune {
     int width;
 };
 
-constexpr std::array<Tune, frmMusicsel::kListed> kTunes = {{
+constexpr std::array<Tune, MusicEditor::kListed> kTunes = {{
     {"00FE - &silence", "FE", 1335},
     {"01FE - &outside intro/password entry", "1FE", 2895},
     {"02FE - inside intro (&DEMO playback)", "2FE", 2895},
@@ -31,11 +31,11 @@ constexpr std::array<Tune, frmMusicsel::kListed> kTunes = {{
     {"0FFE - &title screen", "FFE", 1575},
 }};
 
-constexpr int kOther = frmMusicsel::kListed;
+constexpr int kOther = MusicEditor::kListed;
 
 } // namespace
 
-frmMusicsel::frmMusicsel(QWidget* parent) : IndexBoxEditor(parent)
+MusicEditor::MusicEditor(QWidget* parent) : IndexBoxEditor(parent)
 {
     SetFixedTwips(3495, 3975);
     CreateIndexBox(720);
@@ -69,7 +69,7 @@ frmMusicsel::frmMusicsel(QWidget* parent) : IndexBoxEditor(parent)
     FitCaptions();
 }
 
-void frmMusicsel::Fill()
+void MusicEditor::Fill()
 {
     FillIndex();
     const auto bits = static_cast<std::uint16_t>(P().GetWordLE(N(), 0));
@@ -85,19 +85,19 @@ void frmMusicsel::Fill()
     txtHex->setEnabled(true);
 }
 
-void frmMusicsel::optMusicsel_Click(int)
+void MusicEditor::optMusicsel_Click(int)
 {
     txtHex->setEnabled(false);
     Changed();
 }
 
-void frmMusicsel::optOther_Click()
+void MusicEditor::optOther_Click()
 {
     txtHex->setEnabled(true);
     Changed();
 }
 
-void frmMusicsel::CommitStep()
+void MusicEditor::CommitStep()
 {
     CommitIndex();
     QString hex;

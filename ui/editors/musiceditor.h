@@ -11,12 +11,12 @@ class QRadioButton;
 
 namespace korvane {
 
-class frmMusicsel : public IndexBoxEditor {
+class MusicEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
     static constexpr int kListed = 13;
 
-    explicit frmMusicsel(QWidget* parent = nullptr);
+    explicit MusicEditor(QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

@@ -40,7 +40,7 @@ QString PasswordUpper(const QString& text)
 
 } // namespace
 
-frmPassword::frmPassword(QWidget* parent) : IndexBoxEditor(parent)
+PasswordEditor::PasswordEditor(QWidget* parent) : IndexBoxEditor(parent)
 {
     SetFixedTwips(1950, 870);
     CreateIndexBox(960);
@@ -52,7 +52,7 @@ frmPassword::frmPassword(QWidget* parent) : IndexBoxEditor(parent)
     FitCaptions();
 }
 
-void frmPassword::Fill()
+void PasswordEditor::Fill()
 {
     FillIndex();
     // A resource from a file may be shorter than four bytes: show what it has.
@@ -66,7 +66,7 @@ void frmPassword::Fill()
     ShowText(txtPassword, FromAnsi(bytes));
 }
 
-void frmPassword::CommitStep()
+void PasswordEditor::CommitStep()
 {
     CommitIndex();
     // The padding is shown in the box, one letter at a time as if typed.

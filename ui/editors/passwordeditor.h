@@ -8,10 +8,10 @@ class QLineEdit;
 
 namespace korvane {
 
-class frmPassword : public IndexBoxEditor {
+class PasswordEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit frmPassword(QWidget* parent = nullptr);
+    explicit PasswordEditor(QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

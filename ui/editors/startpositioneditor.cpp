@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-frmStartpos::frmStartpos(QWidget* parent) : IndexBoxEditor(parent)
+StartPositionEditor::StartPositionEditor(QWidget* parent) : IndexBoxEditor(parent)
 {
     SetFixedTwips(1695, 3015);
     CreateIndexBox(720);
@@ -59,7 +59,7 @@ frmStartpos::frmStartpos(QWidget* parent) : IndexBoxEditor(parent)
     FitCaptions();
 }
 
-void frmStartpos::Fill()
+void StartPositionEditor::Fill()
 {
     FillIndex();
     const Resource& r = Res();
@@ -76,19 +76,19 @@ void frmStartpos::Fill()
         cmdPaste->setEnabled(true);
 }
 
-void frmStartpos::optDirection_Click(int index)
+void StartPositionEditor::optDirection_Click(int index)
 {
     Direction = static_cast<std::uint8_t>(index);
     Changed();
 }
 
-void frmStartpos::cmdPaste_Click()
+void StartPositionEditor::cmdPaste_Click()
 {
     ShowText(txtX, QString::number(PasteX));
     ShowText(txtY, QString::number(PasteY));
 }
 
-void frmStartpos::CommitStep()
+void StartPositionEditor::CommitStep()
 {
     CommitIndex();
     // A box that holds no whole number 0..255 keeps the stored value.

@@ -14,10 +14,10 @@ class QRadioButton;
 
 namespace korvane {
 
-class frmStartpos : public IndexBoxEditor {
+class StartPositionEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit frmStartpos(QWidget* parent = nullptr);
+    explicit StartPositionEditor(QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

@@ -10,7 +10,7 @@ namespace {
 constexpr int kTimeChars = 3;
 }
 
-frmTime::frmTime(QWidget* parent) : IndexBoxEditor(parent)
+TimesEditor::TimesEditor(QWidget* parent) : IndexBoxEditor(parent)
 {
     SetFixedTwips(1815, 1215);
     CreateIndexBox(720);
@@ -27,21 +27,21 @@ frmTime::frmTime(QWidget* parent) : IndexBoxEditor(parent)
     FitCaptions();
 }
 
-void frmTime::FillTime(TimeBox& t)
+void TimesEditor::FillTime(TimeBox& t)
 {
     t.stored = P().GetWordLE(N(), t.offset);
     t.shown = QString::number(t.stored);
     ShowText(t.box, t.shown);
 }
 
-void frmTime::Fill()
+void TimesEditor::Fill()
 {
     FillIndex();
     FillTime(start_);
     FillTime(tense_);
 }
 
-bool frmTime::ReadTime(const TimeBox& t, std::int16_t& value) const
+bool TimesEditor::ReadTime(const TimeBox& t, std::int16_t& value) const
 {
     // A value too long for the box came from a file; unless the user has
     // typed over it, it goes back as it came, sign and all.
@@ -56,7 +56,7 @@ bool frmTime::ReadTime(const TimeBox& t, std::int16_t& value) const
     return true;
 }
 
-void frmTime::CommitStep()
+void TimesEditor::CommitStep()
 {
     CommitIndex();
     // A box that cannot be stored keeps the value the resource holds.

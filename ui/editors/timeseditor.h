@@ -10,10 +10,10 @@ class QLineEdit;
 
 namespace korvane {
 
-class frmTime : public IndexBoxEditor {
+class TimesEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit frmTime(QWidget* parent = nullptr);
+    explicit TimesEditor(QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

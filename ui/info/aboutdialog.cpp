@@ -12,7 +12,7 @@
 
 namespace korvane {
 
-QString frmAbout::AboutText()
+QString AboutDialog::AboutText()
 {
     return QStringLiteral("Korvane, the Ombrelane editor\n"
                           "Version 1.2\n"
@@ -24,7 +24,7 @@ QString frmAbout::AboutText()
                           "Thanks to everyone who makes and shares level packs");
 }
 
-frmAbout::frmAbout(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : ProtocolDialog(parent)
 {
     setObjectName("frmAbout");
@@ -51,7 +51,7 @@ frmAbout::frmAbout(QWidget* parent)
     cmdOK->setObjectName("cmdOK");
     Place(cmdOK, 1920, 2400, 855, 375);
     cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AboutDialog::cmdOK_Click);
 
     // The box was laid out for a small system font; the window grows until
     // every line shows.
@@ -59,6 +59,6 @@ frmAbout::frmAbout(QWidget* parent)
     CentreOnScreen(this, MainWidget());
 }
 
-void frmAbout::cmdOK_Click() { End(); }
+void AboutDialog::cmdOK_Click() { End(); }
 
 } // namespace korvane

@@ -10,10 +10,10 @@ class QPushButton;
 
 namespace korvane {
 
-class frmAbout : public ProtocolDialog {
+class AboutDialog : public ProtocolDialog {
     Q_OBJECT
 public:
-    explicit frmAbout(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     static QString AboutText();
     void cmdOK_Click();

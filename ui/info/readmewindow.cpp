@@ -33,10 +33,10 @@ QString DecodeLine(const QByteArray& bytes)
 }
 } // namespace
 
-QString frmReadme::Folder() { return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder; }
-void frmReadme::SetFolder(const QString& folder) { g_folder = folder; }
+QString ReadmeWindow::Folder() { return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder; }
+void ReadmeWindow::SetFolder(const QString& folder) { g_folder = folder; }
 
-frmReadme::frmReadme(QWidget* parent)
+ReadmeWindow::ReadmeWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmReadme");
@@ -57,7 +57,7 @@ frmReadme::frmReadme(QWidget* parent)
     txtReadme->setGeometry(0, 0, width(), height());
 }
 
-void frmReadme::Form_Load(QWidget* main)
+void ReadmeWindow::Form_Load(QWidget* main)
 {
     CentreOnScreen(this, main);
     if (ReadFile() && Place(main))
@@ -66,7 +66,7 @@ void frmReadme::Form_Load(QWidget* main)
                               "Readme file missing", Icon::Warning});
 }
 
-bool frmReadme::ReadFile()
+bool ReadmeWindow::ReadFile()
 {
     QFile file(Folder() + "/Readme.txt");
     if (!file.open(QIODevice::ReadOnly))
@@ -85,7 +85,7 @@ bool frmReadme::ReadFile()
     return file.error() == QFileDevice::NoError;
 }
 
-bool frmReadme::Place(QWidget* main)
+bool ReadmeWindow::Place(QWidget* main)
 {
     if (!main)
         return true;

@@ -8,10 +8,10 @@ class QPlainTextEdit;
 
 namespace korvane {
 
-class frmReadme : public QWidget {
+class ReadmeWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit frmReadme(QWidget* parent = nullptr);
+    explicit ReadmeWindow(QWidget* parent = nullptr);
 
     // Reads the file and places the window beside `main` (if given).
     void Form_Load(QWidget* main);

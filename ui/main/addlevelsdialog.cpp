@@ -15,7 +15,7 @@
 
 namespace korvane {
 
-frmAddLevels::frmAddLevels(frmGlavni* main, std::vector<std::uint8_t> image)
+AddLevelsDialog::AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> image)
     : main_(main)
     , image_(std::move(image))
 {
@@ -44,7 +44,7 @@ frmAddLevels::frmAddLevels(frmGlavni* main, std::vector<std::uint8_t> image)
         chkKind[k]->setObjectName(QString("chkKind(%1)").arg(k));
         chkKind[k]->setChecked(true);
         Place(chkKind[k], 1800, 120 + 360 * k, 2200, 330);
-        connect(chkKind[k], &QCheckBox::toggled, this, &frmAddLevels::UpdateOK);
+        connect(chkKind[k], &QCheckBox::toggled, this, &AddLevelsDialog::UpdateOK);
     }
 
     cmdOK = new QPushButton("OK", this);
@@ -55,22 +55,22 @@ frmAddLevels::frmAddLevels(frmGlavni* main, std::vector<std::uint8_t> image)
     cmdCancel->setObjectName("cmdCancel");
     Place(cmdCancel, 4200, 600, 1095, 375);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAddLevels::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmAddLevels::cmdCancel_Click);
-    connect(lstLevels, &QListWidget::itemSelectionChanged, this, &frmAddLevels::UpdateOK);
+    connect(cmdOK, &QPushButton::clicked, this, &AddLevelsDialog::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &AddLevelsDialog::cmdCancel_Click);
+    connect(lstLevels, &QListWidget::itemSelectionChanged, this, &AddLevelsDialog::UpdateOK);
     UpdateOK();
 
     FitToFont(this);
     CentreOnScreen(this, main);
 }
 
-void frmAddLevels::UpdateOK()
+void AddLevelsDialog::UpdateOK()
 {
     const bool anyKind = std::any_of(std::begin(chkKind), std::end(chkKind), [](QCheckBox* c) { return c->isChecked(); });
     cmdOK->setEnabled(anyKind && !lstLevels->selectedItems().isEmpty());
 }
 
-void frmAddLevels::cmdOK_Click()
+void AddLevelsDialog::cmdOK_Click()
 {
     if (Ended())
         return;
@@ -88,7 +88,7 @@ void frmAddLevels::cmdOK_Click()
     // Checked before anything is read or added; the dialog stays up so the
     // user can take fewer.
     if (ProcessPatch().ResourceCount() + levels.size() * kinds.size() > std::size_t(MaxResources)) {
-        ShowMessage(this, frmGlavni::ResourceLimitMessage());
+        ShowMessage(this, MainWindow::ResourceLimitMessage());
         return;
     }
     std::vector<Resource> read;
@@ -108,6 +108,6 @@ void frmAddLevels::cmdOK_Click()
     cmdCancel_Click();
 }
 
-void frmAddLevels::cmdCancel_Click() { End(); }
+void AddLevelsDialog::cmdCancel_Click() { End(); }
 
 } // namespace korvane

@@ -15,13 +15,13 @@ class QPushButton;
 
 namespace korvane {
 
-class frmGlavni;
+class MainWindow;
 
-class frmAddLevels : public ProtocolDialog {
+class AddLevelsDialog : public ProtocolDialog {
     Q_OBJECT
 public:
     // `image` has passed the ROM checks; the dialog keeps its own copy.
-    frmAddLevels(frmGlavni* main, std::vector<std::uint8_t> image);
+    AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> image);
 
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -38,7 +38,7 @@ protected:
 private:
     void UpdateOK();
 
-    QPointer<frmGlavni> main_;
+    QPointer<MainWindow> main_;
     std::vector<std::uint8_t> image_;
 };
 

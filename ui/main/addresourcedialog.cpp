@@ -14,7 +14,7 @@
 
 namespace korvane {
 
-frmAdd::frmAdd(frmGlavni* main)
+AddResourceDialog::AddResourceDialog(MainWindow* main)
     : main_(main)
 {
     setObjectName("frmAdd");
@@ -41,14 +41,14 @@ frmAdd::frmAdd(frmGlavni* main)
     cmdCancel->setObjectName("cmdCancel");
     Place(cmdCancel, 2760, 600, 1095, 375);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAdd::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmAdd::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AddResourceDialog::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &AddResourceDialog::cmdCancel_Click);
 
     FitToFont(this);
     CentreOnScreen(this, main);
 }
 
-void frmAdd::cmdOK_Click()
+void AddResourceDialog::cmdOK_Click()
 {
     if (Ended())
         return;
@@ -69,6 +69,6 @@ void frmAdd::cmdOK_Click()
     cmdCancel_Click();
 }
 
-void frmAdd::cmdCancel_Click() { End(); }
+void AddResourceDialog::cmdCancel_Click() { End(); }
 
 } // namespace korvane

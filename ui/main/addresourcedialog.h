@@ -13,13 +13,13 @@ class QRadioButton;
 
 namespace korvane {
 
-class frmGlavni;
+class MainWindow;
 
-class frmAdd : public ProtocolDialog {
+class AddResourceDialog : public ProtocolDialog {
     Q_OBJECT
 public:
     // Parentless, like every dialog of the main window; `main` receives the row.
-    explicit frmAdd(frmGlavni* main);
+    explicit AddResourceDialog(MainWindow* main);
 
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -32,7 +32,7 @@ protected:
     void Dismiss() override { cmdCancel_Click(); }
 
 private:
-    QPointer<frmGlavni> main_;
+    QPointer<MainWindow> main_;
     QButtonGroup* kinds_ = nullptr;
 };
 

@@ -36,7 +36,7 @@ QString TextOf(const QTextDocument* doc)
 }
 } // namespace
 
-frmDescription::frmDescription(QWidget* parent)
+DescriptionDialog::DescriptionDialog(QWidget* parent)
     : ProtocolDialog(parent)
 {
     setObjectName("frmDescription");
@@ -59,8 +59,8 @@ frmDescription::frmDescription(QWidget* parent)
     // Enter types a line break: no default button.
     cmdOK->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &frmDescription::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmDescription::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &DescriptionDialog::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &DescriptionDialog::cmdCancel_Click);
     connect(txtDescription->document(), &QTextDocument::contentsChange, this, [this] { KeepWithinLimit(); });
     txtDescription->installEventFilter(this);
 
@@ -68,7 +68,7 @@ frmDescription::frmDescription(QWidget* parent)
     CentreOnScreen(this, MainWidget());
 }
 
-void frmDescription::Form_Load()
+void DescriptionDialog::Form_Load()
 {
     QString text = FromAnsi(ProcessPatch().Description);
     text.replace("\r\n", "\n");
@@ -80,7 +80,7 @@ void frmDescription::Form_Load()
     txtDescription->moveCursor(QTextCursor::Start);
 }
 
-bool frmDescription::eventFilter(QObject* watched, QEvent* event)
+bool DescriptionDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtDescription && event->type() == QEvent::KeyPress) {
         // A key whose text does not fit is refused before it reaches the box,
@@ -103,7 +103,7 @@ bool frmDescription::eventFilter(QObject* watched, QEvent* event)
     return ProtocolDialog::eventFilter(watched, event);
 }
 
-void frmDescription::KeepWithinLimit()
+void DescriptionDialog::KeepWithinLimit()
 {
     if (trimming_)
         return;
@@ -147,7 +147,7 @@ void frmDescription::KeepWithinLimit()
     shown_ = TextOf(txtDescription->document());
 }
 
-std::string frmDescription::DescriptionBytes() const
+std::string DescriptionDialog::DescriptionBytes() const
 {
     QString text = TextOf(txtDescription->document());
     text.replace(u'\n', QStringLiteral("\r\n"));
@@ -157,7 +157,7 @@ std::string frmDescription::DescriptionBytes() const
     return bytes;
 }
 
-void frmDescription::cmdOK_Click()
+void DescriptionDialog::cmdOK_Click()
 {
     if (Ended())
         return;
@@ -166,6 +166,6 @@ void frmDescription::cmdOK_Click()
     cmdCancel_Click();
 }
 
-void frmDescription::cmdCancel_Click() { End(); }
+void DescriptionDialog::cmdCancel_Click() { End(); }
 
 } // namespace korvane

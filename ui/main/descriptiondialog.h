@@ -12,10 +12,10 @@ class QPushButton;
 
 namespace korvane {
 
-class frmDescription : public ProtocolDialog {
+class DescriptionDialog : public ProtocolDialog {
     Q_OBJECT
 public:
-    explicit frmDescription(QWidget* parent = nullptr);
+    explicit DescriptionDialog(QWidget* parent = nullptr);
 
     void Form_Load();
     void cmdOK_Click();

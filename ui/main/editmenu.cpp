@@ -23,7 +23,7 @@ QString StepCaption(const char* verb, const std::string& step)
 
 } // namespace
 
-void frmGlavni::BuildEditMenu()
+void MainWindow::BuildEditMenu()
 {
     auto* edit = new QMenu(QStringLiteral("&Edit"), this);
     edit->setObjectName("mnuEdit");
@@ -53,7 +53,7 @@ void frmGlavni::BuildEditMenu()
     ShowUndoCaptions();
 }
 
-void frmGlavni::ShowUndoCaptions()
+void MainWindow::ShowUndoCaptions()
 {
     const History& history = ProcessHistory();
     mnuEditUndo_->setText(StepCaption("&Undo", history.UndoName()));
@@ -62,19 +62,19 @@ void frmGlavni::ShowUndoCaptions()
     mnuEditRedo_->setEnabled(history.CanRedo());
 }
 
-void frmGlavni::mnuEditUndo_Click()
+void MainWindow::mnuEditUndo_Click()
 {
     CommitResourceEditor();
     ShowHistoryChange(ProcessHistory().Undo());
 }
 
-void frmGlavni::mnuEditRedo_Click()
+void MainWindow::mnuEditRedo_Click()
 {
     CommitResourceEditor();
     ShowHistoryChange(ProcessHistory().Redo());
 }
 
-void frmGlavni::ShowHistoryChange(const HistoryChange& change)
+void MainWindow::ShowHistoryChange(const HistoryChange& change)
 {
     ResourceEditor* editor = ActiveEditor();
     switch (change.type) {

@@ -26,7 +26,7 @@ QPointer<ResourceEditor> g_editor;
 } // namespace
 
 void SetMainWindow(MainWindowLink* main) { g_main = main; }
-MainWindowLink* MainWindow() { return g_main; }
+MainWindowLink* LinkedMainWindow() { return g_main; }
 QWidget* MainWidget() { return g_main ? g_main->Window() : nullptr; }
 
 void RefreshResourceListEntry(int n)

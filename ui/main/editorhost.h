@@ -32,7 +32,7 @@ public:
 };
 
 void SetMainWindow(MainWindowLink* main);
-MainWindowLink* MainWindow();
+MainWindowLink* LinkedMainWindow();
 // The main window's widget, the parent of the program's messages (nullptr in
 // tests that run an editor without one).
 QWidget* MainWidget();

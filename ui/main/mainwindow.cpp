@@ -65,7 +65,7 @@ public:
 };
 } // namespace
 
-frmGlavni::frmGlavni(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName("frmGlavni");
@@ -128,17 +128,17 @@ frmGlavni::frmGlavni(QWidget* parent)
     AcceptFileDrops(this, ".orl", [this](const QString& path) { OpenDroppedPatch(path); });
 }
 
-frmGlavni::~frmGlavni()
+MainWindow::~MainWindow()
 {
     ProcessHistory().SetListener(nullptr);
     CloseResourceEditor();
     delete dialog_.data();
     delete readme_.data();
-    if (MainWindow() == this)
+    if (LinkedMainWindow() == this)
         SetMainWindow(nullptr);
 }
 
-QAction* frmGlavni::AddMenuEntry(QMenu* menu, const char* name, const QString& caption,
+QAction* MainWindow::AddMenuEntry(QMenu* menu, const char* name, const QString& caption,
                                  std::function<void()> handler)
 {
     QAction* action = menu->addAction(caption);
@@ -147,7 +147,7 @@ QAction* frmGlavni::AddMenuEntry(QMenu* menu, const char* name, const QString& c
     return action;
 }
 
-void frmGlavni::MarkCommandsEverywhere()
+void MainWindow::MarkCommandsEverywhere()
 {
     // Users spend their time in the editors; the document commands and help
     // answer their keys there too. Remove is left out on purpose: Delete in
@@ -161,9 +161,9 @@ void frmGlavni::MarkCommandsEverywhere()
     InstallKeyboardRules();
 }
 
-QString frmGlavni::CommandLineFrom(const QStringList& arguments) { return arguments.join(' '); }
+QString MainWindow::CommandLineFrom(const QStringList& arguments) { return arguments.join(' '); }
 
-void frmGlavni::Form_Load(const QString& commandLine)
+void MainWindow::Form_Load(const QString& commandLine)
 {
     ShowGrid = true;
     PasteX = 255;
@@ -178,9 +178,9 @@ void frmGlavni::Form_Load(const QString& commandLine)
     LoadPatch(path);
 }
 
-void frmGlavni::ShowCaption() { setWindowTitle(PatchPath.isEmpty() ? QStringLiteral("untitled") : PatchPath); }
+void MainWindow::ShowCaption() { setWindowTitle(PatchPath.isEmpty() ? QStringLiteral("untitled") : PatchPath); }
 
-void frmGlavni::NewPatch()
+void MainWindow::NewPatch()
 {
     CloseResourceEditor();
     lstResources->clear();
@@ -191,7 +191,7 @@ void frmGlavni::NewPatch()
     ProcessPatch().Modified = false;
 }
 
-Answer frmGlavni::AskSaveChanges()
+Answer MainWindow::AskSaveChanges()
 {
     if (!ProcessPatch().Modified)
         return Answer::No;
@@ -202,13 +202,13 @@ Answer frmGlavni::AskSaveChanges()
     return answer;
 }
 
-void frmGlavni::AddResourceListEntry(int n)
+void MainWindow::AddResourceListEntry(int n)
 {
     lstResources->addItem(QString());
     RefreshResourceListEntry(n);
 }
 
-void frmGlavni::RefreshResourceListEntry(int n)
+void MainWindow::RefreshResourceListEntry(int n)
 {
     if (n < 1 || n > ProcessPatch().ResourceCount())
         return;
@@ -216,19 +216,19 @@ void frmGlavni::RefreshResourceListEntry(int n)
         item->setText(QString::fromStdString(ProcessPatch().ResourceLabel(n)));
 }
 
-QString frmGlavni::SelectedRowText() const
+QString MainWindow::SelectedRowText() const
 {
     const int row = SelectedRow();
     return row < 0 ? QString() : lstResources->item(row)->text();
 }
 
-int frmGlavni::SelectedRow() const
+int MainWindow::SelectedRow() const
 {
     const auto selected = lstResources->selectedItems();
     return selected.isEmpty() ? -1 : lstResources->row(selected.first());
 }
 
-void frmGlavni::SelectRow(int row)
+void MainWindow::SelectRow(int row)
 {
     if (row < 0 || row >= lstResources->count()) {
         lstResources->clearSelection();
@@ -238,7 +238,7 @@ void frmGlavni::SelectRow(int row)
     lstResources->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
-void frmGlavni::LoadPatch(const QString& path)
+void MainWindow::LoadPatch(const QString& path)
 {
     NewPatch();
     LoadResult result = LoadPatchFile(path);
@@ -261,7 +261,7 @@ void frmGlavni::LoadPatch(const QString& path)
     ShowCaption();
 }
 
-bool frmGlavni::SavePatch()
+bool MainWindow::SavePatch()
 {
     ProcessHistory().End();
     if (const auto failure = SavePatchFile(ProcessPatch(), PatchPath)) {
@@ -273,14 +273,14 @@ bool frmGlavni::SavePatch()
     return true;
 }
 
-void frmGlavni::mnuFileNew_Click()
+void MainWindow::mnuFileNew_Click()
 {
     CommitResourceEditor();
     if (AskSaveChanges() != Answer::Cancel)
         NewPatch();
 }
 
-void frmGlavni::mnuFileOpen_Click()
+void MainWindow::mnuFileOpen_Click()
 {
     CommitResourceEditor();
     if (AskSaveChanges() == Answer::Cancel)
@@ -294,7 +294,7 @@ void frmGlavni::mnuFileOpen_Click()
     LoadPatch(dlg.FileName);
 }
 
-void frmGlavni::OpenDroppedPatch(const QString& path)
+void MainWindow::OpenDroppedPatch(const QString& path)
 {
     // File > Open… with the file already chosen.
     CommitResourceEditor();
@@ -303,7 +303,7 @@ void frmGlavni::OpenDroppedPatch(const QString& path)
     LoadPatch(path);
 }
 
-bool frmGlavni::mnuFileSave_Click()
+bool MainWindow::mnuFileSave_Click()
 {
     CommitResourceEditor();
     if (!PatchPath.isEmpty())
@@ -311,7 +311,7 @@ bool frmGlavni::mnuFileSave_Click()
     return mnuFileSaveas_Click();
 }
 
-bool frmGlavni::mnuFileSaveas_Click()
+bool MainWindow::mnuFileSaveas_Click()
 {
     CommitResourceEditor();
     ExtDialog& dlg = extDialog();
@@ -332,16 +332,16 @@ bool frmGlavni::mnuFileSaveas_Click()
     return true;
 }
 
-void frmGlavni::mnuFileDescription_Click()
+void MainWindow::mnuFileDescription_Click()
 {
     CommitResourceEditor();
-    auto* dlg = new frmDescription;
+    auto* dlg = new DescriptionDialog;
     dialog_ = dlg;
     dlg->Form_Load();
     BeginDialog(dlg);
 }
 
-void frmGlavni::mnuFilePatch_Click()
+void MainWindow::mnuFilePatch_Click()
 {
     CommitResourceEditor();
     const std::optional<QString> rom = ChooseRomFile(this, "Patch ROM…");
@@ -350,13 +350,13 @@ void frmGlavni::mnuFilePatch_Click()
     korvane::ShowMessage(this, PatchRomFile(ProcessPatch(), *rom).message);
 }
 
-void frmGlavni::mnuFileExit_Click()
+void MainWindow::mnuFileExit_Click()
 {
     CommitResourceEditor();
     close();
 }
 
-void frmGlavni::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // While Add, Description or About is up the window is disabled and must
     // not react to input; some window managers still deliver its close box.
@@ -374,7 +374,7 @@ void frmGlavni::closeEvent(QCloseEvent* event)
     EndProgram();
 }
 
-void frmGlavni::EndProgram()
+void MainWindow::EndProgram()
 {
     // Every other window goes without running its own handlers: the editor
     // does not commit, a dialog up does not apply.
@@ -390,19 +390,19 @@ void frmGlavni::EndProgram()
     QCoreApplication::quit();
 }
 
-void frmGlavni::mnuResourceAdd_Click()
+void MainWindow::mnuResourceAdd_Click()
 {
     CommitResourceEditor();
     if (ProcessPatch().ResourceCount() >= MaxResources) {
         korvane::ShowMessage(this, ResourceLimitMessage());
         return;
     }
-    auto* dlg = new frmAdd(this);
+    auto* dlg = new AddResourceDialog(this);
     dialog_ = dlg;
     BeginDialog(dlg);
 }
 
-void frmGlavni::mnuResourceRemove_Click()
+void MainWindow::mnuResourceRemove_Click()
 {
     CommitResourceEditor();
     const int row = SelectedRow();
@@ -421,7 +421,7 @@ void frmGlavni::mnuResourceRemove_Click()
     ProcessPatch().Modified = true;
 }
 
-void frmGlavni::mnuResourceEdit_Click()
+void MainWindow::mnuResourceEdit_Click()
 {
     CommitResourceEditor();
     const int row = SelectedRow();
@@ -429,15 +429,15 @@ void frmGlavni::mnuResourceEdit_Click()
         OpenResourceEditor(row + 1);
 }
 
-void frmGlavni::lstResources_DblClick() { mnuResourceEdit_Click(); }
+void MainWindow::lstResources_DblClick() { mnuResourceEdit_Click(); }
 
-void frmGlavni::lstResources_KeyPress(int keyAscii)
+void MainWindow::lstResources_KeyPress(int keyAscii)
 {
     if (keyAscii == 13)
         mnuResourceEdit_Click();
 }
 
-void frmGlavni::mnuHelpReadme_Click()
+void MainWindow::mnuHelpReadme_Click()
 {
     CommitResourceEditor();
     if (readme_ && readme_->isVisible()) {
@@ -449,7 +449,7 @@ void frmGlavni::mnuHelpReadme_Click()
         return;
     }
     if (!readme_) {
-        readme_ = new frmReadme;
+        readme_ = new ReadmeWindow;
         readme_->Form_Load(this);
     }
     readme_->show();
@@ -457,22 +457,22 @@ void frmGlavni::mnuHelpReadme_Click()
     readme_->activateWindow();
 }
 
-void frmGlavni::mnuHelpAbout_Click()
+void MainWindow::mnuHelpAbout_Click()
 {
     CommitResourceEditor();
-    auto* dlg = new frmAbout;
+    auto* dlg = new AboutDialog;
     dialog_ = dlg;
     BeginDialog(dlg);
 }
 
-void frmGlavni::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         CommitResourceEditor();
 }
 
-bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lstResources && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -497,19 +497,19 @@ bool frmGlavni::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-Message frmGlavni::ResourceLimitMessage()
+Message MainWindow::ResourceLimitMessage()
 {
     return Message{"You cannot add any more resources to this patch. Remove some or create a new patch.",
                    "Resource limit reached", Icon::Warning};
 }
 
-void frmGlavni::AddLevelsMenuEntries(QMenu* resource)
+void MainWindow::AddLevelsMenuEntries(QMenu* resource)
 {
     resource->addSeparator();
     AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { mnuResourceAddLevels_Click(); });
 }
 
-void frmGlavni::mnuResourceAddLevels_Click()
+void MainWindow::mnuResourceAddLevels_Click()
 {
     CommitResourceEditor();
     if (ProcessPatch().ResourceCount() >= MaxResources) {
@@ -519,12 +519,12 @@ void frmGlavni::mnuResourceAddLevels_Click()
     std::optional<std::vector<std::uint8_t>> image = ChooseRomImage(this, "Add levels from ROM…");
     if (!image)
         return;
-    auto* chooser = new frmAddLevels(this, std::move(*image));
+    auto* chooser = new AddLevelsDialog(this, std::move(*image));
     dialog_ = chooser;
     BeginDialog(chooser);
 }
 
-void frmGlavni::AppendResources(std::vector<Resource> resources)
+void MainWindow::AppendResources(std::vector<Resource> resources)
 {
     if (resources.empty())
         return;

@@ -22,11 +22,11 @@ namespace korvane {
 
 struct HistoryChange;
 
-class frmGlavni : public QMainWindow, public MainWindowLink {
+class MainWindow : public QMainWindow, public MainWindowLink {
     Q_OBJECT
 public:
-    explicit frmGlavni(QWidget* parent = nullptr);
-    ~frmGlavni() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The one command line: the arguments Qt left (without the program name),
     // joined by single spaces, because the shell has already split it.
@@ -90,7 +90,7 @@ public:
 
     // The dialog (Add, Description, About) or Readme window now up, if any.
     QWidget* OpenDialog() const { return dialog_.data(); }
-    frmReadme* Readme() const { return readme_.data(); }
+    ReadmeWindow* Readme() const { return readme_.data(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override; // Form_Unload
@@ -114,7 +114,7 @@ private:
     QAction* mnuEditRedo_ = nullptr;
 
     QPointer<QWidget> dialog_;
-    QPointer<frmReadme> readme_;
+    QPointer<ReadmeWindow> readme_;
 };
 
 } // namespace korvane

@@ -82,7 +82,7 @@ Message EmulatorMissing(const Emulator& e, bool foundButFailed)
 
 } // namespace
 
-void AddPlayFileEntries(frmGlavni* main, QMenu* file)
+void AddPlayFileEntries(MainWindow* main, QMenu* file)
 {
     PlayCommands* play = PlayCommands::Of(main);
     QAction* copy = NewEntry(file, "mnuFilePatchCopy", "Patch a &Copy…");
@@ -100,7 +100,7 @@ void AddPlayFileEntries(frmGlavni* main, QMenu* file)
     file->addActions({copy, exportPatch, testPlay});
 }
 
-void AddPlayResourceEntries(frmGlavni* main, QMenu* resource)
+void AddPlayResourceEntries(MainWindow* main, QMenu* resource)
 {
     PlayCommands* play = PlayCommands::Of(main);
     // After "Add Levels from ROM…", under the one separator after Edit.
@@ -109,9 +109,9 @@ void AddPlayResourceEntries(frmGlavni* main, QMenu* resource)
     resource->addAction(png);
 }
 
-PlayCommands::PlayCommands(frmGlavni* main) : QObject(main), main_(main) { setObjectName("playCommands"); }
+PlayCommands::PlayCommands(MainWindow* main) : QObject(main), main_(main) { setObjectName("playCommands"); }
 
-PlayCommands* PlayCommands::Of(frmGlavni* main)
+PlayCommands* PlayCommands::Of(MainWindow* main)
 {
     if (auto* existing = main->findChild<PlayCommands*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
