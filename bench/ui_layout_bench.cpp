@@ -14,19 +14,39 @@ using namespace korvane;
 
 namespace {
 
+// The editor host needs a main window to place the editor beside.
+struct BenchWindow : MainWindowLink {
+    QWidget widget;
+    QString SelectedRowText() const override { return {}; }
+    QWidget* Window() override { return &widget; }
+};
+
+Document& BenchDoc()
+{
+    static Document doc;
+    return doc;
+}
+
+EditorHost& BenchHost()
+{
+    static BenchWindow window;
+    static EditorHost host(BenchDoc(), window);
+    return host;
+}
+
 // Opens a layout of mixed values in a shown editor window.
 LayoutEditor* OpenMixedLayout(bool grid, bool lamps)
 {
-    CloseResourceEditor();
-    ProcessPatch().Clear();
-    ShowGrid = grid;
-    ShowLamps = lamps;
-    const int n = ProcessPatch().AddResource(LevelLayout);
+    BenchHost().Close();
+    BenchDoc().Patch().Clear();
+    BenchDoc().ShowGrid = grid;
+    BenchDoc().ShowLamps = lamps;
+    const int n = BenchDoc().Patch().AddResource(LevelLayout);
     for (int i = 0; i < LayoutCells; ++i)
-        ProcessPatch().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
-    OpenResourceEditor(n);
+        BenchDoc().Patch().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
+    BenchHost().Open(n);
     QApplication::processEvents();
-    return qobject_cast<LayoutEditor*>(ActiveEditor());
+    return qobject_cast<LayoutEditor*>(BenchHost().ActiveEditor());
 }
 
 QWidget* Surface(LayoutEditor* editor) { return editor->findChild<QWidget*>("picLayout"); }
@@ -42,7 +62,7 @@ void BM_FullPaintIntoImage(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_FullPaintIntoImage)->Unit(benchmark::kMicrosecond);
 
@@ -56,7 +76,7 @@ void BM_FullRenderOfSurface(benchmark::State& state)
         pic->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_FullRenderOfSurface)->Unit(benchmark::kMicrosecond);
 
@@ -68,7 +88,7 @@ void BM_FullRepaintOnScreen(benchmark::State& state)
     QWidget* pic = Surface(editor);
     for (auto _ : state)
         pic->repaint();
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_FullRepaintOnScreen)->Unit(benchmark::kMicrosecond);
 
@@ -91,7 +111,7 @@ void BM_StrokeOf24Cells(benchmark::State& state)
     }
     // items_per_second is cells per second: 1e6 / it is the time of one cell in µs.
     state.SetItemsProcessed(state.iterations() * LayoutSide);
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_StrokeOf24Cells)->Arg(0)->Arg(1)->ArgName("lamps")->Unit(benchmark::kMicrosecond);
 

@@ -41,7 +41,6 @@ void Patch::Clear()
 {
     Description.clear();
     resources_.clear();
-    Modified = false;
 }
 
 int Patch::AddResource(std::uint8_t kind)
@@ -166,12 +165,6 @@ std::uint16_t Patch::GetWordBE(int n, int offset) const
 std::uint8_t Patch::GetMonsterField(int n, int m, int field) const
 {
     return Res(n).at(1 + 4 * m + field);
-}
-
-Patch& ProcessPatch()
-{
-    static Patch patch;
-    return patch;
 }
 
 } // namespace korvane

@@ -50,8 +50,8 @@ protected:
 
 TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
 {
-    main->AddResourceListEntry(ProcessPatch().AddResource(IpsPatch));
-    ProcessPatch().Modified = false;
+    ShowRow(*main, TheDoc().Patch().AddResource(IpsPatch));
+    TheDoc().MarkSaved();
     AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(main->isEnabled());
@@ -78,26 +78,26 @@ TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
                            "level monsters #4", "level layout #44", "starting position #44", "level times #44",
                            "level monsters #44"}));
     EXPECT_EQ(main->SelectedRow(), 8);
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     const std::vector<std::uint8_t> image = romtest::GameRom();
-    EXPECT_EQ(ProcessPatch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
-    EXPECT_EQ(ProcessPatch().Res(2), std::get<Resource>(ReadLevelResource(image, 4, LevelLayout)));
+    EXPECT_EQ(TheDoc().Patch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
+    EXPECT_EQ(TheDoc().Patch().Res(2), std::get<Resource>(ReadLevelResource(image, 4, LevelLayout)));
 
     // The whole addition is one step: Undo takes all eight rows away at once.
     QAction* undo = main->findChild<QAction*>("mnuEditUndo");
     EXPECT_EQ(undo->text(), "&Undo Add 8 resources from ROM");
     undo->trigger();
     EXPECT_EQ(Rows(main->lstResources), QStringList{"IPS patch #0"});
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     main->findChild<QAction*>("mnuEditRedo")->trigger();
     EXPECT_EQ(main->lstResources->count(), 9);
-    EXPECT_EQ(ProcessPatch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
+    EXPECT_EQ(TheDoc().Patch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
 }
 
 TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
 {
     ui.files.push_back(std::nullopt);
-    main->mnuResourceAddLevels_Click();
+    main->AddLevels();
     EXPECT_EQ(main->OpenDialog(), nullptr);
 
     std::vector<std::uint8_t> padded = romtest::GameRom();
@@ -116,15 +116,15 @@ TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
     FlushDeletes();
     EXPECT_EQ(main->OpenDialog(), nullptr);
     EXPECT_EQ(main->lstResources->count(), 0);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     EXPECT_TRUE(main->isEnabled());
 }
 
 TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdded)
 {
     for (int k = 0; k < 250; ++k)
-        main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
-    ProcessPatch().Modified = false;
+        ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+    TheDoc().MarkSaved();
 
     std::vector<std::uint8_t> broken = romtest::GameRom();
     romtest::PutLong(broken, 0x42450 + 4 * 9, 0x07200000);
@@ -142,7 +142,7 @@ TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdd
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_TRUE(ui.messages[1].text.startsWith("Level 9 cannot be read from the ROM")) << ui.messages[1].text.toStdString();
     EXPECT_EQ(main->lstResources->count(), 250);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 
     dlg->chkKind[5]->setChecked(false); // without monsters level 9 reads
     dlg->cmdOK->click();
@@ -150,8 +150,8 @@ TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdd
     EXPECT_EQ(main->lstResources->count(), 254);
     EXPECT_EQ(main->SelectedRow(), 253);
 
-    main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
-    main->mnuResourceAddLevels_Click(); // full: refused before the file dialog
+    ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+    main->AddLevels(); // full: refused before the file dialog
     EXPECT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages.back().title, "Resource limit reached");
     EXPECT_TRUE(ui.files.empty());

@@ -47,21 +47,32 @@ public:
     QStringList Titles() const;
 };
 
-// A list of rows mirroring the patch, standing in for the main window.
+// A list of rows mirroring the patch, standing in for the main window: it
+// owns the document and the editor host, and its rows follow the document.
 class FakeMainWindow : public QListWidget, public MainWindowLink {
 public:
     FakeMainWindow();
     ~FakeMainWindow() override;
-    void RefreshResourceListEntry(int n) override;
     QString SelectedRowText() const override;
     QWidget* Window() override { return this; }
-    // Rows for every resource of the process patch, with row n - 1 selected.
+    // Rows for every resource of the patch, with row n - 1 selected.
     void Rebuild(int select = 0);
+
+    Document doc;
+    EditorHost host{doc, *this};
 };
 
-// Back to the start-up state: empty process patch, no editor, view settings
-// and paste position at their start values.
-void ResetProcessState();
+// The document of the windows under test: the one the main window (or its
+// stand-in) handed to the editor host.
+Document& TheDoc();
+
+// Back to the start-up state of that document: no editor, an empty patch
+// without history, view settings and paste position at their start values.
+void ResetDocument();
+
+// Appends the list row of resource n, for tests that put a resource into the
+// patch behind the document's back.
+void ShowRow(MainWindow& main, int n);
 
 // Runs the deletions Qt has queued, of windows closed with deleteLater.
 void FlushDeletes();

@@ -24,7 +24,7 @@ TEST(AppIcon, WindowAndAboutShowTheShippedPicture)
     EXPECT_EQ(resource.readAll(), shipped.readAll());
 
     ScriptedPlatform ui;
-    ResetProcessState();
+    ResetDocument();
     MainWindow main;
     AboutDialog about;
     const QImage shown = about.imgIcon->pixmap().toImage();

@@ -46,7 +46,7 @@ protected:
 TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
 {
     WriteReadme("Korvane\r\n\r\nlast line without break");
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     QPointer<ReadmeWindow> readme = main->Readme();
     ASSERT_FALSE(readme.isNull());
     EXPECT_TRUE(readme->isVisible());
@@ -65,7 +65,7 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
 
     WriteReadme("changed");
     readme->setWindowState(Qt::WindowMinimized);
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     EXPECT_EQ(main->Readme(), readme.data());
     EXPECT_FALSE(readme->isMinimized());
     EXPECT_EQ(readme->txtReadme->toPlainText(), "Korvane\n\nlast line without break\n");
@@ -74,7 +74,7 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
     readme->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(readme.isNull());
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     ASSERT_NE(main->Readme(), nullptr);
     EXPECT_EQ(main->Readme()->txtReadme->toPlainText(), "changed\n");
     EXPECT_TRUE(ui.messages.empty());
@@ -82,7 +82,7 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
 
 TEST_F(ReadmeTest, MissingFileIsReportedAndAnEmptyWindowShown)
 {
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "The Readme.txt file cannot be found in the folder you installed Korvane to.");
     EXPECT_EQ(ui.messages[0].title, "Readme file missing");

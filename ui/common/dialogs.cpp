@@ -1,8 +1,7 @@
 #include "ui/common/dialogs.h"
 
-#include "ui/editors/resourceeditor.h"
 #include "ui/common/keyboard.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 #include "ui/common/twips.h"
 
 #include <QCloseEvent>
@@ -60,9 +59,10 @@ void BeginDialog(QWidget* dialog)
 {
     if (QWidget* main = MainWidget())
         main->setEnabled(false);
-    DisableResourceEditor();
+    if (QWidget* editor = EditorWidget())
+        editor->setEnabled(false);
     RefuseFocus(MainWidget(), true);
-    RefuseFocus(ActiveEditor(), true);
+    RefuseFocus(EditorWidget(), true);
     g_dialogUp = dialog;
     dialog->show();
     dialog->raise();
@@ -73,9 +73,10 @@ void EndDialog(QWidget* dialog)
 {
     if (QWidget* main = MainWidget())
         main->setEnabled(true);
-    EnableResourceEditor();
+    if (QWidget* editor = EditorWidget())
+        editor->setEnabled(true);
     RefuseFocus(MainWidget(), false);
-    RefuseFocus(ActiveEditor(), false);
+    RefuseFocus(EditorWidget(), false);
     if (g_dialogUp == dialog)
         g_dialogUp.clear();
     dialog->hide();

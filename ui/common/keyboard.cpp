@@ -1,8 +1,7 @@
 #include "ui/common/keyboard.h"
 
-#include "ui/editors/resourceeditor.h"
 #include "ui/common/dialogs.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -65,7 +64,7 @@ private:
     static bool Everywhere(QObject* watched, QKeyEvent* key)
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        ResourceEditor* editor = ActiveEditor();
+        QWidget* editor = EditorWidget();
         QWidget* main = MainWidget();
         if (!widget || !editor || !main || widget->window() != editor || !editor->isEnabled())
             return false;
@@ -122,7 +121,7 @@ private:
     // (a message box, the Readme, a dialog) is the moment it was waiting for.
     static void CommitForOtherWindow(QWidget* window)
     {
-        QWidget* editor = ActiveEditor();
+        QWidget* editor = EditorWidget();
         if (editor && window != editor)
             CommitResourceEditor();
     }

@@ -11,16 +11,16 @@
 
 namespace korvane {
 
-ResourceEditor* CreateResourceEditor(std::uint8_t kind)
+ResourceEditor* CreateResourceEditor(std::uint8_t kind, Document& doc)
 {
     switch (kind) {
-    case LevelLayout: return new LayoutEditor;
-    case LevelPassword: return new PasswordEditor;
-    case StartingPosition: return new StartPositionEditor;
-    case IpsPatch: return new IpsEditor;
-    case LevelTimes: return new TimesEditor;
-    case MusicSelection: return new MusicEditor;
-    case LevelMonsters: return new MonstersEditor;
+    case LevelLayout: return new LayoutEditor(doc);
+    case LevelPassword: return new PasswordEditor(doc);
+    case StartingPosition: return new StartPositionEditor(doc);
+    case IpsPatch: return new IpsEditor(doc);
+    case LevelTimes: return new TimesEditor(doc);
+    case MusicSelection: return new MusicEditor(doc);
+    case LevelMonsters: return new MonstersEditor(doc);
     default: return nullptr;
     }
 }

@@ -5,7 +5,7 @@
 #include "ui/common/filedrop.h"
 #include "document/savefile.h"
 #include "rom/ips.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 #include "ui/common/platform.h"
 
 #include <QLabel>
@@ -22,8 +22,8 @@ constexpr auto IpsFilter = "IPS (*.ips)|*.ips";
 const Message NotIps{"This is not an IPS patch file.", "File rejected", Icon::Error};
 } // namespace
 
-IpsEditor::IpsEditor(QWidget* parent)
-    : ResourceEditor(parent)
+IpsEditor::IpsEditor(Document& doc, QWidget* parent)
+    : ResourceEditor(doc, parent)
 {
     setObjectName("frmIPS");
     SetFixedTwips(2055, 975);
@@ -89,10 +89,11 @@ void IpsEditor::ImportFile(const QString& path)
     case ips::BodyRead::CannotRead: return;
     case ips::BodyRead::Read: break;
     }
-    ProcessHistory().Edit(N(), "Import IPS", [&] { StoreBody(Res(), read.body); });
+    Hist().Edit(N(), "Import IPS", [&] { StoreBody(Res(), read.body); });
+    Doc().MarkChanged();
+    Edited();
     ShowIpsSize();
     cmdExport->setEnabled(true);
-    P().Modified = true;
 }
 
 void IpsEditor::cmdExport_Click()

@@ -12,7 +12,7 @@ namespace korvane {
 class IpsEditor : public ResourceEditor {
     Q_OBJECT
 public:
-    explicit IpsEditor(QWidget* parent = nullptr);
+    explicit IpsEditor(Document& doc, QWidget* parent = nullptr);
 
     void Fill() override;
     void ShowIpsSize();

@@ -5,7 +5,7 @@
 #include "document/numtext.h"
 #include "document/resourceops.h"
 #include "render/levelpicture.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -149,7 +149,7 @@ void LayoutSurface::mouseReleaseEvent(QMouseEvent* event) { owner_->picLayout_Mo
 
 // --- the window -----------------------------------------------------------
 
-LayoutEditor::LayoutEditor(QWidget* parent) : IndexBoxEditor(parent)
+LayoutEditor::LayoutEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, parent)
 {
     SetFixedTwips(6030, 6990);
 
@@ -241,9 +241,9 @@ LayoutEditor::LayoutEditor(QWidget* parent) : IndexBoxEditor(parent)
 void LayoutEditor::Form_Load()
 {
     // Ticking runs the click handlers, which store back the same settings.
-    if (ShowGrid)
+    if (Doc().ShowGrid)
         chkGrid_->setChecked(true);
-    if (ShowLamps)
+    if (Doc().ShowLamps)
         chkLights_->setChecked(true);
 }
 
@@ -255,8 +255,9 @@ void LayoutEditor::Fill()
     // The growth is an undo step of its own, so that undoing back to the
     // opened file gives the file's bytes.
     if (Res().Length < LayoutCells) {
-        ProcessHistory().Edit(N(), "Complete layout", [this] { P().EnsureResourceLength(N(), LayoutCells); });
-        P().Modified = true;
+        Hist().Edit(N(), "Complete layout", [this] { P().EnsureResourceLength(N(), LayoutCells); });
+        Doc().MarkChanged();
+        Edited();
     }
     // An index of 100 or more from a file is shown whole, as in every index
     // box: the untouched text reads back as the same index.
@@ -284,20 +285,19 @@ void LayoutEditor::CommitStep()
     const double typed = std::fabs(LeadingNumber(ToAnsi(txtIndex->text())));
     const long long index = std::min<long long>(RoundHalfEven(typed), 255);
     Res().Index = static_cast<std::uint8_t>(index);
-    RefreshResourceListEntry(N());
 }
 
 void LayoutEditor::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }
 
 void LayoutEditor::chkGrid_Click()
 {
-    ShowGrid = chkGrid_->isChecked();
+    Doc().ShowGrid = chkGrid_->isChecked();
     FullRepaint();
 }
 
 void LayoutEditor::chkLights_Click()
 {
-    ShowLamps = chkLights_->isChecked();
+    Doc().ShowLamps = chkLights_->isChecked();
     FullRepaint();
 }
 
@@ -307,9 +307,10 @@ void LayoutEditor::cmdShift_Click(int index)
         return;
     static const char* const names[] = {"Shift Left", "Shift Right", "Shift Up", "Shift Down"};
     // The buttons stand in the order of Shift: Left, Right, Up, Down.
-    ProcessHistory().Edit(N(), names[index], [this, index] { ShiftLayout(Res(), static_cast<Shift>(index)); });
+    Hist().Edit(N(), names[index], [this, index] { ShiftLayout(Res(), static_cast<Shift>(index)); });
+    Doc().MarkChanged();
+    Edited();
     FullRepaint();
-    P().Modified = true;
 }
 
 bool LayoutEditor::HasResource() const { return N() >= 1 && N() <= P().ResourceCount(); }
@@ -341,7 +342,7 @@ void LayoutEditor::picLayout_Paint(QPainter& painter, const QRect& area) const
     // Boxes of one colour go to the painter in one call (cells never overlap,
     // so their order does not matter), and neighbours of one colour in a row
     // are one box: a paint costs a handful of calls rather than one per cell.
-    const Resource& res = ProcessPatch().Res(N());
+    const Resource& res = P().Res(N());
     QVarLengthArray<QRect, 64> boxes[std::size(LayoutShownColours)];
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1;) {
@@ -409,28 +410,29 @@ void LayoutEditor::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
     } else if (button & Qt::RightButton) {
         value = 2;
     } else {
-        PasteX = static_cast<std::uint8_t>(column);
-        PasteY = static_cast<std::uint8_t>(row);
+        Doc().PasteX = static_cast<std::uint8_t>(column);
+        Doc().PasteY = static_cast<std::uint8_t>(row);
         return;
     }
 
     if (!HasResource())
         return;
     // One press-drag-release is one step, whatever it crossed.
-    if (History& history = ProcessHistory(); !history.IsOpen(N(), StrokeName))
+    if (History& history = Hist(); !history.IsOpen(N(), StrokeName))
         history.Begin(N(), StrokeName);
     Res().set(column + LayoutSide * row, value);
+    Doc().MarkChanged();
+    Edited();
     if (chkLights_->isChecked())
         FullRepaint();
     else
         DrawCell(column * CellPixels, row * CellPixels);
-    P().Modified = true;
 }
 
 void LayoutEditor::picLayout_MouseUp(Qt::MouseButtons held)
 {
-    if (!(held & (Qt::LeftButton | Qt::RightButton)) && ProcessHistory().IsOpen(N(), StrokeName))
-        ProcessHistory().End();
+    if (!(held & (Qt::LeftButton | Qt::RightButton)) && Hist().IsOpen(N(), StrokeName))
+        Hist().End();
 }
 
 } // namespace korvane

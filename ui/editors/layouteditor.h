@@ -44,7 +44,7 @@ public:
     static constexpr int CellPixels = 16;
     static constexpr int SurfacePixels = LayoutSide * CellPixels; // 384
 
-    explicit LayoutEditor(QWidget* parent = nullptr);
+    explicit LayoutEditor(Document& doc, QWidget* parent = nullptr);
     void Fill() override;
 
     // The colour a cell value is shown in.

@@ -3,7 +3,7 @@
 #include "document/history.h"
 #include "document/numtext.h"
 #include "document/resourceops.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -42,7 +42,7 @@ QString MonstersEditor::SizeShadeName(int s)
     }
 }
 
-MonstersEditor::MonstersEditor(QWidget* parent) : IndexBoxEditor(parent)
+MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, parent)
 {
     SetFixedTwips(4575, 3015);
     CreateIndexBox(720);
@@ -177,8 +177,8 @@ bool MonstersEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == txtX || watched == txtY)) {
         const std::string& name = TypingName[watched == txtX ? 2 : 3];
-        if (ProcessHistory().IsOpen(N(), name))
-            ProcessHistory().End();
+        if (Hist().IsOpen(N(), name))
+            Hist().End();
     }
     return IndexBoxEditor::eventFilter(watched, event);
 }
@@ -224,7 +224,7 @@ void MonstersEditor::RefreshMonsterEntry(int m)
 void MonstersEditor::SetMonsterField(int m, int f, std::uint8_t v)
 {
     korvane::SetMonsterField(Res(), m, f, v);
-    P().Modified = true;
+    Doc().MarkChanged();
 }
 
 void MonstersEditor::AddMonster(int x, int y, int s)
@@ -232,7 +232,7 @@ void MonstersEditor::AddMonster(int x, int y, int s)
     lstMonsters->addItem(QString());
     korvane::AddMonster(Res(), MonsterCount, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                         static_cast<std::uint8_t>(s));
-    P().Modified = true;
+    Doc().MarkChanged();
     ++MonsterCount;
     if (MonsterCount == MaxMonsters)
         cmdAdd->setEnabled(false);
@@ -245,15 +245,16 @@ void MonstersEditor::EnableMonsterProperties(bool on)
     cmdRemove->setEnabled(on);
     txtX->setEnabled(on);
     txtY->setEnabled(on);
-    cmdPaste->setEnabled(on && PasteX != 255);
+    cmdPaste->setEnabled(on && Doc().PasteX != 255);
 }
 
 void MonstersEditor::optKind_Click(int index)
 {
-    ProcessHistory().Edit(N(), "Monster Kind", [this, index] {
+    Hist().Edit(N(), "Monster Kind", [this, index] {
         P().EnsureResourceLength(N(), 1);
         Res().set(0, static_cast<std::uint8_t>(index));
     });
+    Edited();
     Changed();
 }
 
@@ -281,7 +282,8 @@ void MonstersEditor::optSizeShade_Click(int index)
     const int r = SelectedRow();
     if (r < 0)
         return;
-    ProcessHistory().Edit(N(), "Size and Shade", [&] { SetMonsterField(r, 0, static_cast<std::uint8_t>(index)); });
+    Hist().Edit(N(), "Size and Shade", [&] { SetMonsterField(r, 0, static_cast<std::uint8_t>(index)); });
+    Edited();
     RefreshMonsterEntry(r);
 }
 
@@ -292,22 +294,24 @@ void MonstersEditor::txtPosition_Change(QLineEdit* box, int field)
     if (r < 0)
         return;
     // What the user types goes on in one step until the focus leaves the box.
-    if (History& history = ProcessHistory(); !showingMonster_ && !history.IsOpen(N(), TypingName[field]))
+    if (History& history = Hist(); !showingMonster_ && !history.IsOpen(N(), TypingName[field]))
         history.Begin(N(), TypingName[field]);
     // A value outside a byte is not written; the commit warns about it.
     if (const auto v = FieldValue(box)) {
         SetMonsterField(r, field, *v);
+        Edited();
         RefreshMonsterEntry(r);
     }
 }
 
 void MonstersEditor::cmdAdd_Click()
 {
-    ProcessHistory().Edit(N(), "Add Monster", [this] {
+    Hist().Edit(N(), "Add Monster", [this] {
         AddMonster(0, 0, 1);
         RefreshMonsterEntry(MonsterCount - 1);
         lstMonsters->setCurrentRow(MonsterCount - 1);
     });
+    Edited();
 }
 
 void MonstersEditor::cmdRemove_Click()
@@ -321,7 +325,8 @@ void MonstersEditor::cmdRemove_Click()
     if (cmdRemove->hasFocus())
         lstMonsters->setFocus(Qt::OtherFocusReason);
     // Bytes past the last whole monster move up with the list.
-    ProcessHistory().Edit(N(), "Remove Monster", [this, r] { RemoveMonster(Res(), r, MonsterCount); });
+    Hist().Edit(N(), "Remove Monster", [this, r] { RemoveMonster(Res(), r, MonsterCount); });
+    Edited();
     --MonsterCount;
     // With a current row, the list would select its neighbour when the row
     // goes, and that monster's click would run with the boxes of this one.
@@ -335,7 +340,8 @@ void MonstersEditor::cmdRemove_Click()
 
 void MonstersEditor::cmdPaste_Click()
 {
-    ProcessHistory().Edit(N(), "Paste", [this] { ShowPosition(PasteX, PasteY); });
+    Hist().Edit(N(), "Paste", [this] { ShowPosition(Doc().PasteX, Doc().PasteY); });
+    Edited();
 }
 
 } // namespace korvane

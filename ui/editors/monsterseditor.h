@@ -20,7 +20,7 @@ namespace korvane {
 class MonstersEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit MonstersEditor(QWidget* parent = nullptr);
+    explicit MonstersEditor(Document& doc, QWidget* parent = nullptr);
     void Fill() override;
 
     static QString SizeShadeName(int s);

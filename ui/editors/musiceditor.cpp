@@ -35,7 +35,7 @@ constexpr int kOther = MusicEditor::kListed;
 
 } // namespace
 
-MusicEditor::MusicEditor(QWidget* parent) : IndexBoxEditor(parent)
+MusicEditor::MusicEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, parent)
 {
     SetFixedTwips(3495, 3975);
     CreateIndexBox(720);

@@ -16,7 +16,7 @@ class MusicEditor : public IndexBoxEditor {
 public:
     static constexpr int kListed = 13;
 
-    explicit MusicEditor(QWidget* parent = nullptr);
+    explicit MusicEditor(Document& doc, QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

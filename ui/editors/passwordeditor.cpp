@@ -40,7 +40,7 @@ QString PasswordUpper(const QString& text)
 
 } // namespace
 
-PasswordEditor::PasswordEditor(QWidget* parent) : IndexBoxEditor(parent)
+PasswordEditor::PasswordEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, parent)
 {
     SetFixedTwips(1950, 870);
     CreateIndexBox(960);

@@ -11,7 +11,7 @@ namespace korvane {
 class PasswordEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit PasswordEditor(QWidget* parent = nullptr);
+    explicit PasswordEditor(Document& doc, QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

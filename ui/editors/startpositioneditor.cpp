@@ -1,7 +1,7 @@
 #include "ui/editors/startpositioneditor.h"
 
 #include "document/numtext.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-StartPositionEditor::StartPositionEditor(QWidget* parent) : IndexBoxEditor(parent)
+StartPositionEditor::StartPositionEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, parent)
 {
     SetFixedTwips(1695, 3015);
     CreateIndexBox(720);
@@ -72,7 +72,7 @@ void StartPositionEditor::Fill()
     } else {
         Direction = r.at(2);
     }
-    if (PasteX != 255)
+    if (Doc().PasteX != 255)
         cmdPaste->setEnabled(true);
 }
 
@@ -84,8 +84,8 @@ void StartPositionEditor::optDirection_Click(int index)
 
 void StartPositionEditor::cmdPaste_Click()
 {
-    ShowText(txtX, QString::number(PasteX));
-    ShowText(txtY, QString::number(PasteY));
+    ShowText(txtX, QString::number(Doc().PasteX));
+    ShowText(txtY, QString::number(Doc().PasteY));
 }
 
 void StartPositionEditor::CommitStep()

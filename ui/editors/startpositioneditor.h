@@ -17,7 +17,7 @@ namespace korvane {
 class StartPositionEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit StartPositionEditor(QWidget* parent = nullptr);
+    explicit StartPositionEditor(Document& doc, QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

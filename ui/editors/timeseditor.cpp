@@ -10,7 +10,7 @@ namespace {
 constexpr int kTimeChars = 3;
 }
 
-TimesEditor::TimesEditor(QWidget* parent) : IndexBoxEditor(parent)
+TimesEditor::TimesEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, parent)
 {
     SetFixedTwips(1815, 1215);
     CreateIndexBox(720);

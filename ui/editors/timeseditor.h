@@ -13,7 +13,7 @@ namespace korvane {
 class TimesEditor : public IndexBoxEditor {
     Q_OBJECT
 public:
-    explicit TimesEditor(QWidget* parent = nullptr);
+    explicit TimesEditor(Document& doc, QWidget* parent = nullptr);
     void Fill() override;
 
 protected:

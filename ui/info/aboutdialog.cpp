@@ -3,7 +3,7 @@
 #include "ui/common/twips.h"
 #include "ui/info/appicon.h"
 #include "ui/common/dialogs.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

@@ -82,12 +82,12 @@ void AddLevelsDialog::cmdOK_Click()
     for (std::size_t k = 0; k < LevelKinds.size(); ++k)
         if (chkKind[k]->isChecked())
             kinds.push_back(LevelKinds[k]);
-    if (levels.empty() || kinds.empty())
+    if (levels.empty() || kinds.empty() || !main_)
         return;
 
     // Checked before anything is read or added; the dialog stays up so the
     // user can take fewer.
-    if (ProcessPatch().ResourceCount() + levels.size() * kinds.size() > std::size_t(MaxResources)) {
+    if (main_->Doc().Patch().ResourceCount() + levels.size() * kinds.size() > std::size_t(MaxResources)) {
         ShowMessage(this, MainWindow::ResourceLimitMessage());
         return;
     }
@@ -103,8 +103,7 @@ void AddLevelsDialog::cmdOK_Click()
             read.push_back(std::get<Resource>(std::move(r)));
         }
     }
-    if (main_)
-        main_->AppendResources(std::move(read));
+    main_->AppendResources(std::move(read));
     cmdCancel_Click();
 }
 

@@ -1,7 +1,6 @@
 #include "ui/main/addresourcedialog.h"
 
 #include "ui/common/twips.h"
-#include "document/history.h"
 #include "document/patch.h"
 #include "ui/common/dialogs.h"
 #include "ui/main/mainwindow.h"
@@ -52,20 +51,15 @@ void AddResourceDialog::cmdOK_Click()
 {
     if (Ended())
         return;
-    Patch& patch = ProcessPatch();
     const int kind = kinds_->checkedId();
-    if (kind < 0 || patch.ResourceCount() >= MaxResources) {
+    if (!main_ || kind < 0 || main_->Doc().Patch().ResourceCount() >= MaxResources) {
         cmdCancel_Click();
         return;
     }
-    const int n = patch.AddResource(static_cast<std::uint8_t>(kind));
-    ProcessHistory().RecordInserted("Add " + patch.ResourceLabel(n), n, 1);
-    if (main_) {
-        main_->AddResourceListEntry(n);
-        main_->SelectRow(n - 1);
-    }
+    // The main list shows the new row as the document tells of it.
+    const int n = main_->Doc().AddResource(static_cast<std::uint8_t>(kind));
+    main_->SelectRow(n - 1);
     OpenResourceEditor(n);
-    patch.Modified = true;
     cmdCancel_Click();
 }
 

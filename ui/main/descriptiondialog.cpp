@@ -1,11 +1,13 @@
 #include "ui/main/descriptiondialog.h"
 
+#include "document/document.h"
+
 #include "ui/common/twips.h"
 #include "document/charset.h"
 #include "document/history.h"
 #include "document/patch.h"
 #include "ui/common/dialogs.h"
-#include "ui/main/editorhost.h"
+#include "ui/common/windows.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -36,8 +38,9 @@ QString TextOf(const QTextDocument* doc)
 }
 } // namespace
 
-DescriptionDialog::DescriptionDialog(QWidget* parent)
+DescriptionDialog::DescriptionDialog(Document& doc, QWidget* parent)
     : ProtocolDialog(parent)
+    , doc_(doc)
 {
     setObjectName("frmDescription");
     MakeFixedDialogFrame(this);
@@ -70,7 +73,7 @@ DescriptionDialog::DescriptionDialog(QWidget* parent)
 
 void DescriptionDialog::Form_Load()
 {
-    QString text = FromAnsi(ProcessPatch().Description);
+    QString text = FromAnsi(doc_.Patch().Description);
     text.replace("\r\n", "\n");
     // A stored description is shown whole, even one whose lone line feeds
     // would count beyond the limit once written as CR LF.
@@ -161,8 +164,9 @@ void DescriptionDialog::cmdOK_Click()
 {
     if (Ended())
         return;
-    ProcessHistory().SetDescription(DescriptionBytes(), "Description");
-    ProcessPatch().Modified = true;
+    doc_.SetDescription(DescriptionBytes());
+    // OK counts as a change even when the text is the same.
+    doc_.MarkChanged();
     cmdCancel_Click();
 }
 

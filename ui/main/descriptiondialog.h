@@ -12,10 +12,12 @@ class QPushButton;
 
 namespace korvane {
 
+class Document;
+
 class DescriptionDialog : public ProtocolDialog {
     Q_OBJECT
 public:
-    explicit DescriptionDialog(QWidget* parent = nullptr);
+    explicit DescriptionDialog(Document& doc, QWidget* parent = nullptr);
 
     void Form_Load();
     void cmdOK_Click();
@@ -34,6 +36,7 @@ protected:
 
 private:
     void KeepWithinLimit();
+    Document& doc_;
     bool loading_ = false;
     bool trimming_ = false;
     QString shown_; // the text as it was after the last change

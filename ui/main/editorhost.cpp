@@ -1,61 +1,59 @@
 #include "ui/main/editorhost.h"
 
-#include "document/history.h"
-#include "ui/editors/editorfactory.h"
-#include "ui/editors/resourceeditor.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/platform.h"
 #include "ui/common/twips.h"
+#include "ui/editors/editorfactory.h"
+#include "ui/editors/resourceeditor.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 namespace korvane {
 
-bool ShowGrid = true;
-bool ShowLamps = false;
-std::uint8_t PasteX = 255;
-std::uint8_t PasteY = 0;
-int CurrentResource = 0;
-
-namespace {
-MainWindowLink* g_main = nullptr;
-QPointer<ResourceEditor> g_editor;
-} // namespace
-
-void SetMainWindow(MainWindowLink* main) { g_main = main; }
-MainWindowLink* LinkedMainWindow() { return g_main; }
-QWidget* MainWidget() { return g_main ? g_main->Window() : nullptr; }
-
-void RefreshResourceListEntry(int n)
+EditorHost::EditorHost(Document& doc, MainWindowLink& main) : doc_(doc), main_(main)
 {
-    if (g_main)
-        g_main->RefreshResourceListEntry(n);
+    SetWindowLinks(this);
+    connect(&doc_, &Document::Changed, this, &EditorHost::Follow);
 }
 
-ResourceEditor* ActiveEditor() { return g_editor.data(); }
-
-void CloseResourceEditor()
+EditorHost::~EditorHost()
 {
-    if (!g_editor)
+    Close();
+    if (Links() == this)
+        SetWindowLinks(nullptr);
+}
+
+ResourceEditor* EditorHost::ActiveEditor() const { return editor_.data(); }
+QWidget* EditorHost::MainWidget() const { return main_.Window(); }
+QWidget* EditorHost::EditorWidget() const { return editor_.data(); }
+
+void EditorHost::CommitEditor()
+{
+    if (editor_)
+        editor_->CommitIfPending();
+}
+
+void EditorHost::Close()
+{
+    if (!editor_)
         return;
     // A stroke or typing still open in the editor ends with it.
-    ProcessHistory().End();
-    ResourceEditor* editor = g_editor.data();
-    g_editor.clear();
+    doc_.History().End();
+    ResourceEditor* editor = editor_.data();
+    editor_.clear();
     editor->PrepareToClose();
     editor->hide();
     delete editor;
 }
 
-void OpenResourceEditor(int n)
+void EditorHost::Open(int n)
 {
-    CloseResourceEditor();
-    CurrentResource = n;
-    const std::uint8_t kind = ProcessPatch().Res(n).Kind;
-    ResourceEditor* editor = CreateResourceEditor(kind);
+    Close();
+    doc_.CurrentResource = n;
+    const std::uint8_t kind = doc_.Patch().Res(n).Kind;
+    ResourceEditor* editor = CreateResourceEditor(kind, doc_);
     if (!editor) {
         ShowMessage(MainWidget(), Message{"This resource can't be edited by this version of Korvane. Please update "
                                           "Korvane and then try again.",
@@ -64,9 +62,8 @@ void OpenResourceEditor(int n)
     }
     editor->Fill();
     PutBackWhenMinimised(editor);
-    g_editor = editor;
-    if (g_main)
-        editor->setWindowTitle(g_main->SelectedRowText());
+    editor_ = editor;
+    editor->setWindowTitle(main_.SelectedRowText());
 
     if (QWidget* main = MainWidget()) {
         const QRect frame = main->frameGeometry();
@@ -90,32 +87,38 @@ void OpenResourceEditor(int n)
     editor->EnsureActivated();
 }
 
-void DisableResourceEditor()
+void EditorHost::Follow(const DocumentChange& change)
 {
-    if (g_editor)
-        g_editor->setEnabled(false);
+    if (!editor_)
+        return;
+    int& shown = doc_.CurrentResource;
+    if (change.replaced) {
+        Close();
+    } else if (change.removedCount > 0) {
+        if (shown >= change.removedFirst && shown < change.removedFirst + change.removedCount)
+            Close();
+        else if (shown >= change.removedFirst + change.removedCount)
+            shown -= change.removedCount;
+    } else if (change.insertedCount > 0 && shown >= change.insertedFirst) {
+        // The resource the editor shows moved up with the table.
+        shown += change.insertedCount;
+    }
 }
 
-void EnableResourceEditor()
+EditorHost* Host() { return dynamic_cast<EditorHost*>(Links()); }
+
+ResourceEditor* ActiveEditor() { return Host() ? Host()->ActiveEditor() : nullptr; }
+
+void OpenResourceEditor(int n)
 {
-    if (g_editor)
-        g_editor->setEnabled(true);
+    if (EditorHost* host = Host())
+        host->Open(n);
 }
 
-void CommitResourceEditor()
+void CloseResourceEditor()
 {
-    if (g_editor)
-        g_editor->CommitIfPending();
-}
-
-bool InRange(long long v, long long lo, long long hi) { return lo <= v && v <= hi; }
-
-void CommitResourceIndex(int n, long long idx)
-{
-    if (!InRange(idx, 0, LevelCount - 1))
-        ShowMessage(MainWidget(), Message{"The index of this resource is invalid.", "Invalid index", Icon::Warning});
-    ProcessPatch().Res(n).Index = static_cast<std::uint8_t>(idx & 0xFF);
-    RefreshResourceListEntry(n);
+    if (EditorHost* host = Host())
+        host->Close();
 }
 
 } // namespace korvane

@@ -30,8 +30,8 @@
 namespace korvane {
 
 namespace {
-// The window is laid out for a list of 2760 × 2295 twips: the classic outer
-// size of 2880 × 2985 less its borders, title and menu bar.
+// The window is laid out for a list of 2760 × 2295 twips: an outer size of
+// 2880 × 2985 less its borders, title and menu bar.
 constexpr int ListWidthTwips = 2760;
 constexpr int ListHeightTwips = 2295;
 constexpr auto PatchFilter = "Ombrelane patch (*.orl)|*.orl";
@@ -79,63 +79,74 @@ MainWindow::MainWindow(QWidget* parent)
     FirstDownSelectsFramedRow(lstResources);
     setCentralWidget(lstResources);
 
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("mnuFile");
-    AddMenuEntry(file, "mnuFileNew", "&New", [this] { mnuFileNew_Click(); })->setShortcut(QKeySequence::New);
-    AddMenuEntry(file, "mnuFileOpen", "&Open…", [this] { mnuFileOpen_Click(); })->setShortcut(QKeySequence::Open);
-    AddMenuEntry(file, "mnuFileSave", "&Save", [this] { mnuFileSave_Click(); })->setShortcut(QKeySequence::Save);
-    AddMenuEntry(file, "mnuFileSaveas", "Save &As…", [this] { mnuFileSaveas_Click(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    file->addSeparator();
-    AddMenuEntry(file, "mnuFileDescription", "&Description", [this] { mnuFileDescription_Click(); });
-    file->addSeparator();
-    AddMenuEntry(file, "mnuFilePatch", "&Patch ROM…", [this] { mnuFilePatch_Click(); });
-    // Patch a Copy, Export and Test-play belong with Patch ROM.
-    AddPlayFileEntries(this, file);
-    file->addSeparator();
-    AddMenuEntry(file, "mnuFileExit", "E&xit", [this] { mnuFileExit_Click(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    host_ = std::make_unique<EditorHost>(doc_, *this);
+    connect(&doc_, &Document::Changed, this, &MainWindow::FollowDocument);
 
-    QMenu* resource = menuBar()->addMenu("&Resource");
-    resource->setObjectName("mnuResource");
-    AddMenuEntry(resource, "mnuResourceAdd", "&Add…", [this] { mnuResourceAdd_Click(); });
-    AddMenuEntry(resource, "mnuResourceRemove", "&Remove", [this] { mnuResourceRemove_Click(); })
-        ->setShortcut(QKeySequence(Qt::Key_Delete));
-    AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { mnuResourceEdit_Click(); });
-    AddLevelsMenuEntries(resource);
-
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->setObjectName("mnuHelp");
-    AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { mnuHelpReadme_Click(); });
-    help->addSeparator();
-    AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { mnuHelpAbout_Click(); });
-    MarkCommandsEverywhere();
-
-    AddPlayResourceEntries(this, resource);
-
-    // Opening a menu is the first sign of a command: the typed index must be
-    // in the resource before the command looks at it.
-    for (QMenu* menu : {file, resource, help})
-        connect(menu, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
-
+    BuildFileMenu();
     BuildEditMenu();
+    BuildResourceMenu();
+    BuildHelpMenu();
+    MarkCommandsEverywhere();
 
     lstResources->setMinimumSize(1, 1);
     SizeToFontAndMenus(this);
     installEventFilter(new FirstShowSizer(this));
     ShowCaption();
-    SetMainWindow(this);
     AcceptFileDrops(this, ".orl", [this](const QString& path) { OpenDroppedPatch(path); });
 }
 
 MainWindow::~MainWindow()
 {
-    ProcessHistory().SetListener(nullptr);
-    CloseResourceEditor();
+    doc_.History().SetListener(nullptr);
+    host_.reset();
     delete dialog_.data();
     delete readme_.data();
-    if (LinkedMainWindow() == this)
-        SetMainWindow(nullptr);
+}
+
+void MainWindow::BuildFileMenu()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mnuFile");
+    AddMenuEntry(file, "mnuFileNew", "&New", [this] { NewPatch(); })->setShortcut(QKeySequence::New);
+    AddMenuEntry(file, "mnuFileOpen", "&Open…", [this] { OpenPatch(); })->setShortcut(QKeySequence::Open);
+    AddMenuEntry(file, "mnuFileSave", "&Save", [this] { Save(); })->setShortcut(QKeySequence::Save);
+    AddMenuEntry(file, "mnuFileSaveas", "Save &As…", [this] { SaveAs(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    AddMenuEntry(file, "mnuFileDescription", "&Description", [this] { EditDescription(); });
+    file->addSeparator();
+    AddMenuEntry(file, "mnuFilePatch", "&Patch ROM…", [this] { PatchRom(); });
+    // Patch a Copy, Export and Test-play belong with Patch ROM.
+    AddPlayFileEntries(this, file);
+    file->addSeparator();
+    AddMenuEntry(file, "mnuFileExit", "E&xit", [this] { Exit(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Opening a menu is the first sign of a command: the typed index must be
+    // in the resource before the command looks at it.
+    connect(file, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
+}
+
+void MainWindow::BuildResourceMenu()
+{
+    QMenu* resource = menuBar()->addMenu("&Resource");
+    resource->setObjectName("mnuResource");
+    AddMenuEntry(resource, "mnuResourceAdd", "&Add…", [this] { AddResource(); });
+    AddMenuEntry(resource, "mnuResourceRemove", "&Remove", [this] { RemoveResource(); })
+        ->setShortcut(QKeySequence(Qt::Key_Delete));
+    AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { EditResource(); });
+    resource->addSeparator();
+    AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { AddLevels(); });
+    AddPlayResourceEntries(this, resource);
+    connect(resource, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
+}
+
+void MainWindow::BuildHelpMenu()
+{
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { ShowReadme(); });
+    help->addSeparator();
+    AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { ShowAbout(); });
+    connect(help, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 }
 
 QAction* MainWindow::AddMenuEntry(QMenu* menu, const char* name, const QString& caption,
@@ -165,9 +176,9 @@ QString MainWindow::CommandLineFrom(const QStringList& arguments) { return argum
 
 void MainWindow::Form_Load(const QString& commandLine)
 {
-    ShowGrid = true;
-    PasteX = 255;
-    NewPatch();
+    doc_.ShowGrid = true;
+    doc_.PasteX = 255;
+    ClearPatch();
     if (commandLine.isEmpty())
         return;
     QString path = commandLine;
@@ -178,42 +189,53 @@ void MainWindow::Form_Load(const QString& commandLine)
     LoadPatch(path);
 }
 
-void MainWindow::ShowCaption() { setWindowTitle(PatchPath.isEmpty() ? QStringLiteral("untitled") : PatchPath); }
-
-void MainWindow::NewPatch()
+void MainWindow::ShowCaption()
 {
-    CloseResourceEditor();
-    lstResources->clear();
-    ProcessPatch().Clear();
-    ProcessHistory().Clear();
-    PatchPath.clear();
+    setWindowTitle(doc_.FileName.isEmpty() ? QStringLiteral("untitled") : doc_.FileName);
+}
+
+void MainWindow::ClearPatch()
+{
+    host_->Close();
+    doc_.New();
     ShowCaption();
-    ProcessPatch().Modified = false;
 }
 
 Answer MainWindow::AskSaveChanges()
 {
-    if (!ProcessPatch().Modified)
+    if (!doc_.IsModified())
         return Answer::No;
     const Answer answer = Ask(this, "Do you want to save changes first?", "Save changes?", Icon::Question,
                               Buttons::YesNoCancel);
-    if (answer == Answer::Yes && !mnuFileSave_Click())
+    if (answer == Answer::Yes && !Save())
         return Answer::Cancel;
     return answer;
 }
 
-void MainWindow::AddResourceListEntry(int n)
-{
-    lstResources->addItem(QString());
-    RefreshResourceListEntry(n);
-}
-
 void MainWindow::RefreshResourceListEntry(int n)
 {
-    if (n < 1 || n > ProcessPatch().ResourceCount())
+    if (n < 1 || n > doc_.Patch().ResourceCount())
         return;
     if (QListWidgetItem* item = lstResources->item(n - 1))
-        item->setText(QString::fromStdString(ProcessPatch().ResourceLabel(n)));
+        item->setText(QString::fromStdString(doc_.Patch().ResourceLabel(n)));
+}
+
+void MainWindow::FollowDocument(const DocumentChange& change)
+{
+    if (change.replaced) {
+        lstResources->clear();
+        for (int n = 1; n <= doc_.Patch().ResourceCount(); ++n)
+            lstResources->addItem(QString::fromStdString(doc_.Patch().ResourceLabel(n)));
+        return;
+    }
+    for (int i = 0; i < change.removedCount; ++i)
+        delete lstResources->takeItem(change.removedFirst - 1);
+    for (int i = 0; i < change.insertedCount; ++i) {
+        const int n = change.insertedFirst + i;
+        lstResources->insertItem(n - 1, QString::fromStdString(doc_.Patch().ResourceLabel(n)));
+    }
+    for (int n : change.changed)
+        RefreshResourceListEntry(n);
 }
 
 QString MainWindow::SelectedRowText() const
@@ -240,47 +262,45 @@ void MainWindow::SelectRow(int row)
 
 void MainWindow::LoadPatch(const QString& path)
 {
-    NewPatch();
+    ClearPatch();
     LoadResult result = LoadPatchFile(path);
+    // The rows appear as the reader gets to them, so that a message about a
+    // later resource shows the ones read before it.
     for (const LoadStep& step : result.steps) {
         switch (step.kind) {
         case LoadStep::ShowMessage: korvane::ShowMessage(this, step.message); break;
         case LoadStep::AddRow: lstResources->addItem(QString::fromStdString(step.label)); break;
-        case LoadStep::Reset: NewPatch(); break;
+        case LoadStep::Reset: ClearPatch(); break;
         }
     }
     if (!result.ok) {
         // Whatever the reader got through before it stopped is dropped.
-        NewPatch();
+        ClearPatch();
         return;
     }
-    ProcessPatch() = std::move(result.patch);
-    ProcessHistory().Clear();
-    ProcessPatch().Modified = false;
-    PatchPath = path;
+    doc_.Open(std::move(result.patch), path);
     ShowCaption();
 }
 
 bool MainWindow::SavePatch()
 {
-    ProcessHistory().End();
-    if (const auto failure = SavePatchFile(ProcessPatch(), PatchPath)) {
+    doc_.History().End();
+    if (const auto failure = SavePatchFile(doc_.Patch(), doc_.FileName)) {
         korvane::ShowMessage(this, *failure);
         return false;
     }
-    ProcessPatch().Modified = false;
-    ProcessHistory().MarkSaved();
+    doc_.MarkSaved();
     return true;
 }
 
-void MainWindow::mnuFileNew_Click()
+void MainWindow::NewPatch()
 {
     CommitResourceEditor();
     if (AskSaveChanges() != Answer::Cancel)
-        NewPatch();
+        ClearPatch();
 }
 
-void MainWindow::mnuFileOpen_Click()
+void MainWindow::OpenPatch()
 {
     CommitResourceEditor();
     if (AskSaveChanges() == Answer::Cancel)
@@ -303,15 +323,15 @@ void MainWindow::OpenDroppedPatch(const QString& path)
     LoadPatch(path);
 }
 
-bool MainWindow::mnuFileSave_Click()
+bool MainWindow::Save()
 {
     CommitResourceEditor();
-    if (!PatchPath.isEmpty())
+    if (!doc_.FileName.isEmpty())
         return SavePatch();
-    return mnuFileSaveas_Click();
+    return SaveAs();
 }
 
-bool MainWindow::mnuFileSaveas_Click()
+bool MainWindow::SaveAs()
 {
     CommitResourceEditor();
     ExtDialog& dlg = extDialog();
@@ -320,37 +340,37 @@ bool MainWindow::mnuFileSaveas_Click()
     dlg.Filter = PatchFilter;
     if (!dlg.ShowSave(this))
         return false;
-    const QString previous = PatchPath;
-    PatchPath = dlg.FileName;
+    const QString previous = doc_.FileName;
+    doc_.FileName = dlg.FileName;
     ShowCaption();
     if (!SavePatch()) {
         // The document still belongs to the file it came from.
-        PatchPath = previous;
+        doc_.FileName = previous;
         ShowCaption();
         return false;
     }
     return true;
 }
 
-void MainWindow::mnuFileDescription_Click()
+void MainWindow::EditDescription()
 {
     CommitResourceEditor();
-    auto* dlg = new DescriptionDialog;
+    auto* dlg = new DescriptionDialog(doc_);
     dialog_ = dlg;
     dlg->Form_Load();
     BeginDialog(dlg);
 }
 
-void MainWindow::mnuFilePatch_Click()
+void MainWindow::PatchRom()
 {
     CommitResourceEditor();
     const std::optional<QString> rom = ChooseRomFile(this, "Patch ROM…");
     if (!rom)
         return;
-    korvane::ShowMessage(this, PatchRomFile(ProcessPatch(), *rom).message);
+    korvane::ShowMessage(this, PatchRomFile(doc_.Patch(), *rom).message);
 }
 
-void MainWindow::mnuFileExit_Click()
+void MainWindow::Exit()
 {
     CommitResourceEditor();
     close();
@@ -378,7 +398,7 @@ void MainWindow::EndProgram()
 {
     // Every other window goes without running its own handlers: the editor
     // does not commit, a dialog up does not apply.
-    CloseResourceEditor();
+    host_->Close();
     if (dialog_) {
         dialog_->hide();
         dialog_->deleteLater();
@@ -390,10 +410,10 @@ void MainWindow::EndProgram()
     QCoreApplication::quit();
 }
 
-void MainWindow::mnuResourceAdd_Click()
+void MainWindow::AddResource()
 {
     CommitResourceEditor();
-    if (ProcessPatch().ResourceCount() >= MaxResources) {
+    if (doc_.Patch().ResourceCount() >= MaxResources) {
         korvane::ShowMessage(this, ResourceLimitMessage());
         return;
     }
@@ -402,7 +422,7 @@ void MainWindow::mnuResourceAdd_Click()
     BeginDialog(dlg);
 }
 
-void MainWindow::mnuResourceRemove_Click()
+void MainWindow::RemoveResource()
 {
     CommitResourceEditor();
     const int row = SelectedRow();
@@ -412,32 +432,24 @@ void MainWindow::mnuResourceRemove_Click()
             Buttons::YesNo)
         != Answer::Yes)
         return;
-    ProcessHistory().RemoveResource(row + 1, "Remove " + ProcessPatch().ResourceLabel(row + 1));
-    delete lstResources->takeItem(row);
-    // Like the classic list, removing the selected row leaves none selected,
-    // so a second Delete cannot remove a neighbour unasked.
+    // The editor closes whichever resource it shows: the numbers after the
+    // removed row change under it.
+    host_->Close();
+    doc_.RemoveResource(row + 1);
+    // Removing the selected row leaves none selected, so that a second
+    // Delete cannot remove a neighbour unasked.
     SelectRow(-1);
-    CloseResourceEditor();
-    ProcessPatch().Modified = true;
 }
 
-void MainWindow::mnuResourceEdit_Click()
+void MainWindow::EditResource()
 {
     CommitResourceEditor();
     const int row = SelectedRow();
     if (row >= 0)
-        OpenResourceEditor(row + 1);
+        host_->Open(row + 1);
 }
 
-void MainWindow::lstResources_DblClick() { mnuResourceEdit_Click(); }
-
-void MainWindow::lstResources_KeyPress(int keyAscii)
-{
-    if (keyAscii == 13)
-        mnuResourceEdit_Click();
-}
-
-void MainWindow::mnuHelpReadme_Click()
+void MainWindow::ShowReadme()
 {
     CommitResourceEditor();
     if (readme_ && readme_->isVisible()) {
@@ -457,7 +469,7 @@ void MainWindow::mnuHelpReadme_Click()
     readme_->activateWindow();
 }
 
-void MainWindow::mnuHelpAbout_Click()
+void MainWindow::ShowAbout()
 {
     CommitResourceEditor();
     auto* dlg = new AboutDialog;
@@ -478,7 +490,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & ~(Qt::KeypadModifier))) {
-            lstResources_KeyPress(13);
+            EditResource();
             return true;
         }
     }
@@ -491,7 +503,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The first click of the pair has already selected the row.
-        lstResources_DblClick();
+        EditResource();
         return false;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -503,16 +515,10 @@ Message MainWindow::ResourceLimitMessage()
                    "Resource limit reached", Icon::Warning};
 }
 
-void MainWindow::AddLevelsMenuEntries(QMenu* resource)
-{
-    resource->addSeparator();
-    AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { mnuResourceAddLevels_Click(); });
-}
-
-void MainWindow::mnuResourceAddLevels_Click()
+void MainWindow::AddLevels()
 {
     CommitResourceEditor();
-    if (ProcessPatch().ResourceCount() >= MaxResources) {
+    if (doc_.Patch().ResourceCount() >= MaxResources) {
         korvane::ShowMessage(this, ResourceLimitMessage());
         return;
     }
@@ -528,15 +534,9 @@ void MainWindow::AppendResources(std::vector<Resource> resources)
 {
     if (resources.empty())
         return;
-    const int first = ProcessPatch().ResourceCount() + 1;
-    const int count = static_cast<int>(resources.size());
-    for (Resource& r : resources)
-        AddResourceListEntry(ProcessPatch().AppendRaw(std::move(r)));
-    ProcessHistory().RecordInserted(count == 1 ? "Add " + ProcessPatch().ResourceLabel(first)
-                                               : "Add " + std::to_string(count) + " resources from ROM",
-                                    first, count);
-    SelectRow(ProcessPatch().ResourceCount() - 1);
-    ProcessPatch().Modified = true;
+    const std::string several = "Add " + std::to_string(resources.size()) + " resources from ROM";
+    doc_.AddResources(std::move(resources), several);
+    SelectRow(doc_.Patch().ResourceCount() - 1);
 }
 
 } // namespace korvane

@@ -1,8 +1,9 @@
 // The main window: the resource list of the open patch and every document
-// command. It owns the patch file's path and the list rows.
+// command. It owns the document, which it hands to every window it opens,
+// and the editor host; its list follows the document's changes.
 #pragma once
 
-#include "document/patch.h"
+#include "document/document.h"
 #include "ui/main/editorhost.h"
 #include "ui/common/platform.h"
 #include "ui/info/readmewindow.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -19,8 +21,6 @@ class QListWidget;
 class QMenu;
 
 namespace korvane {
-
-struct HistoryChange;
 
 class MainWindow : public QMainWindow, public MainWindowLink {
     Q_OBJECT
@@ -35,13 +35,14 @@ public:
     // Start-up: view settings, an empty patch, then the patch on the command line.
     void Form_Load(const QString& commandLine);
 
-    void NewPatch();
+    Document& Doc() { return doc_; }
+    EditorHost& Host() { return *host_; }
+
     // Yes, No or Cancel. A Yes whose save did not happen (Save As cancelled, or
     // the save failed) comes back as Cancel, so the caller stops rather than
     // lose the changes.
     Answer AskSaveChanges();
-    void AddResourceListEntry(int n);
-    void RefreshResourceListEntry(int n) override;
+    void RefreshResourceListEntry(int n);
     QString SelectedRowText() const override;
     QWidget* Window() override { return this; }
 
@@ -49,32 +50,31 @@ public:
     // False when the file could not be written; the message has been shown.
     bool SavePatch();
 
-    // Menu handlers. Save and Save As tell whether the patch was written.
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
+    // The commands. Save and Save As tell whether the patch was written.
+    void NewPatch();
+    void OpenPatch();
     // A patch file dropped on the window opens as File > Open… opens it.
     void OpenDroppedPatch(const QString& path);
-    bool mnuFileSave_Click();
-    bool mnuFileSaveas_Click();
-    void mnuFileDescription_Click();
-    void mnuFilePatch_Click();
-    void mnuFileExit_Click();
-    void mnuResourceAdd_Click();
-    void mnuResourceRemove_Click();
-    void mnuResourceEdit_Click();
-    void mnuHelpReadme_Click();
-    void mnuHelpAbout_Click();
-    void mnuResourceAddLevels_Click();
-    void lstResources_DblClick();
-    void lstResources_KeyPress(int keyAscii);
+    bool Save();
+    bool SaveAs();
+    void EditDescription();
+    void PatchRom();
+    void Exit();
+    void AddResource();
+    void RemoveResource();
+    // Opens the selected row's resource (Edit, a double click, Enter on the list).
+    void EditResource();
+    void ShowReadme();
+    void ShowAbout();
+    void AddLevels();
 
     // Edit ▸ Undo and Redo: the open editor's commit step runs first, so that
     // what was typed there is a step of its own.
-    void mnuEditUndo_Click();
-    void mnuEditRedo_Click();
+    void Undo();
+    void Redo();
 
-    // Appends the resources in their order and lists them, selects the last
-    // new row and marks the patch changed; nothing when there are none. The
+    // Appends the resources in their order as one step and selects the last
+    // new row; nothing when there are none. The
     // caller has checked that they keep the patch within 255 resources, and
     // told the user with ResourceLimitMessage when not.
     void AppendResources(std::vector<Resource> resources);
@@ -85,7 +85,6 @@ public:
     void SelectRow(int row);
     int SelectedRow() const;
 
-    QString PatchPath;
     QListWidget* lstResources = nullptr;
 
     // The dialog (Add, Description, About) or Readme window now up, if any.
@@ -98,20 +97,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Back to an empty, unnamed patch.
+    void ClearPatch();
     // Marks the commands whose keys work from the editors too, and adds F1.
     void MarkCommandsEverywhere();
     QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
     void ShowCaption();
-    void AddLevelsMenuEntries(QMenu* resource);
     void EndProgram();
 
-    // The Edit menu, between File and Resource (editmenu.cpp).
+    void BuildFileMenu();
+    // Between File and Resource (editmenu.cpp).
     void BuildEditMenu();
+    void BuildResourceMenu();
+    void BuildHelpMenu();
     void ShowUndoCaptions();
-    // The list and the open editor follow what an undo or redo changed.
-    void ShowHistoryChange(const HistoryChange& change);
+    // The list follows every change of the document.
+    void FollowDocument(const DocumentChange& change);
     QAction* mnuEditUndo_ = nullptr;
     QAction* mnuEditRedo_ = nullptr;
+
+    Document doc_;
+    std::unique_ptr<EditorHost> host_;
 
     QPointer<QWidget> dialog_;
     QPointer<ReadmeWindow> readme_;
