@@ -203,7 +203,9 @@ TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
     ASSERT_TRUE(shown);
 
     QPointer<AddLevelsDialog> alive(dlg);
-    QTest::qWait(20);
+    // Waited for rather than timed: on a busy machine the activation can
+    // arrive some events later.
+    QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }, 2000);
     ASSERT_EQ(QApplication::activeWindow(), dlg);
     // Esc reaches it and cancels.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
