@@ -294,8 +294,7 @@ std::variant<CellBlock, std::string> ParseCells(std::string_view text)
     b.Values.reserve(static_cast<std::size_t>(w * h));
     for (int row = 1; row <= h; ++row) {
         if (!NextLine(text, line))
-            return "The text has " + std::to_string(row - 1) + " rows of cells where its first line says " +
-                   std::to_string(h) + ".";
+            return "The text ends before row " + std::to_string(row) + " of " + std::to_string(h) + ".";
         if (line.empty())
             return "Row " + std::to_string(row) + " is empty.";
         int count = 0;
@@ -315,11 +314,11 @@ std::variant<CellBlock, std::string> ParseCells(std::string_view text)
                 break;
         }
         if (count != w)
-            return "Row " + std::to_string(row) + " has " + std::to_string(count) +
-                   " values where the first line says " + std::to_string(w) + ".";
+            return "Row " + std::to_string(row) + " holds " + std::to_string(count) + (count == 1 ? " value" : " values") +
+                   "; the first line gives the width as " + std::to_string(w) + ".";
     }
     if (!text.empty())
-        return "The text goes on after its " + std::to_string(h) + " rows of cells.";
+        return "The text goes on after the last row, row " + std::to_string(h) + ".";
     return b;
 }
 
