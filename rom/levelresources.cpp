@@ -1,6 +1,7 @@
 #include "rom/levelresources.h"
 
 #include "document/cellops.h"
+#include "document/resourceops.h"
 
 #include <algorithm>
 
@@ -84,19 +85,12 @@ std::optional<int> MonsterAt(const Resource& r, int x, int y)
     return std::nullopt;
 }
 
-bool AddMonster(Resource& r, int x, int y, std::uint8_t sizeShade)
+bool AddMonsterAt(Resource& r, int x, int y, std::uint8_t sizeShade)
 {
     const int m = r.monsterCount();
     if (m >= MonsterLimit)
         return false;
-    // Bytes past the last whole monster (a length that is not 1 + 4·M) are
-    // written over, as the monsters editor does.
-    r.SetLength(std::max(r.Length + 4, 1 + 4 * (m + 1)));
-    const int at = 1 + 4 * m;
-    r.set(at, sizeShade);
-    r.set(at + 1, 0);
-    r.set(at + 2, Coordinate(x));
-    r.set(at + 3, Coordinate(y));
+    AddMonster(r, m, Coordinate(x), Coordinate(y), sizeShade);
     return true;
 }
 
@@ -112,13 +106,11 @@ bool MoveMonster(Resource& r, int m, int x, int y)
     return true;
 }
 
-bool RemoveMonster(Resource& r, int m)
+bool RemoveMonsterAt(Resource& r, int m)
 {
     if (m < 0 || m >= r.monsterCount())
         return false;
-    const auto first = r.Data.begin() + 1 + 4 * m;
-    r.Data.erase(first, first + 4);
-    r.SetLength(r.Length - 4);
+    RemoveMonster(r, m, r.monsterCount());
     return true;
 }
 

@@ -60,13 +60,15 @@ inline constexpr int MonsterLimit = MaxMonsters;
 // list, which is the one drawn on top. Nothing when none stands there.
 std::optional<int> MonsterAt(const Resource& r, int x, int y);
 
-// Appends a monster with field 1 at 0, as the monsters editor does. Refused
-// (false, nothing changed) when the list already holds MonsterLimit or more.
-bool AddMonster(Resource& r, int x, int y, std::uint8_t sizeShade);
+// Appends a monster as the monsters editor's Add does (document/resourceops.h).
+// Refused (false, nothing changed) when the list already holds MonsterLimit
+// or more.
+bool AddMonsterAt(Resource& r, int x, int y, std::uint8_t sizeShade);
 // Returns whether a byte changed; false also for a monster that is not there.
 bool MoveMonster(Resource& r, int m, int x, int y);
-// Takes monster m out; later ones move up one place. False when m is not there.
-bool RemoveMonster(Resource& r, int m);
+// Takes monster m out as the monsters editor's Remove does. False when m is
+// not there.
+bool RemoveMonsterAt(Resource& r, int m);
 
 // --- names ---------------------------------------------------------------
 // "Wall", "Floor", "Door", "Exit", "Moving wall"; "Value N" for the others.

@@ -102,20 +102,20 @@ TEST(LevelResources, AddingMonstersStopsAtSix)
 {
     Resource r = Bytes(LevelMonsters, {2});
     for (int m = 0; m < MonsterLimit; ++m)
-        ASSERT_TRUE(AddMonster(r, m, 10 + m, static_cast<std::uint8_t>(m % 4))) << m;
+        ASSERT_TRUE(AddMonsterAt(r, m, 10 + m, static_cast<std::uint8_t>(m % 4))) << m;
     EXPECT_EQ(r.Length, 1 + 4 * MonsterLimit);
     EXPECT_EQ(r.monsterCount(), 6);
     EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin(), r.Data.begin() + 9),
               (std::vector<std::uint8_t>{2, 0, 0, 0, 10, 1, 0, 1, 11}));
 
     const Resource full = r;
-    EXPECT_FALSE(AddMonster(r, 5, 5, 0));
+    EXPECT_FALSE(AddMonsterAt(r, 5, 5, 0));
     EXPECT_EQ(r, full);
 
     // A list longer than the editor allows, from a file, is kept and refused too.
     Resource seven = Bytes(LevelMonsters, std::vector<std::uint8_t>(1 + 4 * 7, 0));
     const Resource before = seven;
-    EXPECT_FALSE(AddMonster(seven, 1, 1, 0));
+    EXPECT_FALSE(AddMonsterAt(seven, 1, 1, 0));
     EXPECT_EQ(seven, before);
 }
 
@@ -123,13 +123,16 @@ TEST(LevelResources, AddingToOddLengths)
 {
     // An empty resource gets a kind byte of 0 in front of the monster.
     Resource empty = Bytes(LevelMonsters, {});
-    ASSERT_TRUE(AddMonster(empty, 3, 4, 2));
+    ASSERT_TRUE(AddMonsterAt(empty, 3, 4, 2));
     EXPECT_EQ(empty, Bytes(LevelMonsters, {0, 2, 0, 3, 4}));
 
-    // Stray bytes past the last monster are written over as the list grows by 4.
-    Resource stray = Bytes(LevelMonsters, {1, 9, 9});
-    ASSERT_TRUE(AddMonster(stray, 3, 4, 1));
-    EXPECT_EQ(stray, Bytes(LevelMonsters, {1, 1, 0, 3, 4, 0, 0}));
+    // Stray bytes past the last monster stay at the end, as in the monsters editor.
+    Resource stray = Bytes(LevelMonsters, {1, 9, 8});
+    ASSERT_TRUE(AddMonsterAt(stray, 3, 4, 1));
+    EXPECT_EQ(stray, Bytes(LevelMonsters, {1, 1, 0, 3, 4, 9, 8}));
+    // Coordinates past a byte are held at 255, never wrapped.
+    ASSERT_TRUE(AddMonsterAt(stray, 300, -2, 0));
+    EXPECT_EQ(MonsterAt(stray, 255, 0), 1);
 }
 
 TEST(LevelResources, FindMoveAndRemoveMonsters)
@@ -148,12 +151,12 @@ TEST(LevelResources, FindMoveAndRemoveMonsters)
     EXPECT_FALSE(MoveMonster(r, -1, 1, 1));
 
     r = three;
-    EXPECT_TRUE(RemoveMonster(r, 1));
+    EXPECT_TRUE(RemoveMonsterAt(r, 1));
     EXPECT_EQ(r, Bytes(LevelMonsters, {2, 0, 0, 5, 5, 3, 0, 5, 5}));
-    EXPECT_TRUE(RemoveMonster(r, 1));
-    EXPECT_TRUE(RemoveMonster(r, 0));
+    EXPECT_TRUE(RemoveMonsterAt(r, 1));
+    EXPECT_TRUE(RemoveMonsterAt(r, 0));
     EXPECT_EQ(r, Bytes(LevelMonsters, {2}));
-    EXPECT_FALSE(RemoveMonster(r, 0));
+    EXPECT_FALSE(RemoveMonsterAt(r, 0));
 }
 
 TEST(LevelResources, StatusTextOfACell)
@@ -165,9 +168,9 @@ TEST(LevelResources, StatusTextOfACell)
     const int start = Add(p, StartingPosition, 1);
     p.StoreStartingPosition(start, 8, 9, DirectionRight);
     const int monsters = Add(p, LevelMonsters, 1);
-    AddMonster(p.Res(monsters), 0, 0, 0);
-    AddMonster(p.Res(monsters), 10, 11, 1);
-    AddMonster(p.Res(monsters), 12, 12, 9);
+    AddMonsterAt(p.Res(monsters), 0, 0, 0);
+    AddMonsterAt(p.Res(monsters), 10, 11, 1);
+    AddMonsterAt(p.Res(monsters), 12, 12, 9);
     const LevelResources level = FindLevelResources(p, 1);
 
     const struct {

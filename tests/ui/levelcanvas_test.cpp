@@ -79,8 +79,8 @@ TEST_F(CanvasFixture, ShowsTheLevelsPictureAtEveryWholeZoomAndAfterChanges)
         patch.Res(layout).set(i, static_cast<std::uint8_t>(i * 7 % 6));
     patch.StoreStartingPosition(AddLevelResource(StartingPosition), 3, 4, DirectionLeft);
     const int monsters = AddLevelResource(LevelMonsters);
-    AddMonster(patch.Res(monsters), 10, 10, 1);
-    AddMonster(patch.Res(monsters), 23, 0, 2);
+    AddMonsterAt(patch.Res(monsters), 10, 10, 1);
+    AddMonsterAt(patch.Res(monsters), 23, 0, 2);
     Open();
     canvas->SetGridAndLamps(true, true);
 

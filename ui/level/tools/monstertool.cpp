@@ -20,7 +20,7 @@ void MonsterTool::Press(CellPos cell, Qt::MouseButton button)
     const std::optional<int> on = MonsterOn(cell);
     if (button == Qt::RightButton) {
         if (on) {
-            Site().Edit(LevelMonsters, "Remove monster", [&](Resource& r) { return RemoveMonster(r, *on); });
+            Site().Edit(LevelMonsters, "Remove monster", [&](Resource& r) { return RemoveMonsterAt(r, *on); });
             context_.selectedMonster.reset();
         }
         return;
@@ -39,7 +39,7 @@ void MonsterTool::Press(CellPos cell, Qt::MouseButton button)
         return;
     }
     if (Site().Edit(LevelMonsters, "Add monster",
-                    [&](Resource& r) { return AddMonster(r, cell.X, cell.Y, context_.sizeShade); }))
+                    [&](Resource& r) { return AddMonsterAt(r, cell.X, cell.Y, context_.sizeShade); }))
         context_.selectedMonster = count;
 }
 
