@@ -1,5 +1,5 @@
 #include "ui/info/appicon.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 
@@ -48,10 +48,10 @@ int main(int argc, char** argv)
     app.setWindowIcon(korvane::KorvaneIcon());
     // Lets a Wayland desktop match the windows to the installed desktop entry.
     app.setDesktopFileName("korvane");
-    korvane::frmGlavni main;
+    korvane::MainWindow main;
     main.show();
     // Qt has taken its own options out of the arguments; the rest, joined
     // again, is the one command line: a patch path, quoted or not.
-    main.Form_Load(korvane::frmGlavni::CommandLineFrom(QCoreApplication::arguments().mid(1)));
+    main.Form_Load(korvane::MainWindow::CommandLineFrom(QCoreApplication::arguments().mid(1)));
     return app.exec();
 }

@@ -1,8 +1,8 @@
 // Cost of drawing the layout surface: a full repaint with every overlay, and
 // a stroke of the left button across one row of cells.
 #include "document/patch.h"
-#include "ui/editors/frmLayout.h"
-#include "ui/main/modsplosno.h"
+#include "ui/editors/layouteditor.h"
+#include "ui/main/editorhost.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,26 +14,46 @@ using namespace korvane;
 
 namespace {
 
-// Opens a layout of mixed values in a shown editor window.
-frmLayout* OpenMixedLayout(bool grid, bool lamps)
+// The editor host needs a main window to place the editor beside.
+struct BenchWindow : MainWindowLink {
+    QWidget widget;
+    QString SelectedRowText() const override { return {}; }
+    QWidget* Window() override { return &widget; }
+};
+
+Document& BenchDoc()
 {
-    CloseResourceEditor();
-    ProcessPatch().Clear();
-    ShowGrid = grid;
-    ShowLamps = lamps;
-    const int n = ProcessPatch().AddResource(LevelLayout);
-    for (int i = 0; i < LayoutCells; ++i)
-        ProcessPatch().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
-    OpenResourceEditor(n);
-    QApplication::processEvents();
-    return qobject_cast<frmLayout*>(ActiveEditor());
+    static Document doc;
+    return doc;
 }
 
-QWidget* Surface(frmLayout* editor) { return editor->findChild<QWidget*>("picLayout"); }
+EditorHost& BenchHost()
+{
+    static BenchWindow window;
+    static EditorHost host(BenchDoc(), window);
+    return host;
+}
+
+// Opens a layout of mixed values in a shown editor window.
+LayoutEditor* OpenMixedLayout(bool grid, bool lamps)
+{
+    BenchHost().Close();
+    BenchDoc().Patch().Clear();
+    BenchDoc().ShowGrid = grid;
+    BenchDoc().ShowLamps = lamps;
+    const int n = BenchDoc().Patch().AddResource(LevelLayout);
+    for (int i = 0; i < LayoutCells; ++i)
+        BenchDoc().Patch().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
+    BenchHost().Open(n);
+    QApplication::processEvents();
+    return qobject_cast<LayoutEditor*>(BenchHost().ActiveEditor());
+}
+
+QWidget* Surface(LayoutEditor* editor) { return editor->findChild<QWidget*>("picLayout"); }
 
 void BM_FullPaintIntoImage(benchmark::State& state)
 {
-    frmLayout* editor = OpenMixedLayout(true, true);
+    LayoutEditor* editor = OpenMixedLayout(true, true);
     QImage image(384, 384, QImage::Format_RGB32);
     const QRect all(0, 0, 384, 384);
     for (auto _ : state) {
@@ -42,21 +62,21 @@ void BM_FullPaintIntoImage(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_FullPaintIntoImage)->Unit(benchmark::kMicrosecond);
 
 // The same through the widget's own paint event.
 void BM_FullRenderOfSurface(benchmark::State& state)
 {
-    frmLayout* editor = OpenMixedLayout(true, true);
+    LayoutEditor* editor = OpenMixedLayout(true, true);
     QWidget* pic = Surface(editor);
     QImage image(384, 384, QImage::Format_RGB32);
     for (auto _ : state) {
         pic->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_FullRenderOfSurface)->Unit(benchmark::kMicrosecond);
 
@@ -64,11 +84,11 @@ BENCHMARK(BM_FullRenderOfSurface)->Unit(benchmark::kMicrosecond);
 // and the check boxes do it.
 void BM_FullRepaintOnScreen(benchmark::State& state)
 {
-    frmLayout* editor = OpenMixedLayout(true, true);
+    LayoutEditor* editor = OpenMixedLayout(true, true);
     QWidget* pic = Surface(editor);
     for (auto _ : state)
         pic->repaint();
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_FullRepaintOnScreen)->Unit(benchmark::kMicrosecond);
 
@@ -78,7 +98,7 @@ BENCHMARK(BM_FullRepaintOnScreen)->Unit(benchmark::kMicrosecond);
 void BM_StrokeOf24Cells(benchmark::State& state)
 {
     const bool lamps = state.range(0) != 0;
-    frmLayout* editor = OpenMixedLayout(true, lamps);
+    LayoutEditor* editor = OpenMixedLayout(true, lamps);
     QWidget* pic = Surface(editor);
     int row = 0;
     for (auto _ : state) {
@@ -91,7 +111,7 @@ void BM_StrokeOf24Cells(benchmark::State& state)
     }
     // items_per_second is cells per second: 1e6 / it is the time of one cell in µs.
     state.SetItemsProcessed(state.iterations() * LayoutSide);
-    CloseResourceEditor();
+    BenchHost().Close();
 }
 BENCHMARK(BM_StrokeOf24Cells)->Arg(0)->Arg(1)->ArgName("lamps")->Unit(benchmark::kMicrosecond);
 

@@ -165,7 +165,6 @@ void History::Push(Step step)
         // The state before the dropped step can no longer be reached.
         saved_ = saved_ > 0 ? saved_ - 1 : -1;
     }
-    patch_.Modified = true;
     Notify();
 }
 
@@ -191,8 +190,8 @@ HistoryChange History::Undo()
     if (applied_ == 0)
         return {};
     --applied_;
+    changed_ = false;
     const HistoryChange change = Apply(steps_[applied_], false);
-    patch_.Modified = !AtSavedState();
     Notify();
     return change;
 }
@@ -204,7 +203,7 @@ HistoryChange History::Redo()
         return {};
     const HistoryChange change = Apply(steps_[applied_], true);
     ++applied_;
-    patch_.Modified = !AtSavedState();
+    changed_ = false;
     Notify();
     return change;
 }
@@ -255,8 +254,11 @@ void History::MarkSaved()
 {
     End();
     saved_ = static_cast<std::ptrdiff_t>(applied_);
+    changed_ = false;
     Notify();
 }
+
+void History::MarkChanged() { changed_ = true; }
 
 void History::Clear()
 {
@@ -265,6 +267,7 @@ void History::Clear()
     applied_ = 0;
     saved_ = 0;
     bytes_ = 0;
+    changed_ = false;
     Notify();
 }
 
@@ -272,12 +275,6 @@ void History::SetLimits(std::size_t steps, std::size_t bytes)
 {
     stepLimit_ = std::max<std::size_t>(steps, 1);
     bytesLimit_ = bytes;
-}
-
-History& ProcessHistory()
-{
-    static History history(ProcessPatch());
-    return history;
 }
 
 } // namespace korvane

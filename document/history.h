@@ -22,9 +22,10 @@
 //   - Undo() and Redo() tell what they touched, so that the windows can show it.
 //   - MarkSaved() after the patch was written; Clear() when the patch is
 //     replaced (New, Open). AtSavedState() then says whether the patch equals
-//     what was last saved or opened, as far as the history knows. Keeping a
-//     step sets the patch's Modified; Undo and Redo set it to whether the
-//     patch is away from that state.
+//     what was last saved or opened, as far as the history knows: the one
+//     answer to whether the patch is modified (see Document::IsModified).
+//     MarkChanged() counts the patch as changed until the next undo, redo,
+//     save or clear, for the handlers that mark it without changing bytes.
 //
 // The history holds at most DefaultStepLimit (1,000) steps and
 // DefaultBytesLimit (64 MiB) of steps, dropping the oldest first; the newest
@@ -118,7 +119,13 @@ public:
 
     // --- the saved state -----------------------------------------------------
     void MarkSaved();
-    bool AtSavedState() const { return saved_ == static_cast<std::ptrdiff_t>(applied_); }
+    // The patch counts as changed without a step: a window's change handler
+    // ran (opening an editor fills its boxes through them, as typing does) or
+    // a command confirmed a value that happens to be the same. The mark holds
+    // until the next undo, redo, save or clear.
+    void MarkChanged();
+    void ClearChangedMark() { changed_ = false; }
+    bool AtSavedState() const { return !changed_ && saved_ == static_cast<std::ptrdiff_t>(applied_); }
     // Forgets every step; the patch as it is now counts as saved.
     void Clear();
 
@@ -193,9 +200,7 @@ private:
     std::optional<OpenStep> open_;
     std::function<void()> listener_;
     bool inEdit_ = false;
+    bool changed_ = false;
 };
-
-// The history of the program's one patch.
-History& ProcessHistory();
 
 } // namespace korvane

@@ -43,7 +43,6 @@ void Patch::Clear()
 {
     Description.clear();
     resources_.clear();
-    Modified = false;
 }
 
 int Patch::AddResource(std::uint8_t kind)
@@ -171,12 +170,6 @@ std::uint16_t Patch::GetWordBE(int n, int offset) const
 std::uint8_t Patch::GetMonsterField(int n, int m, int field) const
 {
     return Res(n).at(MonsterFieldOffset(m, field));
-}
-
-Patch& ProcessPatch()
-{
-    static Patch patch;
-    return patch;
 }
 
 } // namespace korvane

@@ -70,14 +70,13 @@ public:
     // line breaks as CR LF. Held as bytes so a file's description saves back
     // byte for byte.
     std::string Description;
-    bool Modified = false;
 
     int ResourceCount() const { return static_cast<int>(resources_.size()); }
     Resource& Res(int n) { return resources_.at(static_cast<std::size_t>(n - 1)); }
     const Resource& Res(int n) const { return resources_.at(static_cast<std::size_t>(n - 1)); }
     const std::vector<Resource>& Resources() const { return resources_; }
 
-    // Back to the empty patch: no resources, no description, not modified.
+    // Back to the empty patch: no resources, no description.
     void Clear();
 
     // Appends a resource of kind (0..6) with index 0 and the kind's default data.
@@ -108,8 +107,5 @@ public:
 private:
     std::vector<Resource> resources_;
 };
-
-// The one patch of the running program, shared by every window.
-Patch& ProcessPatch();
 
 } // namespace korvane

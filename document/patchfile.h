@@ -62,8 +62,7 @@ std::vector<std::uint8_t> SerializePatch(const Patch& patch);
 
 // Writes through SaveFileBytes (document/savefile.h): a failed save leaves the
 // previous file as it was, and a device is written into, never replaced.
-// Returns the message to show on failure, or nothing on success. Does not
-// touch patch.Modified.
+// Returns the message to show on failure, or nothing on success.
 std::optional<Message> SavePatchFile(const Patch& patch, const QString& path);
 // The same bytes at the position of a device open for writing.
 std::optional<Message> SavePatchFile(const Patch& patch, QIODevice& device);

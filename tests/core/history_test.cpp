@@ -86,17 +86,17 @@ TEST(History, UndoRestoresTheExactBytesOfEveryKindOfStepAndRedoGivesThemBack)
         const Patch after = p;
         ASSERT_FALSE(SameContent(before, after));
         ASSERT_TRUE(h.CanUndo());
-        EXPECT_TRUE(p.Modified);
+        EXPECT_FALSE(h.AtSavedState());
 
         const HistoryChange undone = h.Undo();
         EXPECT_EQ(undone.type, c.undoType);
         EXPECT_TRUE(SameContent(p, before));
-        EXPECT_FALSE(p.Modified) << "back at the opened state";
+        EXPECT_TRUE(h.AtSavedState()) << "back at the opened state";
         EXPECT_TRUE(h.CanRedo());
 
         EXPECT_EQ(h.Redo().type, c.redoType);
         EXPECT_TRUE(SameContent(p, after));
-        EXPECT_TRUE(p.Modified);
+        EXPECT_FALSE(h.AtSavedState());
         EXPECT_FALSE(h.CanRedo());
     }
 }
@@ -110,7 +110,7 @@ TEST(History, StepsKeepOnlyWhatChangedAndUnchangedEditsAreNoSteps)
     h.Edit(1, "Paint", [&] { p.Res(1).set(5, 1); }); // the value it had
     h.Edit(1, "Paint", [] {});
     EXPECT_EQ(h.StepCount(), 0u);
-    EXPECT_FALSE(p.Modified);
+    EXPECT_TRUE(h.AtSavedState());
 
     // Two cells far apart cost two bytes each way, not the distance between them.
     h.Edit(2, "Paint", [&] {
@@ -129,7 +129,7 @@ TEST(History, StepsKeepOnlyWhatChangedAndUnchangedEditsAreNoSteps)
     EXPECT_LT(scattered, 256u);
 }
 
-TEST(History, ModifiedFollowsTheSavedStateThroughUndoRedoAndNewSteps)
+TEST(History, TheSavedStateFollowsUndoRedoAndNewSteps)
 {
     Patch p = Sample();
     History h(p);
@@ -137,21 +137,20 @@ TEST(History, ModifiedFollowsTheSavedStateThroughUndoRedoAndNewSteps)
     paint(0);
     paint(1);
     h.MarkSaved();
-    p.Modified = false; // as the save does
     paint(2);
-    EXPECT_TRUE(p.Modified);
+    EXPECT_FALSE(h.AtSavedState());
     h.Undo();
-    EXPECT_FALSE(p.Modified) << "equal to the file again";
+    EXPECT_TRUE(h.AtSavedState()) << "equal to the file again";
     h.Undo();
-    EXPECT_TRUE(p.Modified);
+    EXPECT_FALSE(h.AtSavedState());
     h.Redo();
-    EXPECT_FALSE(p.Modified);
+    EXPECT_TRUE(h.AtSavedState());
 
     // A new step after undoing past the saved state puts that state out of reach.
     h.Undo();
     paint(9);
     h.Undo();
-    EXPECT_TRUE(p.Modified);
+    EXPECT_FALSE(h.AtSavedState());
     EXPECT_FALSE(h.AtSavedState());
 
     h.Clear();
@@ -210,7 +209,7 @@ TEST(History, KeepsAtMostTheLimitsDroppingTheOldestFirst)
     while (h.CanUndo())
         h.Undo();
     EXPECT_EQ(h.RedoName(), "Paint 101") << "the oldest hundred went";
-    EXPECT_TRUE(p.Modified) << "the opened state is out of reach";
+    EXPECT_FALSE(h.AtSavedState()) << "the opened state is out of reach";
 
     // The byte limit: 32 KB bodies, at most 256 KB of steps.
     History big(p);

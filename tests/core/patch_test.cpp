@@ -33,7 +33,6 @@ TEST(PatchModel, AddedResourcesCarryTheirKindsDefaults)
         EXPECT_EQ(p.ResourceLabel(n), c.label);
     }
     EXPECT_EQ(p.ResourceCount(), 7);
-    EXPECT_FALSE(p.Modified); // callers set it
 }
 
 TEST(PatchModel, LabelsOfUnknownKindsAndHighIndexes)

@@ -145,7 +145,6 @@ TEST(PatchFile, ReaderMessagesAndFinalStates)
         if (!c.ok) {
             EXPECT_EQ(r.patch, Patch{});
         }
-        EXPECT_FALSE(r.patch.Modified);
     }
 }
 

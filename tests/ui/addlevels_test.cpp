@@ -3,8 +3,8 @@
 
 #include "rom/levelreader.h"
 #include "support/leveltest.h"
-#include "ui/main/frmAddLevels.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/addlevelsdialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,11 +38,11 @@ protected:
     }
 
     // The chooser after picking `path` in the file dialog, or null.
-    frmAddLevels* Choose(const QString& path)
+    AddLevelsDialog* Choose(const QString& path)
     {
         ui.files.push_back(path);
         main->findChild<QAction*>("mnuResourceAddLevels")->trigger();
-        return qobject_cast<frmAddLevels*>(main->OpenDialog());
+        return qobject_cast<AddLevelsDialog*>(main->OpenDialog());
     }
 };
 
@@ -50,9 +50,9 @@ protected:
 
 TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
 {
-    main->AddResourceListEntry(ProcessPatch().AddResource(IpsPatch));
-    ProcessPatch().Modified = false;
-    frmAddLevels* dlg = Choose(rom);
+    ShowRow(*main, TheDoc().Patch().AddResource(IpsPatch));
+    TheDoc().MarkSaved();
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(main->isEnabled());
     ASSERT_EQ(ui.fileRequests.size(), 1u);
@@ -78,26 +78,26 @@ TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
                            "level monsters #4", "level layout #44", "starting position #44", "level times #44",
                            "level monsters #44"}));
     EXPECT_EQ(main->SelectedRow(), 8);
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     const std::vector<std::uint8_t> image = romtest::GameRom();
-    EXPECT_EQ(ProcessPatch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
-    EXPECT_EQ(ProcessPatch().Res(2), std::get<Resource>(ReadLevelResource(image, 4, LevelLayout)));
+    EXPECT_EQ(TheDoc().Patch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
+    EXPECT_EQ(TheDoc().Patch().Res(2), std::get<Resource>(ReadLevelResource(image, 4, LevelLayout)));
 
     // The whole addition is one step: Undo takes all eight rows away at once.
     QAction* undo = main->findChild<QAction*>("mnuEditUndo");
     EXPECT_EQ(undo->text(), "&Undo Add 8 resources from ROM");
     undo->trigger();
     EXPECT_EQ(Rows(main->lstResources), QStringList{"IPS patch #0"});
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     main->findChild<QAction*>("mnuEditRedo")->trigger();
     EXPECT_EQ(main->lstResources->count(), 9);
-    EXPECT_EQ(ProcessPatch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
+    EXPECT_EQ(TheDoc().Patch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
 }
 
 TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
 {
     ui.files.push_back(std::nullopt);
-    main->mnuResourceAddLevels_Click();
+    main->AddLevels();
     EXPECT_EQ(main->OpenDialog(), nullptr);
 
     std::vector<std::uint8_t> padded = romtest::GameRom();
@@ -109,40 +109,40 @@ TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
     EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be patched.");
     EXPECT_EQ(ui.messages[0].title, "Can't patch ROM");
 
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     dlg->lstLevels->item(3)->setSelected(true);
     dlg->cmdCancel->click();
     FlushDeletes();
     EXPECT_EQ(main->OpenDialog(), nullptr);
     EXPECT_EQ(main->lstResources->count(), 0);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     EXPECT_TRUE(main->isEnabled());
 }
 
 TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdded)
 {
     for (int k = 0; k < 250; ++k)
-        main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
-    ProcessPatch().Modified = false;
+        ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+    TheDoc().MarkSaved();
 
     std::vector<std::uint8_t> broken = romtest::GameRom();
     romtest::PutLong(broken, 0x42450 + 4 * 9, 0x07200000);
     romtest::WriteFile(rom, broken);
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     dlg->lstLevels->item(9)->setSelected(true);
     dlg->cmdOK->click(); // six more would make 256
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Resource limit reached");
-    EXPECT_EQ(ui.messages[0].text, QString::fromStdString(frmGlavni::ResourceLimitMessage().text));
+    EXPECT_EQ(ui.messages[0].text, QString::fromStdString(MainWindow::ResourceLimitMessage().text));
 
     dlg->chkKind[0]->setChecked(false); // five fit
     dlg->cmdOK->click();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_TRUE(ui.messages[1].text.startsWith("Level 9 cannot be read from the ROM")) << ui.messages[1].text.toStdString();
     EXPECT_EQ(main->lstResources->count(), 250);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 
     dlg->chkKind[5]->setChecked(false); // without monsters level 9 reads
     dlg->cmdOK->click();
@@ -150,8 +150,8 @@ TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdd
     EXPECT_EQ(main->lstResources->count(), 254);
     EXPECT_EQ(main->SelectedRow(), 253);
 
-    main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
-    main->mnuResourceAddLevels_Click(); // full: refused before the file dialog
+    ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+    main->AddLevels(); // full: refused before the file dialog
     EXPECT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages.back().title, "Resource limit reached");
     EXPECT_TRUE(ui.files.empty());
@@ -179,7 +179,7 @@ TEST_F(AddLevelsTest, TheEntryFollowsEditAfterASeparatorWithAnAccessKeyOfItsOwn)
 
 TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
 {
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     QApplication::setActiveWindow(dlg);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
@@ -202,7 +202,7 @@ TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
     SetPlatform(&ui);
     ASSERT_TRUE(shown);
 
-    QPointer<frmAddLevels> alive(dlg);
+    QPointer<AddLevelsDialog> alive(dlg);
     QTest::qWait(20);
     ASSERT_EQ(QApplication::activeWindow(), dlg);
     // Esc reaches it and cancels.
@@ -214,7 +214,7 @@ TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
 
 TEST_F(AddLevelsTest, TheFirstDownInTheLevelListSelectsLevelZero)
 {
-    frmAddLevels* dlg = Choose(rom);
+    AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
     QApplication::setActiveWindow(dlg);
     dlg->lstLevels->setFocus(Qt::ShortcutFocusReason); // Alt+V

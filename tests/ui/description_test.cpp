@@ -1,8 +1,8 @@
 // The Patch description box at its length limit, and the bytes it keeps.
 #include "harness.h"
 
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,12 +45,12 @@ private:
 
 class DescriptionBox : public MainWindowFixture {
 protected:
-    frmDescription* dlg = nullptr;
+    DescriptionDialog* dlg = nullptr;
     void OpenWith(const std::string& stored)
     {
-        ProcessPatch().Description = stored;
-        main->mnuFileDescription_Click();
-        dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+        TheDoc().Patch().Description = stored;
+        main->EditDescription();
+        dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);
         QApplication::setActiveWindow(dlg);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
@@ -134,7 +134,7 @@ TEST_F(DescriptionBox, UndoAtTheLimitIsQuietAndExact)
     EXPECT_EQ(Shown(), "ab" + before);
     EXPECT_TRUE(WarningCatcher::caught().isEmpty()) << WarningCatcher::caught().join('\n').toStdString();
     dlg->cmdOK->click();
-    EXPECT_EQ(ProcessPatch().Description, "abone\r\n" + std::string(MaxDescriptionLength - 2 - 5, 'y'));
+    EXPECT_EQ(TheDoc().Patch().Description, "abone\r\n" + std::string(MaxDescriptionLength - 2 - 5, 'y'));
 }
 
 // Every byte of the set but the line-break bytes comes back from OK as it was,
@@ -148,14 +148,14 @@ TEST_F(DescriptionBox, EveryByteOfTheSetSurvivesTheDialog)
     const std::string stored = all + "\r\n" + all;
     OpenWith(stored);
     dlg->cmdOK->click();
-    EXPECT_EQ(ProcessPatch().Description, stored);
+    EXPECT_EQ(TheDoc().Patch().Description, stored);
 
     // A no-break space typed into the box is stored as 0xA0 too.
     OpenWith("a");
     dlg->txtDescription->moveCursor(QTextCursor::End);
     dlg->txtDescription->insertPlainText(QString(QChar(0xA0)) + "b");
     dlg->cmdOK->click();
-    EXPECT_EQ(ProcessPatch().Description, "a\xA0" "b");
+    EXPECT_EQ(TheDoc().Patch().Description, "a\xA0" "b");
 }
 
 } // namespace

@@ -2,16 +2,16 @@
 // window managers that minimise what they like, and the shared file dialog.
 #include "harness.h"
 
-#include "ui/editors/frmIPS.h"
-#include "ui/editors/frmLayout.h"
-#include "ui/info/frmAbout.h"
-#include "ui/info/frmReadme.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmAddLevels.h"
+#include "ui/editors/ipseditor.h"
+#include "ui/editors/layouteditor.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/info/readmewindow.h"
+#include "ui/common/dialogs.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/addlevelsdialog.h"
 #include "rom/rompatcher.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -147,7 +147,7 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
     for (const int pixels : {12, 15, 18, 24}) {
         SCOPED_TRACE(pixels);
         AppFont font(pixels);
-        ResetProcessState();
+        ResetDocument();
         StartMain();
         // The menu bar shows every menu, with no "»" for the rest.
         QApplication::processEvents();
@@ -156,10 +156,10 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
             SCOPED_TRACE(kind);
             if (kind == 6) {
                 // The Add dialog itself, while it is up.
-                main->mnuResourceAdd_Click();
+                main->AddResource();
                 ExpectCaptionsFit(main->OpenDialog());
                 ExpectProportions(main->OpenDialog());
-                static_cast<frmAdd*>(main->OpenDialog())->cmdCancel->click();
+                static_cast<AddResourceDialog*>(main->OpenDialog())->cmdCancel->click();
                 FlushDeletes();
             }
             AddThroughDialog(kind);
@@ -169,16 +169,16 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
             ExpectCaptionsFit(ActiveEditor());
             ExpectProportions(ActiveEditor());
         }
-        main->mnuFileDescription_Click();
+        main->EditDescription();
         ExpectCaptionsFit(main->OpenDialog());
-        static_cast<frmDescription*>(main->OpenDialog())->cmdCancel->click();
+        static_cast<DescriptionDialog*>(main->OpenDialog())->cmdCancel->click();
         FlushDeletes();
-        main->mnuHelpAbout_Click();
+        main->ShowAbout();
         ExpectCaptionsFit(main->OpenDialog());
-        static_cast<frmAbout*>(main->OpenDialog())->cmdOK->click();
+        static_cast<AboutDialog*>(main->OpenDialog())->cmdOK->click();
         FlushDeletes();
         {
-            frmAddLevels levels(main.get(), std::vector<std::uint8_t>(RomSize));
+            AddLevelsDialog levels(main.get(), std::vector<std::uint8_t>(RomSize));
             ExpectCaptionsFit(&levels);
             ExpectProportions(&levels);
         }
@@ -190,7 +190,7 @@ TEST_F(Desktop, EveryCaptionFitsAtEachFontSizeAndPositionsKeepTheirProportions)
 TEST_F(Desktop, TheMainWindowIsAsWideAsItsMenus)
 {
     AppFont font(18);
-    main = std::make_unique<frmGlavni>();
+    main = std::make_unique<MainWindow>();
     for (const char* title : {"&Edit", "&Tools", "&Window"})
         main->menuBar()->addMenu(title);
     main->show();
@@ -204,9 +204,9 @@ TEST_F(Desktop, TheSizeLabelShowsEveryLengthWhole)
 {
     StartMain();
     AddThroughDialog(IpsPatch);
-    auto* ips = qobject_cast<frmIPS*>(ActiveEditor());
+    auto* ips = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(ips, nullptr);
-    ProcessPatch().SetResourceLength(1, MaxResourceLength - 8);
+    TheDoc().Patch().SetResourceLength(1, MaxResourceLength - 8);
     ips->ShowIpsSize();
     EXPECT_EQ(ips->lblSize->text(), "Size: 32759 bytes");
     EXPECT_LE(ips->lblSize->fontMetrics().horizontalAdvance(ips->lblSize->text()), ips->lblSize->width());
@@ -232,11 +232,11 @@ TEST_F(Desktop, WindowsAreKeptInsideTheScreen)
                                                              << editor->frameGeometry().y();
     }
     // The Readme beside a main window on the right.
-    frmReadme::SetFolder(dir.path());
-    main->mnuHelpReadme_Click();
+    ReadmeWindow::SetFolder(dir.path());
+    main->ShowReadme();
     ASSERT_NE(main->Readme(), nullptr);
     EXPECT_TRUE(area.contains(main->Readme()->frameGeometry()));
-    frmReadme::SetFolder({});
+    ReadmeWindow::SetFolder({});
 }
 
 TEST_F(Desktop, AMinimisedEditorComesBack)
@@ -278,10 +278,10 @@ TEST_F(Desktop, TheChosenToolAndADisabledEditorArePlainToSee)
     EXPECT_EQ(light, 0);
 
     // Disabled, the buttons lose their bright colours.
-    DisableResourceEditor();
+    ActiveEditor()->setEnabled(false);
     const QImage greyed = door->grab().toImage();
     EXPECT_NE(greyed.pixelColor(greyed.width() - 5, 4), QColor(128, 128, 0));
-    EnableResourceEditor();
+    ActiveEditor()->setEnabled(true);
 
     for (const char* name : {"optTool(1)", "optTool(3)", "optTool(4)", "optTool(5)", "cmdShift(0)", "cmdShift(1)",
                              "cmdShift(2)", "cmdShift(3)"})
@@ -307,9 +307,9 @@ TEST_F(Desktop, TheFileDialogOffersOnlyNamesOfItsOwnKind)
         ui.fileRequests.clear();
         extDialog().FileName = c.last;
         ui.files.push_back(std::nullopt);
-        main->mnuFileSaveas_Click();
+        main->SaveAs();
         ui.files.push_back(std::nullopt);
-        main->mnuFileOpen_Click();
+        main->OpenPatch();
         ASSERT_EQ(ui.fileRequests.size(), 2u);
         for (const FileRequest& r : ui.fileRequests) {
             EXPECT_EQ(r.fileName, c.offered ? c.last : QString());
@@ -329,9 +329,9 @@ TEST_F(Desktop, PipesAndDevicesChosenInTheFileDialogAreRefused)
     StartMain();
     const QString fifo = dir.filePath("pipe.orl");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ProcessPatch().AddResource(LevelTimes);
-    main->AddResourceListEntry(1);
-    ProcessPatch().Modified = false;
+    TheDoc().Patch().AddResource(LevelTimes);
+    ShowRow(*main, 1);
+    TheDoc().MarkSaved();
     struct Case {
         const char* command;
         QString path;
@@ -342,13 +342,13 @@ TEST_F(Desktop, PipesAndDevicesChosenInTheFileDialogAreRefused)
         ui.messages.clear();
         ui.files.push_back(c.path);
         if (std::string_view(c.command) == "open")
-            main->mnuFileOpen_Click();
+            main->OpenPatch();
         else if (std::string_view(c.command) == "save as")
-            main->mnuFileSaveas_Click();
+            main->SaveAs();
         else
-            main->mnuFilePatch_Click();
+            main->PatchRom();
         EXPECT_EQ(ui.Titles(), QStringList{"Can't use this file"});
-        EXPECT_EQ(ProcessPatch().ResourceCount(), 1);
+        EXPECT_EQ(TheDoc().Patch().ResourceCount(), 1);
         EXPECT_EQ(main->windowTitle(), "untitled");
         EXPECT_NE(extDialog().FileName, c.path);
     }

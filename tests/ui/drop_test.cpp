@@ -4,10 +4,10 @@
 #include "harness.h"
 
 #include "document/patchfile.h"
-#include "ui/editors/frmIPS.h"
+#include "ui/editors/ipseditor.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/info/frmAbout.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,9 +63,9 @@ protected:
     // An untitled patch with one password resource, changed.
     void ChangedPatch()
     {
-        ProcessPatch().AddResource(LevelPassword);
-        main->AddResourceListEntry(1);
-        ProcessPatch().Modified = true;
+        TheDoc().Patch().AddResource(LevelPassword);
+        ShowRow(*main, 1);
+        TheDoc().MarkChanged();
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(DropOnMainWindowTest, OnePatchFileOpensAsFileOpenOpensIt)
     EXPECT_EQ(main->windowTitle(), dir.filePath("pack.orl"));
     EXPECT_EQ(main->lstResources->count(), 1);
     EXPECT_EQ(main->lstResources->item(0)->text(), "level times #12");
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     EXPECT_EQ(ActiveEditor(), nullptr);
     // No dialog was needed to choose it.
     EXPECT_TRUE(ui.fileRequests.empty());
@@ -147,14 +147,14 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
         EXPECT_FALSE(DragAndDrop(main->lstResources, *c.data(dir), c.actions));
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_EQ(main->windowTitle(), "untitled");
-        EXPECT_EQ(ProcessPatch().ResourceCount(), 1);
-        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_EQ(TheDoc().Patch().ResourceCount(), 1);
+        EXPECT_TRUE(TheDoc().IsModified());
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("pack.orl")));
 
     // While a dialog is up the main window takes nothing, not even a patch.
-    main->mnuHelpAbout_Click();
-    auto* about = qobject_cast<frmAbout*>(main->OpenDialog());
+    main->ShowAbout();
+    auto* about = qobject_cast<AboutDialog*>(main->OpenDialog());
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(DragAndDrop(main->lstResources, *Files({dir.filePath("pack.orl")})));
     EXPECT_TRUE(ui.messages.empty());
@@ -172,17 +172,17 @@ TEST_F(DropOnIpsEditorTest, OneIpsFileIsImportedAsImportDoes)
     EXPECT_EQ(Body(), body);
     EXPECT_EQ(editor->lblSize->text(), "Size: 7 bytes");
     EXPECT_TRUE(editor->cmdExport->isEnabled());
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_TRUE(ui.fileRequests.empty());
     EXPECT_TRUE(ui.messages.empty());
 
     // Its checks come along: a file that is not an IPS patch is rejected.
-    ProcessPatch().Modified = false;
+    TheDoc().MarkSaved();
     WriteAll(dir.filePath("LOWER.IPS"), "patch" + body + "EOF");
     EXPECT_TRUE(DragAndDrop(editor, *Files({dir.filePath("LOWER.IPS")})));
     EXPECT_EQ(ui.Titles(), QStringList({"File rejected"}));
     EXPECT_EQ(Body(), body);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 }
 
 TEST_F(DropOnIpsEditorTest, AnythingElseIsRefusedWithoutAChange)
@@ -200,16 +200,16 @@ TEST_F(DropOnIpsEditorTest, AnythingElseIsRefusedWithoutAChange)
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(DragAndDrop(editor->cmdImport, *c.data(dir), c.actions));
         EXPECT_TRUE(ui.messages.empty());
-        EXPECT_EQ(ProcessPatch().Res(1).Length, 0);
+        EXPECT_EQ(TheDoc().Patch().Res(1).Length, 0);
         EXPECT_EQ(editor->lblSize->text(), "Size: 0 bytes");
         EXPECT_FALSE(editor->cmdExport->isEnabled());
-        EXPECT_FALSE(ProcessPatch().Modified);
+        EXPECT_FALSE(TheDoc().IsModified());
     }
 
     // While the editor is disabled by a dialog it takes nothing.
-    DisableResourceEditor();
+    ActiveEditor()->setEnabled(false);
     EXPECT_FALSE(DragAndDrop(editor, *Files({dir.filePath("a.ips")})));
-    EnableResourceEditor();
+    ActiveEditor()->setEnabled(true);
     EXPECT_TRUE(DragAndDrop(editor, *Files({dir.filePath("a.ips")})));
-    EXPECT_EQ(ProcessPatch().Res(1).Length, 6);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Length, 6);
 }

@@ -1,7 +1,7 @@
 #include "harness.h"
 
 #include "document/history.h"
-#include "ui/main/frmAdd.h"
+#include "ui/main/addresourcedialog.h"
 
 #include <QCoreApplication>
 #include <QWindow>
@@ -53,19 +53,15 @@ QStringList ScriptedPlatform::Titles() const
     return out;
 }
 
-FakeMainWindow::FakeMainWindow() { SetMainWindow(this); }
-FakeMainWindow::~FakeMainWindow()
+FakeMainWindow::FakeMainWindow()
 {
-    CloseResourceEditor();
-    if (MainWindow() == this)
-        SetMainWindow(nullptr);
+    QObject::connect(&doc, &Document::Changed, this, [this](const DocumentChange& change) {
+        for (int n : change.changed)
+            if (QListWidgetItem* it = item(n - 1))
+                it->setText(QString::fromStdString(doc.Patch().ResourceLabel(n)));
+    });
 }
-
-void FakeMainWindow::RefreshResourceListEntry(int n)
-{
-    if (QListWidgetItem* it = item(n - 1))
-        it->setText(QString::fromStdString(ProcessPatch().ResourceLabel(n)));
-}
+FakeMainWindow::~FakeMainWindow() { host.Close(); }
 
 QString FakeMainWindow::SelectedRowText() const
 {
@@ -76,22 +72,43 @@ QString FakeMainWindow::SelectedRowText() const
 void FakeMainWindow::Rebuild(int select)
 {
     clear();
-    for (int n = 1; n <= ProcessPatch().ResourceCount(); ++n)
-        addItem(QString::fromStdString(ProcessPatch().ResourceLabel(n)));
+    for (int n = 1; n <= doc.Patch().ResourceCount(); ++n)
+        addItem(QString::fromStdString(doc.Patch().ResourceLabel(n)));
     if (select > 0)
         setCurrentRow(select - 1);
 }
 
-void ResetProcessState()
+Document& TheDoc()
 {
-    CloseResourceEditor();
-    ProcessPatch().Clear();
-    ProcessHistory().Clear();
-    ShowGrid = true;
-    ShowLamps = false;
-    PasteX = 255;
-    PasteY = 0;
-    CurrentResource = 0;
+    EditorHost* host = Host();
+    if (!host) {
+        // A test that asks before any window exists gets a document of its own
+        // rather than a crash; its checks then fail where they look.
+        ADD_FAILURE() << "no window holds a document";
+        static Document none;
+        return none;
+    }
+    return host->Doc();
+}
+
+void ResetDocument()
+{
+    EditorHost* host = Host();
+    if (!host)
+        return;
+    host->Close();
+    Document& doc = host->Doc();
+    doc.New();
+    doc.ShowGrid = true;
+    doc.ShowLamps = false;
+    doc.PasteX = 255;
+    doc.PasteY = 0;
+    doc.CurrentResource = 0;
+}
+
+void ShowRow(MainWindow& main, int n)
+{
+    main.lstResources->addItem(QString::fromStdString(main.Doc().Patch().ResourceLabel(n)));
 }
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -132,15 +149,15 @@ void MainWindowFixture::TearDown()
 
 void MainWindowFixture::ResetState()
 {
-    ResetProcessState();
+    ResetDocument();
     extDialog().FileName.clear();
     ASSERT_TRUE(dir.isValid());
 }
 
 void MainWindowFixture::AddThroughDialog(int kind)
 {
-    main->mnuResourceAdd_Click();
-    auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+    main->AddResource();
+    auto* dlg = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     dlg->optKind[kind]->click();
     dlg->cmdOK->click();
@@ -149,26 +166,26 @@ void MainWindowFixture::AddThroughDialog(int kind)
 
 void MainWindowFixture::StartMain()
 {
-    main = std::make_unique<frmGlavni>();
+    main = std::make_unique<MainWindow>();
     main->show();
 }
 
 void IpsEditorFixture::SetUp()
 {
-    ResetProcessState();
+    ResetDocument();
     ASSERT_TRUE(dir.isValid());
     main = std::make_unique<FakeMainWindow>();
-    ProcessPatch().AddResource(IpsPatch);
+    TheDoc().Patch().AddResource(IpsPatch);
     main->Rebuild(1);
     OpenResourceEditor(1);
-    editor = qobject_cast<frmIPS*>(ActiveEditor());
+    editor = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->isVisible());
 }
 
 QByteArray IpsEditorFixture::Body() const
 {
-    const Resource& r = ProcessPatch().Res(1);
+    const Resource& r = TheDoc().Patch().Res(1);
     return QByteArray(reinterpret_cast<const char*>(r.Data.data()), r.Length);
 }
 

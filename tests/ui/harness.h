@@ -4,10 +4,10 @@
 #pragma once
 
 #include "document/patch.h"
-#include "ui/editors/frmIPS.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
+#include "ui/editors/ipseditor.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/editorhost.h"
+#include "ui/common/platform.h"
 
 #include <QListWidget>
 #include <QMimeData>
@@ -47,21 +47,32 @@ public:
     QStringList Titles() const;
 };
 
-// A list of rows mirroring the patch, standing in for the main window.
+// A list of rows mirroring the patch, standing in for the main window: it
+// owns the document and the editor host, and its rows follow the document.
 class FakeMainWindow : public QListWidget, public MainWindowLink {
 public:
     FakeMainWindow();
     ~FakeMainWindow() override;
-    void RefreshResourceListEntry(int n) override;
     QString SelectedRowText() const override;
     QWidget* Window() override { return this; }
-    // Rows for every resource of the process patch, with row n - 1 selected.
+    // Rows for every resource of the patch, with row n - 1 selected.
     void Rebuild(int select = 0);
+
+    Document doc;
+    EditorHost host{doc, *this};
 };
 
-// Back to the start-up state: empty process patch, no editor, view settings
-// and paste position at their start values.
-void ResetProcessState();
+// The document of the windows under test: the one the main window (or its
+// stand-in) handed to the editor host.
+Document& TheDoc();
+
+// Back to the start-up state of that document: no editor, an empty patch
+// without history, view settings and paste position at their start values.
+void ResetDocument();
+
+// Appends the list row of resource n, for tests that put a resource into the
+// patch behind the document's back.
+void ShowRow(MainWindow& main, int n);
 
 // Runs the deletions Qt has queued, of windows closed with deleteLater.
 void FlushDeletes();
@@ -83,7 +94,7 @@ class MainWindowFixture : public ::testing::Test {
 public:
     ScriptedPlatform ui;
     QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
+    std::unique_ptr<MainWindow> main;
 
     QString Path(const QString& name) const { return dir.filePath(name); }
     // Resource ▸ Add… answered with the option of `kind` and OK.
@@ -107,7 +118,7 @@ public:
     ScriptedPlatform ui;
     QTemporaryDir dir;
     std::unique_ptr<FakeMainWindow> main;
-    frmIPS* editor = nullptr;
+    IpsEditor* editor = nullptr;
 
     // The body the resource holds, Length bytes of it.
     QByteArray Body() const;

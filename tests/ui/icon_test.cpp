@@ -2,8 +2,8 @@
 #include "harness.h"
 
 #include "ui/info/appicon.h"
-#include "ui/info/frmAbout.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QFile>
 #include <QImage>
@@ -24,9 +24,9 @@ TEST(AppIcon, WindowAndAboutShowTheShippedPicture)
     EXPECT_EQ(resource.readAll(), shipped.readAll());
 
     ScriptedPlatform ui;
-    ResetProcessState();
-    frmGlavni main;
-    frmAbout about;
+    ResetDocument();
+    MainWindow main;
+    AboutDialog about;
     const QImage shown = about.imgIcon->pixmap().toImage();
     ASSERT_EQ(shown.size(), QSize(32, 32));
     // A red canopy above the black ground; an icon that failed to load would

@@ -1,7 +1,7 @@
 // The IPS editor moving bodies between a resource and files.
 #include "harness.h"
 
-#include "ui/editors/frmIPS.h"
+#include "ui/editors/ipseditor.h"
 
 #include <QFile>
 #include <QLabel>
@@ -51,18 +51,18 @@ TEST_F(IpsEditorTest, NewResourceOpensEmptyWithoutMarkingThePatch)
     EXPECT_EQ(editor->lblSize->text(), "Size: 0 bytes");
     EXPECT_FALSE(editor->cmdExport->isEnabled());
     EXPECT_EQ(editor->cmdImport->text(), "&Import…");
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     const double s = LayoutScale(editor);
     EXPECT_EQ(editor->size(), QSize(ScaledPx(2055, s), ScaledPx(975, s)));
 
     // Reopened with a body, Export is ready at once.
-    ProcessPatch().SetResourceLength(1, 3);
+    TheDoc().Patch().SetResourceLength(1, 3);
     OpenResourceEditor(1);
-    editor = qobject_cast<frmIPS*>(ActiveEditor());
+    editor = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->lblSize->text(), "Size: 3 bytes");
     EXPECT_TRUE(editor->cmdExport->isEnabled());
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 }
 
 TEST_F(IpsEditorTest, ImportStoresTheBodyBetweenHeaderAndTrailer)
@@ -82,14 +82,14 @@ TEST_F(IpsEditorTest, ImportStoresTheBodyBetweenHeaderAndTrailer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProcessPatch().SetResourceLength(1, 2);
-        ProcessPatch().Modified = false;
+        TheDoc().Patch().SetResourceLength(1, 2);
+        TheDoc().MarkSaved();
         editor->cmdExport->setEnabled(false);
         Import(Write("in.ips", c.file));
         EXPECT_EQ(Body(), c.body);
         EXPECT_EQ(editor->lblSize->text(), QString("Size: %1 bytes").arg(c.body.size()));
         EXPECT_TRUE(editor->cmdExport->isEnabled());
-        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_TRUE(TheDoc().IsModified());
         EXPECT_TRUE(ui.messages.empty());
     }
     const FileRequest& r = ui.fileRequests.at(0);
@@ -114,8 +114,8 @@ TEST_F(IpsEditorTest, RejectedFilesLeaveTheResourceAsItWas)
         {"header without room for a trailer", "PATCHEO", Icon::Error},
         {"32768 bytes", "PATCH" + QByteArray(MaxResourceLength + 1 - 8, 'x') + "EOF", Icon::Warning},
     };
-    ProcessPatch().SetResourceLength(1, 2);
-    ProcessPatch().Res(1).Data = {0x11, 0x22};
+    TheDoc().Patch().SetResourceLength(1, 2);
+    TheDoc().Patch().Res(1).Data = {0x11, 0x22};
     editor->ShowIpsSize();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +131,7 @@ TEST_F(IpsEditorTest, RejectedFilesLeaveTheResourceAsItWas)
                                                      "separate resource."));
         EXPECT_EQ(Body(), QByteArray("\x11\x22"));
         EXPECT_EQ(editor->lblSize->text(), "Size: 2 bytes");
-        EXPECT_FALSE(ProcessPatch().Modified);
+        EXPECT_FALSE(TheDoc().IsModified());
     }
 
     // Cancelled or unreadable: nothing changes, nothing is said.
@@ -141,7 +141,7 @@ TEST_F(IpsEditorTest, RejectedFilesLeaveTheResourceAsItWas)
     Import(dir.filePath("does not exist.ips"));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Body(), QByteArray("\x11\x22"));
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 }
 
 TEST_F(IpsEditorTest, ExportWritesHeaderBodyAndTrailerExactly)
@@ -180,7 +180,7 @@ TEST_F(IpsEditorTest, FifosAreNeverWaitedOnAndDevicesNeverReplaced)
     Import(fifo);
     EXPECT_EQ(ui.Titles(), QStringList({"Can't use this file"}));
     EXPECT_EQ(editor->lblSize->text(), "Size: 0 bytes");
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     ui.messages.clear();
 
     const QString null = dir.filePath("null");

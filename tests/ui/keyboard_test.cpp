@@ -5,10 +5,10 @@
 
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/keyboard.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,10 +86,10 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
              EXPECT_EQ(ui.fileRequests[0].title, "Save patch as…");
              QFile f(Path("a.orl"));
              ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-             const std::vector<std::uint8_t> expected = SerializePatch(ProcessPatch());
+             const std::vector<std::uint8_t> expected = SerializePatch(TheDoc().Patch());
              EXPECT_EQ(f.readAll(), QByteArray(reinterpret_cast<const char*>(expected.data()),
                                                static_cast<qsizetype>(expected.size())));
-             EXPECT_EQ(ProcessPatch().Res(1).Index, 7);
+             EXPECT_EQ(TheDoc().Patch().Res(1).Index, 7);
          }},
         {"Save As", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [&] { ui.files.push_back(std::nullopt); },
          [&] {
@@ -104,7 +104,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
          [&] { EXPECT_EQ(ui.Titles(), QStringList({"Save changes?"})); }},
         {"New", QKeySequence(Qt::CTRL | Qt::Key_N), [&] { ui.answers.push_back(Answer::No); },
          [&] {
-             EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+             EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
              EXPECT_EQ(ActiveEditor(), nullptr);
          }},
         {"Readme", QKeySequence(Qt::Key_F1), [] {}, [&] { EXPECT_NE(main->Readme(), nullptr); }},
@@ -113,7 +113,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        main = std::make_unique<frmGlavni>();
+        main = std::make_unique<MainWindow>();
         main->show();
         main->Form_Load("");
         ui.messages.clear();
@@ -124,7 +124,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
         c.script();
         QTest::keySequence(editor, c.keys);
         // The index reached the resource and its row before the command ran.
-        if (ProcessPatch().ResourceCount() > 0) {
+        if (TheDoc().Patch().ResourceCount() > 0) {
             EXPECT_EQ(main->lstResources->item(0)->text(), "level password #7");
         }
         c.check();
@@ -134,7 +134,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
     }
 
     // Delete in an editor's box deletes text and removes no resource.
-    main = std::make_unique<frmGlavni>();
+    main = std::make_unique<MainWindow>();
     main->show();
     main->Form_Load("");
     ui.messages.clear();
@@ -144,7 +144,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
     IndexBox()->setCursorPosition(0);
     QTest::keyClick(IndexBox(), Qt::Key_Delete);
     EXPECT_EQ(IndexBox()->text(), "2");
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 1);
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 1);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -159,7 +159,7 @@ TEST_F(Keyboard, ACommandMarkedLaterIsPickedUpByTheNextEditor)
     later->setProperty(EverywhereProperty, true);
     QObject::connect(later, &QAction::triggered, [&] {
         ++ran;
-        indexSeen = ProcessPatch().Res(1).Index;
+        indexSeen = TheDoc().Patch().Res(1).Index;
     });
     QAction* unmarked = main->menuBar()->findChild<QMenu*>("mnuFile")->addAction("Unmarked");
     unmarked->setShortcut(QKeySequence(Qt::Key_F8));
@@ -174,7 +174,7 @@ TEST_F(Keyboard, ACommandMarkedLaterIsPickedUpByTheNextEditor)
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(indexSeen, 9);
     // While a dialog is up the editor is disabled and the key does nothing.
-    main->mnuHelpAbout_Click();
+    main->ShowAbout();
     QTest::keyClick(editor, Qt::Key_F7);
     EXPECT_EQ(ran, 1);
 }
@@ -182,8 +182,8 @@ TEST_F(Keyboard, ACommandMarkedLaterIsPickedUpByTheNextEditor)
 TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
 {
     // Add: Tab, Tab to Cancel, then Enter adds nothing.
-    main->mnuResourceAdd_Click();
-    auto* add = qobject_cast<frmAdd*>(main->OpenDialog());
+    main->AddResource();
+    auto* add = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(add, nullptr);
     Activate(add);
     add->optKind[0]->setFocus();
@@ -193,24 +193,24 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
     QTest::keyClick(add->cmdCancel, Qt::Key_Return);
     FlushDeletes();
     EXPECT_EQ(main->OpenDialog(), nullptr);
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
 
     // With the focus on an option, Enter is OK.
-    main->mnuResourceAdd_Click();
-    add = qobject_cast<frmAdd*>(main->OpenDialog());
+    main->AddResource();
+    add = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(add, nullptr);
     add->optKind[4]->click();
     QTest::keyClick(add->optKind[4], Qt::Key_Enter, Qt::KeypadModifier);
     FlushDeletes();
-    ASSERT_EQ(ProcessPatch().ResourceCount(), 1);
-    EXPECT_EQ(ProcessPatch().Res(1).Kind, LevelTimes);
+    ASSERT_EQ(TheDoc().Patch().ResourceCount(), 1);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Kind, LevelTimes);
 
     // Description: Enter on OK stores, on Cancel drops, in the box types a break.
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        ProcessPatch().Description = "old";
-        main->mnuFileDescription_Click();
-        auto* dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+        TheDoc().Patch().Description = "old";
+        main->EditDescription();
+        auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);
         Activate(dlg);
         dlg->txtDescription->setFocus();
@@ -222,7 +222,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
         QTest::keyClick(button, Qt::Key_Return);
         FlushDeletes();
         EXPECT_EQ(main->OpenDialog(), nullptr);
-        EXPECT_EQ(ProcessPatch().Description, ok ? "old\r\nnew" : "old");
+        EXPECT_EQ(TheDoc().Patch().Description, ok ? "old\r\nnew" : "old");
     }
 }
 
@@ -230,22 +230,22 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
 // before that confirmed the option selected before.
 TEST_F(Keyboard, AnAccessKeyFollowedAtOnceByEnterConfirmsThatOption)
 {
-    main->mnuResourceAdd_Click();
-    auto* add = qobject_cast<frmAdd*>(main->OpenDialog());
+    main->AddResource();
+    auto* add = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(add, nullptr);
     Activate(add);
     QTest::keyClick(add, Qt::Key_M, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     FlushDeletes();
-    ASSERT_EQ(ProcessPatch().ResourceCount(), 1);
-    EXPECT_EQ(ProcessPatch().Res(1).Kind, LevelMonsters);
+    ASSERT_EQ(TheDoc().Patch().ResourceCount(), 1);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Kind, LevelMonsters);
 
     // The monsters editor writes the kind at once, so the next command sees it.
     ResourceEditor* monsters = ActiveEditor();
     ASSERT_NE(monsters, nullptr);
     Activate(monsters);
     QTest::keyClick(monsters, Qt::Key_F, Qt::AltModifier);
-    EXPECT_EQ(ProcessPatch().Res(1).at(0), 3) << "Faceless";
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(0), 3) << "Faceless";
 
     // The layout editor paints with the tool chosen a moment ago.
     main->SelectRow(-1);
@@ -254,7 +254,7 @@ TEST_F(Keyboard, AnAccessKeyFollowedAtOnceByEnterConfirmsThatOption)
     QTest::keyClick(layout, Qt::Key_D, Qt::AltModifier);
     QWidget* pic = layout->findChild<QWidget*>("picLayout");
     QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_EQ(ProcessPatch().Res(2).at(0), 3) << "Door";
+    EXPECT_EQ(TheDoc().Patch().Res(2).at(0), 3) << "Door";
 
     // Music: the option is selected before anything else can read it.
     ResourceEditor* music = AddAndEdit(MusicSelection);
@@ -262,7 +262,7 @@ TEST_F(Keyboard, AnAccessKeyFollowedAtOnceByEnterConfirmsThatOption)
     QTest::keyClick(music, Qt::Key_G, Qt::AltModifier);
     EXPECT_TRUE(music->findChild<QRadioButton*>("optMusicsel(8)")->isChecked());
     music->CommitIfPending();
-    EXPECT_EQ(ProcessPatch().GetWordLE(3, 0), 0x8FE);
+    EXPECT_EQ(TheDoc().Patch().GetWordLE(3, 0), 0x8FE);
 }
 
 // Leaving for another program commits nothing and warns about nothing; the
@@ -275,7 +275,7 @@ TEST_F(Keyboard, CommitWaitsWhileTheProgramHasNoActiveWindow)
     TypeIndex("46");
     QApplication::setActiveWindow(nullptr);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 0);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 0);
 
     // Back to the editor: still nothing; then to the main window.
     Activate(editor);
@@ -283,17 +283,17 @@ TEST_F(Keyboard, CommitWaitsWhileTheProgramHasNoActiveWindow)
     QApplication::setActiveWindow(nullptr);
     Activate(main.get());
     EXPECT_EQ(ui.Titles(), QStringList({"Invalid index"}));
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 46);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 46);
 
     // Any other window of the program counts, the Readme as well.
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     ASSERT_NE(main->Readme(), nullptr);
     Activate(editor);
     TypeIndex("6");
     QApplication::setActiveWindow(nullptr);
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 46);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 46);
     Activate(main->Readme());
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 6);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 6);
 }
 
 // A disabled window the user activates while a dialog is up hands the
@@ -304,7 +304,7 @@ TEST_F(Keyboard, TheDialogUpKeepsTheKeyboard)
     ASSERT_NE(editor, nullptr);
     for (const char* which : {"editor", "main"}) {
         SCOPED_TRACE(which);
-        main->mnuHelpAbout_Click();
+        main->ShowAbout();
         QPointer<QWidget> about = main->OpenDialog();
         ASSERT_FALSE(about.isNull());
         Activate(about);
@@ -356,7 +356,7 @@ TEST_F(Keyboard, MainListKeepsItsSelectionAndTheFirstDownSelectsTheFirstRow)
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     }
     ui.files.push_back(Path("three.orl"));
-    main->mnuFileOpen_Click();
+    main->OpenPatch();
     ASSERT_EQ(main->lstResources->count(), 3);
     Activate(main.get());
     main->lstResources->setFocus(Qt::TabFocusReason);
@@ -371,8 +371,8 @@ TEST_F(Keyboard, MainListKeepsItsSelectionAndTheFirstDownSelectsTheFirstRow)
     ASSERT_FALSE(main->lstResources->indexAt(below).isValid());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
     EXPECT_EQ(main->SelectedRow(), 1);
-    main->mnuResourceEdit_Click();
-    EXPECT_EQ(CurrentResource, 2);
+    main->EditResource();
+    EXPECT_EQ(TheDoc().CurrentResource, 2);
 }
 
 } // namespace

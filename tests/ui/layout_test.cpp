@@ -1,5 +1,5 @@
 #include "harness.h"
-#include "ui/editors/frmLayout.h"
+#include "ui/editors/layouteditor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,12 +24,12 @@ const QColor Red(255, 0, 0), Black(0, 0, 0), Olive(128, 128, 0), White(255, 255,
 
 QPoint CellCentre(int x, int y) { return {16 * x + 8, 16 * y + 8}; }
 
-class LayoutEditor : public ::testing::Test {
+class LayoutEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProcessState();
-        ProcessPatch().AddResource(LevelLayout);
+        ResetDocument();
+        TheDoc().Patch().AddResource(LevelLayout);
     }
     void TearDown() override
     {
@@ -42,7 +42,7 @@ protected:
     {
         main.Rebuild(n);
         OpenResourceEditor(n);
-        editor = qobject_cast<frmLayout*>(ActiveEditor());
+        editor = qobject_cast<LayoutEditor*>(ActiveEditor());
         ASSERT_NE(editor, nullptr);
         pic = editor->findChild<QWidget*>("picLayout");
         txtIndex = editor->findChild<QLineEdit*>("txtIndex");
@@ -55,7 +55,7 @@ protected:
 
     QPushButton* Button(const char* name) { return editor->findChild<QPushButton*>(name); }
 
-    std::uint8_t& Cell(int x, int y) { return ProcessPatch().Res(1).Data[static_cast<std::size_t>(x + 24 * y)]; }
+    std::uint8_t& Cell(int x, int y) { return TheDoc().Patch().Res(1).Data[static_cast<std::size_t>(x + 24 * y)]; }
 
     // The surface as its paint handler draws it now.
     QImage Render() { return pic->grab().toImage(); }
@@ -87,7 +87,7 @@ protected:
 
     ScriptedPlatform ui;
     FakeMainWindow main;
-    frmLayout* editor = nullptr;
+    LayoutEditor* editor = nullptr;
     QPointer<QWidget> pic;
     QLineEdit* txtIndex = nullptr;
     QLabel* lblPos = nullptr;
@@ -95,11 +95,11 @@ protected:
     QCheckBox* chkLights = nullptr;
 };
 
-TEST_F(LayoutEditor, OpeningANewLayoutShowsRedCellsWithTheGridAndMarksThePatchChanged)
+TEST_F(LayoutEditorTest, OpeningANewLayoutShowsRedCellsWithTheGridAndMarksThePatchChanged)
 {
-    ProcessPatch().Modified = false;
+    TheDoc().MarkSaved();
     Open();
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(txtIndex->text(), "0");
     EXPECT_EQ(editor->Tool(), 1);
     EXPECT_TRUE(chkGrid->isChecked());
@@ -125,13 +125,13 @@ TEST_F(LayoutEditor, OpeningANewLayoutShowsRedCellsWithTheGridAndMarksThePatchCh
     EXPECT_EQ(img.pixelColor(383, 383), Red);
 
     chkGrid->setChecked(false);
-    EXPECT_FALSE(ShowGrid);
+    EXPECT_FALSE(TheDoc().ShowGrid);
     const QImage plain = Render();
     for (int k = 0; k < 24; ++k)
         EXPECT_EQ(plain.pixelColor(16 * k, 16 * k), Red);
 }
 
-TEST_F(LayoutEditor, TabGoesFromTheIndexThroughTheBoxesToolsAndShiftsToTheSurface)
+TEST_F(LayoutEditorTest, TabGoesFromTheIndexThroughTheBoxesToolsAndShiftsToTheSurface)
 {
     Open();
     QStringList order;
@@ -147,7 +147,7 @@ TEST_F(LayoutEditor, TabGoesFromTheIndexThroughTheBoxesToolsAndShiftsToTheSurfac
     EXPECT_EQ(editor->findChild<QLabel*>("lblIndex")->buddy(), txtIndex);
 }
 
-TEST_F(LayoutEditor, EachValueFillsItsWholeSquareInItsColour)
+TEST_F(LayoutEditorTest, EachValueFillsItsWholeSquareInItsColour)
 {
     const struct {
         std::uint8_t value;
@@ -156,21 +156,21 @@ TEST_F(LayoutEditor, EachValueFillsItsWholeSquareInItsColour)
                  {5, Maroon}, {6, Black}, {128, Black}, {255, Black}};
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
         Cell(i, 2) = cases[i].value;
-    ShowGrid = false;
+    TheDoc().ShowGrid = false;
     Open();
     const QImage img = Render();
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         for (QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15), QPoint(8, 8)})
             EXPECT_EQ(img.pixelColor(QPoint(16 * i, 32) + corner), cases[i].colour)
                 << "value " << int(cases[i].value) << " at +" << corner.x() << "," << corner.y();
-        EXPECT_EQ(frmLayout::CellColor(cases[i].value), cases[i].colour);
+        EXPECT_EQ(LayoutEditor::CellColor(cases[i].value), cases[i].colour);
     }
     // The neighbours of the row are untouched: no box runs over its square.
     EXPECT_EQ(img.pixelColor(20, 31), Red);
     EXPECT_EQ(img.pixelColor(20, 48), Red);
 }
 
-TEST_F(LayoutEditor, ToolButtonsAreFilledWithTheColourTheyPaint)
+TEST_F(LayoutEditorTest, ToolButtonsAreFilledWithTheColourTheyPaint)
 {
     Open();
     const struct {
@@ -184,7 +184,7 @@ TEST_F(LayoutEditor, ToolButtonsAreFilledWithTheColourTheyPaint)
     }
 }
 
-TEST_F(LayoutEditor, HeldButtonsPickTheValueByPriority)
+TEST_F(LayoutEditorTest, HeldButtonsPickTheValueByPriority)
 {
     Open();
     QTest::mouseClick(Button("optTool(3)"), Qt::LeftButton);
@@ -209,20 +209,20 @@ TEST_F(LayoutEditor, HeldButtonsPickTheValueByPriority)
         for (Qt::MouseButton b : c.held)
             Press(b, start);
         // The presses themselves act on the start cell; the move is the point.
-        PasteX = 255;
-        PasteY = 0;
-        ProcessPatch().Modified = false;
+        TheDoc().PasteX = 255;
+        TheDoc().PasteY = 0;
+        TheDoc().MarkSaved();
         Move(target);
         EXPECT_EQ(Cell(6, 9), c.painted);
-        EXPECT_EQ(ProcessPatch().Modified, c.painted != 1);
-        EXPECT_EQ(PasteX, c.pasted ? 6 : 255);
-        EXPECT_EQ(PasteY, c.pasted ? 9 : 0);
+        EXPECT_EQ(TheDoc().IsModified(), c.painted != 1);
+        EXPECT_EQ(TheDoc().PasteX, c.pasted ? 6 : 255);
+        EXPECT_EQ(TheDoc().PasteY, c.pasted ? 9 : 0);
         EXPECT_EQ(lblPos->text(), "6, 9");
         ReleaseAll();
     }
 }
 
-TEST_F(LayoutEditor, APressPaintsWithTheButtonThatWentDownOnly)
+TEST_F(LayoutEditorTest, APressPaintsWithTheButtonThatWentDownOnly)
 {
     Open();
     Press(Qt::LeftButton, CellCentre(2, 2));
@@ -237,24 +237,24 @@ TEST_F(LayoutEditor, APressPaintsWithTheButtonThatWentDownOnly)
     EXPECT_EQ(Cell(3, 2), 1);
 }
 
-TEST_F(LayoutEditor, TheMiddleButtonOnlyMovesThePastePosition)
+TEST_F(LayoutEditorTest, TheMiddleButtonOnlyMovesThePastePosition)
 {
     Open();
-    const auto before = ProcessPatch().Res(1).Data;
-    ProcessPatch().Modified = false;
+    const auto before = TheDoc().Patch().Res(1).Data;
+    TheDoc().MarkSaved();
     QTest::mouseClick(pic, Qt::MiddleButton, {}, CellCentre(5, 7));
-    EXPECT_EQ(PasteX, 5);
-    EXPECT_EQ(PasteY, 7);
+    EXPECT_EQ(TheDoc().PasteX, 5);
+    EXPECT_EQ(TheDoc().PasteY, 7);
     Press(Qt::MiddleButton, CellCentre(1, 1));
     Move(CellCentre(2, 1));
     Move(CellCentre(2, 3));
-    EXPECT_EQ(PasteX, 2);
-    EXPECT_EQ(PasteY, 3);
-    EXPECT_EQ(ProcessPatch().Res(1).Data, before);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_EQ(TheDoc().PasteX, 2);
+    EXPECT_EQ(TheDoc().PasteY, 3);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Data, before);
+    EXPECT_FALSE(TheDoc().IsModified());
 }
 
-TEST_F(LayoutEditor, PointerPositionsOffTheCellsAreIgnored)
+TEST_F(LayoutEditorTest, PointerPositionsOffTheCellsAreIgnored)
 {
     Open();
     EXPECT_TRUE(pic->hasMouseTracking());
@@ -266,17 +266,17 @@ TEST_F(LayoutEditor, PointerPositionsOffTheCellsAreIgnored)
     EXPECT_EQ(Cell(23, 0), 2);
     EXPECT_EQ(lblPos->text(), "23, 0");
     // The surface keeps receiving the held button's moves outside it.
-    const auto before = ProcessPatch().Res(1).Data;
+    const auto before = TheDoc().Patch().Res(1).Data;
     for (QPoint p : {QPoint(384, 0), QPoint(-1, 0), QPoint(0, -1), QPoint(10, 384), QPoint(500, 500)})
         Move(p);
-    EXPECT_EQ(ProcessPatch().Res(1).Data, before);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Data, before);
     EXPECT_EQ(lblPos->text(), "23, 0");
     Move({0, 383});
     EXPECT_EQ(Cell(0, 23), 2);
     EXPECT_EQ(lblPos->text(), "0, 23");
 }
 
-TEST_F(LayoutEditor, TheChosenToolSurvivesLeavingAndComingBack)
+TEST_F(LayoutEditorTest, TheChosenToolSurvivesLeavingAndComingBack)
 {
     Open();
     QTest::mouseClick(Button("optTool(3)"), Qt::LeftButton);
@@ -289,17 +289,17 @@ TEST_F(LayoutEditor, TheChosenToolSurvivesLeavingAndComingBack)
     EXPECT_EQ(Cell(0, 0), 3);
 }
 
-TEST_F(LayoutEditor, ShiftsMoveEveryCellAndFillTheOpenedEdgeWithWalls)
+TEST_F(LayoutEditorTest, ShiftsMoveEveryCellAndFillTheOpenedEdgeWithWalls)
 {
     std::vector<std::uint8_t> old(576);
     for (int i = 0; i < 576; ++i)
         old[i] = static_cast<std::uint8_t>(7 + i % 200);
-    ProcessPatch().Res(1).Data = old;
+    TheDoc().Patch().Res(1).Data = old;
     Open();
     auto shift = [&](int i) {
-        ProcessPatch().Modified = false;
+        TheDoc().MarkSaved();
         QTest::mouseClick(Button(QStringLiteral("cmdShift(%1)").arg(i).toLatin1().constData()), Qt::LeftButton);
-        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_TRUE(TheDoc().IsModified());
     };
     auto oldCell = [&](int x, int y) { return old[static_cast<std::size_t>(x + 24 * y)]; };
 
@@ -315,14 +315,14 @@ TEST_F(LayoutEditor, ShiftsMoveEveryCellAndFillTheOpenedEdgeWithWalls)
         for (int x = 0; x < 24; ++x)
             ASSERT_EQ(Cell(x, y), y == 23 ? 1 : oldCell(x, y)) << x << "," << y;
 
-    ProcessPatch().Res(1).Data = old;
+    TheDoc().Patch().Res(1).Data = old;
     shift(2); // Up then Down gives the layout back with row 0 walls
     shift(3);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
             ASSERT_EQ(Cell(x, y), y == 0 ? 1 : oldCell(x, y)) << x << "," << y;
 
-    ProcessPatch().Res(1).Data = old;
+    TheDoc().Patch().Res(1).Data = old;
     shift(0); // Left
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
@@ -333,12 +333,12 @@ TEST_F(LayoutEditor, ShiftsMoveEveryCellAndFillTheOpenedEdgeWithWalls)
             ASSERT_EQ(Cell(x, y), x == 0 ? 1 : oldCell(x, y)) << x << "," << y;
 
     // On an all-wall layout a shift changes nothing but still marks the change.
-    ProcessPatch().Res(1).Data.assign(576, 1);
+    TheDoc().Patch().Res(1).Data.assign(576, 1);
     shift(2);
-    EXPECT_EQ(ProcessPatch().Res(1).Data, std::vector<std::uint8_t>(576, 1));
+    EXPECT_EQ(TheDoc().Patch().Res(1).Data, std::vector<std::uint8_t>(576, 1));
 }
 
-TEST_F(LayoutEditor, TheTypedIndexIsReadAsAnAbsoluteRoundedNumberWithoutWarning)
+TEST_F(LayoutEditorTest, TheTypedIndexIsReadAsAnAbsoluteRoundedNumberWithoutWarning)
 {
     Open();
     const struct {
@@ -349,13 +349,13 @@ TEST_F(LayoutEditor, TheTypedIndexIsReadAsAnAbsoluteRoundedNumberWithoutWarning)
     for (const auto& c : cases) {
         txtIndex->selectAll();
         QTest::keyClick(txtIndex, Qt::Key_Delete);
-        ProcessPatch().Modified = false;
+        TheDoc().MarkSaved();
         QTest::keyClicks(txtIndex, c.typed);
         if (*c.typed) {
-            EXPECT_TRUE(ProcessPatch().Modified) << c.typed;
+            EXPECT_TRUE(TheDoc().IsModified()) << c.typed;
         }
         CommitResourceEditor();
-        EXPECT_EQ(ProcessPatch().Res(1).Index, c.index) << '"' << c.typed << '"';
+        EXPECT_EQ(TheDoc().Patch().Res(1).Index, c.index) << '"' << c.typed << '"';
         EXPECT_EQ(main.item(0)->text(), QStringLiteral("level layout #%1").arg(c.index));
     }
     EXPECT_TRUE(ui.messages.empty());
@@ -365,13 +365,13 @@ TEST_F(LayoutEditor, TheTypedIndexIsReadAsAnAbsoluteRoundedNumberWithoutWarning)
     EXPECT_EQ(txtIndex->text(), "34");
 }
 
-TEST_F(LayoutEditor, AnIndexOfHundredOrMoreFromAFileIsShownAndKept)
+TEST_F(LayoutEditorTest, AnIndexOfHundredOrMoreFromAFileIsShownAndKept)
 {
-    ProcessPatch().Res(1).Index = 200;
+    TheDoc().Patch().Res(1).Index = 200;
     Open();
     EXPECT_EQ(txtIndex->text(), "200");
     CommitResourceEditor();
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 200);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 200);
     // Once the user edits it, the typing limit applies again.
     txtIndex->setFocus();
     txtIndex->setCursorPosition(3);
@@ -380,33 +380,33 @@ TEST_F(LayoutEditor, AnIndexOfHundredOrMoreFromAFileIsShownAndKept)
     QTest::keyClicks(txtIndex, "9");
     EXPECT_EQ(txtIndex->text(), "20");
     CommitResourceEditor();
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 20);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 20);
 
     // Typing over one digit of 150 keeps the other two, as in every index box.
-    ProcessPatch().Res(1).Index = 150;
+    TheDoc().Patch().Res(1).Index = 150;
     Open();
     txtIndex->setFocus();
     txtIndex->setSelection(0, 1);
     QTest::keyClicks(txtIndex, "2");
     EXPECT_EQ(txtIndex->text(), "250");
     CommitResourceEditor();
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 250);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 250);
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(LayoutEditor, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCells)
+TEST_F(LayoutEditorTest, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCells)
 {
     Resource shortOne;
     shortOne.Kind = LevelLayout;
     shortOne.Length = 10;
     shortOne.Data.assign(10, 4);
-    ProcessPatch().Res(1) = shortOne;
-    ProcessPatch().Modified = false;
+    TheDoc().Patch().Res(1) = shortOne;
+    TheDoc().MarkSaved();
     Open();
-    const Resource& r = ProcessPatch().Res(1);
+    const Resource& r = TheDoc().Patch().Res(1);
     EXPECT_EQ(r.Length, 576);
     ASSERT_EQ(r.Data.size(), 576u);
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(r.Data[9], 4);
     EXPECT_EQ(r.Data[10], 0);
     EXPECT_EQ(Render().pixelColor(CellCentre(23, 23)), Black);
@@ -420,36 +420,36 @@ TEST_F(LayoutEditor, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCells)
     longOne.Kind = LevelLayout;
     longOne.Length = 600;
     longOne.Data.assign(600, 9);
-    ProcessPatch().Res(1) = longOne;
+    TheDoc().Patch().Res(1) = longOne;
     Open();
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(Button(QStringLiteral("cmdShift(%1)").arg(i).toLatin1().constData()), Qt::LeftButton);
-    EXPECT_EQ(ProcessPatch().Res(1).Length, 600);
-    EXPECT_EQ(std::vector<std::uint8_t>(ProcessPatch().Res(1).Data.begin() + 576, ProcessPatch().Res(1).Data.end()),
+    EXPECT_EQ(TheDoc().Patch().Res(1).Length, 600);
+    EXPECT_EQ(std::vector<std::uint8_t>(TheDoc().Patch().Res(1).Data.begin() + 576, TheDoc().Patch().Res(1).Data.end()),
               std::vector<std::uint8_t>(24, 9));
 }
 
-TEST_F(LayoutEditor, ViewSettingsOutliveTheWindowButNotTheProgram)
+TEST_F(LayoutEditorTest, ViewSettingsOutliveTheWindowButNotTheProgram)
 {
     Open();
     chkGrid->setChecked(false);
     chkLights->setChecked(true);
     CloseResourceEditor();
-    ProcessPatch().AddResource(LevelLayout);
+    TheDoc().Patch().AddResource(LevelLayout);
     Open(2);
     EXPECT_FALSE(chkGrid->isChecked());
     EXPECT_TRUE(chkLights->isChecked());
-    EXPECT_FALSE(ShowGrid);
-    EXPECT_TRUE(ShowLamps);
+    EXPECT_FALSE(TheDoc().ShowGrid);
+    EXPECT_TRUE(TheDoc().ShowLamps);
 
-    ResetProcessState(); // the next start of the program
-    ProcessPatch().AddResource(LevelLayout);
+    ResetDocument(); // the next start of the program
+    TheDoc().Patch().AddResource(LevelLayout);
     Open();
     EXPECT_TRUE(chkGrid->isChecked());
     EXPECT_FALSE(chkLights->isChecked());
 }
 
-TEST_F(LayoutEditor, LampsSitOnEveryFourthCellAndSurvivePainting)
+TEST_F(LayoutEditorTest, LampsSitOnEveryFourthCellAndSurvivePainting)
 {
     Open();
     chkLights->setChecked(true);
@@ -466,7 +466,7 @@ TEST_F(LayoutEditor, LampsSitOnEveryFourthCellAndSurvivePainting)
     EXPECT_EQ(img.pixelColor(64, 5), Purple);
 }
 
-TEST_F(LayoutEditor, APaintedCellRedrawsOnlyItselfInsideTheGrid)
+TEST_F(LayoutEditorTest, APaintedCellRedrawsOnlyItselfInsideTheGrid)
 {
     Open();
     Render();

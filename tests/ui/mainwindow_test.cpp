@@ -3,10 +3,10 @@
 
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/info/frmAbout.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/aboutdialog.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,27 +58,27 @@ protected:
 
 TEST_F(MainWindowTest, StartsEmptyAndOpensTheCommandLinePathWithOrWithoutQuotes)
 {
-    ShowGrid = false;
-    PasteX = 3;
+    TheDoc().ShowGrid = false;
+    TheDoc().PasteX = 3;
     main->Form_Load("");
-    EXPECT_TRUE(ShowGrid);
-    EXPECT_EQ(PasteX, 255);
+    EXPECT_TRUE(TheDoc().ShowGrid);
+    EXPECT_EQ(TheDoc().PasteX, 255);
     EXPECT_EQ(main->windowTitle(), "untitled");
     EXPECT_EQ(main->lstResources->count(), 0);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 
     const QString path = SamplePatch("my level pack.orl");
     // The shell hands over the words of an unquoted path one by one.
-    EXPECT_EQ(frmGlavni::CommandLineFrom(path.split(' ')), path);
+    EXPECT_EQ(MainWindow::CommandLineFrom(path.split(' ')), path);
     for (const QString& line : {'"' + path + '"', path, '"' + path, path + '"'}) {
         SCOPED_TRACE(line.toStdString());
-        ProcessPatch().Modified = true;
+        TheDoc().MarkChanged();
         main->Form_Load(line);
         EXPECT_EQ(main->windowTitle(), path);
-        EXPECT_EQ(main->PatchPath, path);
+        EXPECT_EQ(TheDoc().FileName, path);
         EXPECT_EQ(Rows(main->lstResources), QStringList({"level password #0", "level layout #7"}));
-        EXPECT_EQ(ProcessPatch().Description, "two levels");
-        EXPECT_FALSE(ProcessPatch().Modified);
+        EXPECT_EQ(TheDoc().Patch().Description, "two levels");
+        EXPECT_FALSE(TheDoc().IsModified());
         EXPECT_EQ(main->SelectedRow(), -1);
     }
     EXPECT_TRUE(ui.messages.empty());
@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, StartsEmptyAndOpensTheCommandLinePathWithOrWithoutQuotes)
     main->Form_Load(' ' + path);
     EXPECT_EQ(ui.Titles(), QStringList({"Can't open file"}));
     EXPECT_EQ(main->windowTitle(), "untitled");
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
 }
 
 TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitled)
@@ -112,11 +112,11 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
     EXPECT_EQ(ui.messages[1].text, "This patch contains a resource larger than 32K.\r\nKorvane cannot open such patches.");
     EXPECT_EQ(ui.messages[1].icon, Icon::Error);
     EXPECT_EQ(main->lstResources->count(), 0);
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
-    EXPECT_TRUE(ProcessPatch().Description.empty());
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
+    EXPECT_TRUE(TheDoc().Patch().Description.empty());
     EXPECT_EQ(main->windowTitle(), "untitled");
-    EXPECT_TRUE(main->PatchPath.isEmpty());
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().FileName.isEmpty());
+    EXPECT_FALSE(TheDoc().IsModified());
 
     // An unknown kind alone does not stop the load: one notice, the row listed.
     ui.messages.clear();
@@ -125,13 +125,13 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
     main->Form_Load(Path("unknown.orl"));
     EXPECT_EQ(ui.Titles(), QStringList({"Unknown resource kind found"}));
     EXPECT_EQ(Rows(main->lstResources), QStringList({"unknown resource (kind 9) #3", "unknown resource (kind 10) #1"}));
-    EXPECT_EQ(main->PatchPath, Path("unknown.orl"));
+    EXPECT_EQ(TheDoc().FileName, Path("unknown.orl"));
 
     // Not a patch at all, through File > Open.
     ui.messages.clear();
     WriteAll(Path("lower.orl"), QByteArray("orl\0\0\0\0", 7));
     ui.files.push_back(Path("lower.orl"));
-    main->mnuFileOpen_Click();
+    main->OpenPatch();
     ASSERT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_EQ(ui.fileRequests[0].title, "Open patch…");
     EXPECT_EQ(ui.fileRequests[0].filter, "Ombrelane patch (*.orl)|*.orl");
@@ -151,14 +151,14 @@ TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen
     for (Command command : {Command::New, Command::Open, Command::Exit}) {
         for (Then then : {Then::Cancel, Then::No, Then::YesSaved, Then::YesDialogCancelled, Then::YesSaveFailed}) {
             SCOPED_TRACE(::testing::Message() << "command " << int(command) << " then " << int(then));
-            main = std::make_unique<frmGlavni>();
+            main = std::make_unique<MainWindow>();
             main->show();
             main->Form_Load("");
             ui.messages.clear();
             ui.fileRequests.clear();
-            ProcessPatch().AddResource(LevelTimes);
-            main->AddResourceListEntry(1);
-            ProcessPatch().Modified = true;
+            TheDoc().Patch().AddResource(LevelTimes);
+            ShowRow(*main, 1);
+            TheDoc().MarkChanged();
             const QString target = Path(QString("saved-%1-%2.orl").arg(int(command)).arg(int(then)));
 
             switch (then) {
@@ -177,8 +177,8 @@ TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen
 
             bool closed = false;
             switch (command) {
-            case Command::New: main->mnuFileNew_Click(); break;
-            case Command::Open: main->mnuFileOpen_Click(); break;
+            case Command::New: main->NewPatch(); break;
+            case Command::Open: main->OpenPatch(); break;
             case Command::Exit: closed = main->close(); break;
             }
 
@@ -200,10 +200,10 @@ TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen
             }
 
             const bool patchKept = command == Command::Open || command == Command::Exit || !goesOn;
-            EXPECT_EQ(ProcessPatch().ResourceCount(), patchKept ? 1 : 0);
+            EXPECT_EQ(TheDoc().Patch().ResourceCount(), patchKept ? 1 : 0);
             EXPECT_EQ(main->lstResources->count(), patchKept ? 1 : 0);
             if (!goesOn) {
-                EXPECT_TRUE(ProcessPatch().Modified);
+                EXPECT_TRUE(TheDoc().IsModified());
             }
             const bool saveAsShown = then != Then::Cancel && then != Then::No;
             if (command == Command::Open) {
@@ -219,8 +219,8 @@ TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen
 TEST_F(MainWindowTest, CleanPatchIsNeverOfferedForSaving)
 {
     ui.files.push_back(std::nullopt);
-    main->mnuFileOpen_Click();
-    main->mnuFileNew_Click();
+    main->OpenPatch();
+    main->NewPatch();
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.fileRequests.size(), 1u);
@@ -230,98 +230,98 @@ TEST_F(MainWindowTest, SaveWritesBackWithoutDialogAndAFailedSaveKeepsTheDocument
 {
     const QString path = SamplePatch("pack.orl");
     main->Form_Load(path);
-    ProcessPatch().Res(1).Index = 4;
+    TheDoc().Patch().Res(1).Index = 4;
     main->RefreshResourceListEntry(1);
-    ProcessPatch().Modified = true;
-    EXPECT_TRUE(main->mnuFileSave_Click());
+    TheDoc().MarkChanged();
+    EXPECT_TRUE(main->Save());
     EXPECT_TRUE(ui.fileRequests.empty());
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
     const QByteArray saved = ReadAll(path);
-    EXPECT_EQ(saved, Bytes(SerializePatch(ProcessPatch())));
+    EXPECT_EQ(saved, Bytes(SerializePatch(TheDoc().Patch())));
     EXPECT_EQ(saved[static_cast<int>(7 + std::string("two levels").size()) + 1], 4);
 
     // Save As into a folder that does not exist: reported, path and caption kept.
-    ProcessPatch().Modified = true;
+    TheDoc().MarkChanged();
     ui.files.push_back(Path("missing/elsewhere.orl"));
-    EXPECT_FALSE(main->mnuFileSaveas_Click());
+    EXPECT_FALSE(main->SaveAs());
     EXPECT_EQ(ui.Titles(), QStringList({"Can't save file"}));
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);
-    EXPECT_EQ(main->PatchPath, path);
+    EXPECT_EQ(TheDoc().FileName, path);
     EXPECT_EQ(main->windowTitle(), path);
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(ReadAll(path), saved);
 
     // Save As cancelled changes nothing; a good Save As moves the document.
     ui.files.push_back(std::nullopt);
-    EXPECT_FALSE(main->mnuFileSaveas_Click());
-    EXPECT_EQ(main->PatchPath, path);
+    EXPECT_FALSE(main->SaveAs());
+    EXPECT_EQ(TheDoc().FileName, path);
     ui.files.push_back(Path("copy.orl"));
-    EXPECT_TRUE(main->mnuFileSaveas_Click());
+    EXPECT_TRUE(main->SaveAs());
     EXPECT_EQ(main->windowTitle(), Path("copy.orl"));
     EXPECT_EQ(ReadAll(Path("copy.orl")), saved);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 
     // New closes the open editor with the patch it edited; Save then writes
     // the empty patch.
     main->SelectRow(1);
-    main->mnuResourceEdit_Click();
+    main->EditResource();
     ASSERT_NE(ActiveEditor(), nullptr);
     ui.answers.push_back(Answer::No); // opening the layout editor marked the patch
-    main->mnuFileNew_Click();
+    main->NewPatch();
     EXPECT_EQ(ActiveEditor(), nullptr);
     EXPECT_EQ(main->lstResources->count(), 0);
     ui.files.push_back(Path("empty.orl"));
-    EXPECT_TRUE(main->mnuFileSave_Click());
+    EXPECT_TRUE(main->Save());
     EXPECT_EQ(ReadAll(Path("empty.orl")), QByteArray("ORL\0\0\0\0", 7));
 }
 
 TEST_F(MainWindowTest, RemoveAsksForTheSelectedRowAndClosesAnyEditor)
 {
     main->Form_Load(SamplePatch("pack.orl"));
-    main->mnuResourceRemove_Click(); // nothing selected
+    main->RemoveResource(); // nothing selected
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 2);
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 2);
 
-    ProcessPatch().AddResource(IpsPatch);
-    main->AddResourceListEntry(3);
+    TheDoc().Patch().AddResource(IpsPatch);
+    ShowRow(*main, 3);
     main->SelectRow(2);
-    main->mnuResourceEdit_Click();
+    main->EditResource();
     ASSERT_NE(ActiveEditor(), nullptr);
 
     main->SelectRow(0);
     ui.answers.push_back(Answer::No);
-    main->mnuResourceRemove_Click();
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 3);
+    main->RemoveResource();
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 3);
     EXPECT_NE(ActiveEditor(), nullptr);
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 
     ui.answers.push_back(Answer::Yes);
-    main->mnuResourceRemove_Click();
+    main->RemoveResource();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, "Are you sure you want to remove this resource?");
     EXPECT_EQ(ui.messages[1].title, "Remove resource?");
     EXPECT_EQ(ui.messages[1].buttons, Buttons::YesNo);
     EXPECT_EQ(Rows(main->lstResources), QStringList({"level layout #7", "IPS patch #0"}));
-    EXPECT_EQ(ProcessPatch().Res(1).Kind, LevelLayout);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Kind, LevelLayout);
     EXPECT_EQ(ActiveEditor(), nullptr); // it showed another resource
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(main->SelectedRow(), -1);
 
     for (int left = 2; left > 0; --left) {
         main->SelectRow(0);
         ui.answers.push_back(Answer::Yes);
-        main->mnuResourceRemove_Click();
+        main->RemoveResource();
     }
     EXPECT_EQ(main->lstResources->count(), 0);
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
+    EXPECT_TRUE(TheDoc().IsModified());
 }
 
 TEST_F(MainWindowTest, AddRefusesAt255Resources)
 {
     for (int i = 0; i < MaxResources; ++i)
-        main->AddResourceListEntry(ProcessPatch().AddResource(LevelTimes));
-    main->mnuResourceAdd_Click();
+        ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+    main->AddResource();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
               "You cannot add any more resources to this patch. Remove some or create a new patch.");
@@ -332,30 +332,30 @@ TEST_F(MainWindowTest, AddRefusesAt255Resources)
 
     ui.answers.push_back(Answer::Yes);
     main->SelectRow(0);
-    main->mnuResourceRemove_Click();
-    main->mnuResourceAdd_Click();
+    main->RemoveResource();
+    main->AddResource();
     EXPECT_NE(main->OpenDialog(), nullptr);
 }
 
 TEST_F(MainWindowTest, AddAppendsSelectsAndOpensEachKindBesideTheMainWindow)
 {
-    const char* const windows[] = {"frmLayout", "frmPassword", "frmStartpos", "frmIPS",
-                                   "frmTime",   "frmMusicsel", "frmMonsters"};
+    const char* const windows[] = {"LayoutEditor", "PasswordEditor", "StartPositionEditor", "IpsEditor",
+                                   "TimesEditor",  "MusicEditor",    "MonstersEditor"};
     const char* const labels[] = {"level layout #0", "level password #0",  "starting position #0", "IPS patch #0",
                                   "level times #0",  "music selection #0", "level monsters #0"};
     main->move(20, 30);
     for (int kind = 0; kind < 7; ++kind) {
         SCOPED_TRACE(kind);
-        ProcessPatch().Modified = false;
+        TheDoc().MarkSaved();
         AddThroughDialog(kind);
         const int n = kind + 1;
-        ASSERT_EQ(ProcessPatch().ResourceCount(), n);
-        EXPECT_EQ(ProcessPatch().Res(n).Kind, kind);
-        EXPECT_EQ(ProcessPatch().Res(n).Index, 0);
+        ASSERT_EQ(TheDoc().Patch().ResourceCount(), n);
+        EXPECT_EQ(TheDoc().Patch().Res(n).Kind, kind);
+        EXPECT_EQ(TheDoc().Patch().Res(n).Index, 0);
         EXPECT_EQ(main->lstResources->item(kind)->text(), labels[kind]);
         EXPECT_EQ(main->SelectedRow(), kind);
-        EXPECT_EQ(CurrentResource, n);
-        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_EQ(TheDoc().CurrentResource, n);
+        EXPECT_TRUE(TheDoc().IsModified());
         ResourceEditor* editor = ActiveEditor();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(QString(editor->metaObject()->className()), QString("korvane::") + windows[kind]);
@@ -370,7 +370,7 @@ TEST_F(MainWindowTest, AddAppendsSelectsAndOpensEachKindBesideTheMainWindow)
     const int screenWidth = main->screen()->geometry().width();
     main->move(screenWidth - main->frameGeometry().width(), 50);
     main->SelectRow(3);
-    main->lstResources_KeyPress(13);
+    QTest::keyClick(main->lstResources, Qt::Key_Return);
     ResourceEditor* editor = ActiveEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->frameGeometry().left(), screenWidth / 2 - editor->frameGeometry().width() / 2);
@@ -386,7 +386,7 @@ TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
 {
     main->Form_Load(SamplePatch("pack.orl"));
     main->SelectRow(1);
-    main->lstResources_DblClick();
+    main->EditResource();
     QPointer<ResourceEditor> editor = ActiveEditor();
     ASSERT_FALSE(editor.isNull());
 
@@ -401,19 +401,19 @@ TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
     };
     auto escape = [](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); };
     const Case cases[] = {
-        {"Add Cancel", [&] { main->mnuResourceAdd_Click(); }, button("cmdCancel"), false},
-        {"Add Esc", [&] { main->mnuResourceAdd_Click(); }, escape, false},
-        {"Description Cancel", [&] { main->mnuFileDescription_Click(); }, button("cmdCancel"), false},
-        {"Description Esc", [&] { main->mnuFileDescription_Click(); }, escape, false},
-        {"Description OK", [&] { main->mnuFileDescription_Click(); }, button("cmdOK"), true},
-        {"About OK", [&] { main->mnuHelpAbout_Click(); }, button("cmdOK"), false},
-        {"About Esc", [&] { main->mnuHelpAbout_Click(); }, escape, false},
-        {"About Enter", [&] { main->mnuHelpAbout_Click(); }, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); },
+        {"Add Cancel", [&] { main->AddResource(); }, button("cmdCancel"), false},
+        {"Add Esc", [&] { main->AddResource(); }, escape, false},
+        {"Description Cancel", [&] { main->EditDescription(); }, button("cmdCancel"), false},
+        {"Description Esc", [&] { main->EditDescription(); }, escape, false},
+        {"Description OK", [&] { main->EditDescription(); }, button("cmdOK"), true},
+        {"About OK", [&] { main->ShowAbout(); }, button("cmdOK"), false},
+        {"About Esc", [&] { main->ShowAbout(); }, escape, false},
+        {"About Enter", [&] { main->ShowAbout(); }, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); },
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProcessPatch().Modified = false;
+        TheDoc().MarkSaved();
         c.open();
         QPointer<QWidget> dlg = main->OpenDialog();
         ASSERT_FALSE(dlg.isNull());
@@ -437,18 +437,18 @@ TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
         EXPECT_TRUE(dlg.isNull());
         EXPECT_TRUE(main->isEnabled());
         EXPECT_TRUE(editor->isEnabled());
-        EXPECT_EQ(ProcessPatch().Modified, c.modifies);
-        EXPECT_EQ(ProcessPatch().ResourceCount(), 2);
+        EXPECT_EQ(TheDoc().IsModified(), c.modifies);
+        EXPECT_EQ(TheDoc().Patch().ResourceCount(), 2);
     }
     EXPECT_EQ(ActiveEditor(), editor.data());
-    EXPECT_EQ(ProcessPatch().Description, "two levels"); // OK without a change
+    EXPECT_EQ(TheDoc().Patch().Description, "two levels"); // OK without a change
 }
 
 TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
 {
-    ProcessPatch().Description = "Caf\xE9\r\nline two";
-    main->mnuFileDescription_Click();
-    auto* dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+    TheDoc().Patch().Description = "Caf\xE9\r\nline two";
+    main->EditDescription();
+    auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->windowTitle(), "Patch description");
     EXPECT_EQ(dlg->size(), QSize(6630 / 15, 5070 / 15));
@@ -461,11 +461,11 @@ TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
     QTest::keyClicks(dlg->txtDescription, "3");
     EXPECT_EQ(main->OpenDialog(), dlg);
     dlg->cmdOK->click();
-    EXPECT_EQ(ProcessPatch().Description, "Caf\xE9\r\nline two\r\n3");
+    EXPECT_EQ(TheDoc().Patch().Description, "Caf\xE9\r\nline two\r\n3");
 
     // Typing stops at 32767 characters as the file counts them.
-    main->mnuFileDescription_Click();
-    dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+    main->EditDescription();
+    dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     dlg->txtDescription->setPlainText(QString(MaxDescriptionLength - 1, 'a'));
     dlg->txtDescription->moveCursor(QTextCursor::End);
@@ -473,13 +473,13 @@ TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
     QTest::keyClicks(dlg->txtDescription, "bc");
     EXPECT_EQ(dlg->txtDescription->toPlainText(), QString(MaxDescriptionLength - 1, 'a') + 'b');
     dlg->cmdOK->click();
-    EXPECT_EQ(ProcessPatch().Description.size(), static_cast<std::size_t>(MaxDescriptionLength));
+    EXPECT_EQ(TheDoc().Patch().Description.size(), static_cast<std::size_t>(MaxDescriptionLength));
 }
 
 TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
 {
-    main->mnuHelpAbout_Click();
-    auto* about = qobject_cast<frmAbout*>(main->OpenDialog());
+    main->ShowAbout();
+    auto* about = qobject_cast<AboutDialog*>(main->OpenDialog());
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About Korvane");
     const QStringList lines = about->lblAbout->text().split('\n');
@@ -502,11 +502,11 @@ TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
 
 TEST_F(MainWindowTest, ExitEndsWithoutCommittingTheEditorAndClosesTheOtherWindows)
 {
-    ProcessPatch().AddResource(IpsPatch);
-    main->AddResourceListEntry(1);
+    TheDoc().Patch().AddResource(IpsPatch);
+    ShowRow(*main, 1);
     main->SelectRow(0);
-    main->mnuResourceEdit_Click();
-    main->mnuHelpReadme_Click();
+    main->EditResource();
+    main->ShowReadme();
     ASSERT_FALSE(ui.messages.empty()); // no readme beside the test program
     ui.messages.clear();
     QPointer<QWidget> readme = main->Readme();
@@ -528,7 +528,7 @@ TEST_F(MainWindowTest, KeyboardReachesTheCommands)
     main->SelectRow(1);
     QTest::keyClick(main->lstResources, Qt::Key_Return);
     ASSERT_NE(ActiveEditor(), nullptr);
-    EXPECT_EQ(CurrentResource, 2);
+    EXPECT_EQ(TheDoc().CurrentResource, 2);
     QApplication::setActiveWindow(main.get());
     main->lstResources->setFocus();
 
@@ -539,7 +539,7 @@ TEST_F(MainWindowTest, KeyboardReachesTheCommands)
 
     ui.answers.push_back(Answer::No);
     QTest::keyClick(main->lstResources, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
 
     ui.files.push_back(std::nullopt);
     QTest::keyClick(main->lstResources, Qt::Key_O, Qt::ControlModifier);
@@ -566,11 +566,11 @@ TEST_F(MainWindowTest, FileDialogKeepsTheLastNameUnlessTheCommandClearsIt)
 {
     extDialog().FileName = Path("earlier.orl");
     ui.files.push_back(std::nullopt);
-    main->mnuFileOpen_Click();
+    main->OpenPatch();
     ui.files.push_back(std::nullopt);
-    main->mnuFileSaveas_Click();
+    main->SaveAs();
     ui.files.push_back(std::nullopt);
-    main->mnuFilePatch_Click();
+    main->PatchRom();
     ASSERT_EQ(ui.fileRequests.size(), 3u);
     EXPECT_EQ(ui.fileRequests[0].fileName, Path("earlier.orl"));
     EXPECT_EQ(ui.fileRequests[1].fileName, Path("earlier.orl"));
@@ -602,8 +602,8 @@ TEST_F(MainWindowTest, PatchRomWritesTheOpenPatchAndReports)
     }
     ui.files.push_back(rom);
     ui.files.push_back(shortRom);
-    main->mnuFilePatch_Click();
-    main->mnuFilePatch_Click();
+    main->PatchRom();
+    main->PatchRom();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].title, "Success!");
     EXPECT_EQ(ui.messages[0].text, "ROM patched successfully.");
@@ -613,7 +613,7 @@ TEST_F(MainWindowTest, PatchRomWritesTheOpenPatchAndReports)
     QFile f(rom);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().mid(0x415C0, 4), QByteArray("QAMB")); // level 0's password entry
-    EXPECT_TRUE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(main->windowTitle(), "untitled");
 }
 
@@ -637,7 +637,7 @@ TEST_F(MainWindowTest, TypedIndexIsCommittedBeforeTheNextCommand)
     ui.files.push_back(Path("five.orl"));
     main->findChild<QAction*>("mnuFileSave")->trigger();
     EXPECT_EQ(main->lstResources->item(0)->text(), "level password #5");
-    EXPECT_EQ(ProcessPatch().Res(1).Index, 5);
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 5);
     EXPECT_TRUE(ui.messages.empty());
 
     // Deactivation and the command both ask for the commit: one warning.
@@ -647,5 +647,5 @@ TEST_F(MainWindowTest, TypedIndexIsCommittedBeforeTheNextCommand)
     main->findChild<QAction*>("mnuFileSave")->trigger();
     EXPECT_EQ(ui.Titles(), QStringList({"Invalid index"}));
     EXPECT_EQ(main->lstResources->item(0)->text(), "level password #46");
-    EXPECT_EQ(ReadAll(Path("five.orl")), Bytes(SerializePatch(ProcessPatch())));
+    EXPECT_EQ(ReadAll(Path("five.orl")), Bytes(SerializePatch(TheDoc().Patch())));
 }

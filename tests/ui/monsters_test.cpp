@@ -9,7 +9,7 @@ using namespace korvane::test;
 
 namespace {
 
-class MonstersEditor : public EditorTest {
+class MonstersEditorTest : public EditorTest {
 protected:
     QListWidget* List() { return Get<QListWidget>("lstMonsters"); }
     // The row texts, "|" between them.
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(MonstersEditor, NewResourceAndAdd)
+TEST_F(MonstersEditorTest, NewResourceAndAdd)
 {
     const int n = Add(LevelMonsters);
     Open(n);
@@ -68,18 +68,18 @@ TEST_F(MonstersEditor, NewResourceAndAdd)
     EXPECT_TRUE(Button("cmdAdd")->isEnabled());
     EXPECT_EQ(Properties(), All(false, false));
 
-    Doc().Modified = false;
+    TheDoc().MarkSaved();
     Click("cmdAdd");
     EXPECT_EQ(Rows(), "(0, 0) tall, bright");
     EXPECT_EQ(SelectedRow(), 0);
     EXPECT_EQ(Properties(), All(true, false)) << "no paste position yet";
     EXPECT_EQ(Checked("optSizeShade(0)"), "optSizeShade(1)");
     EXPECT_EQ(Stored(n), (Bytes{2, 1, 0, 0, 0}));
-    EXPECT_TRUE(Doc().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
 
     // With a paste position the button copies it into the monster at once.
-    PasteX = 7;
-    PasteY = 19;
+    TheDoc().PasteX = 7;
+    TheDoc().PasteY = 19;
     Open(n);
     Select(0);
     EXPECT_EQ(Properties(), All(true, true));
@@ -89,7 +89,7 @@ TEST_F(MonstersEditor, NewResourceAndAdd)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(MonstersEditor, AddStopsAtSixAndRemoveMovesTheRestUp)
+TEST_F(MonstersEditorTest, AddStopsAtSixAndRemoveMovesTheRestUp)
 {
     const int n = Add(LevelMonsters);
     Open(n);
@@ -105,9 +105,9 @@ TEST_F(MonstersEditor, AddStopsAtSixAndRemoveMovesTheRestUp)
     Open(n);
     EXPECT_FALSE(Button("cmdAdd")->isEnabled());
     Select(2);
-    Doc().Modified = false;
+    TheDoc().MarkSaved();
     Click("cmdRemove");
-    EXPECT_TRUE(Doc().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_TRUE(Button("cmdAdd")->isEnabled());
     EXPECT_EQ(Doc().Res(n).Length, 21);
     EXPECT_EQ(Rows(), "(1, 0) tall, bright|(2, 0) tall, bright|(4, 0) tall, bright|(5, 0) tall, bright|(6, 0) tall, bright");
@@ -118,14 +118,14 @@ TEST_F(MonstersEditor, AddStopsAtSixAndRemoveMovesTheRestUp)
     // Removing the last row, down to the only monster, also marks the patch.
     for (int left = 5; left > 0; --left) {
         Select(left - 1);
-        Doc().Modified = false;
+        TheDoc().MarkSaved();
         Click("cmdRemove");
-        EXPECT_TRUE(Doc().Modified);
+        EXPECT_TRUE(TheDoc().IsModified());
     }
     EXPECT_EQ(Stored(n), Bytes{2});
 }
 
-TEST_F(MonstersEditor, RemovingTheMiddleOfThreeMovesAllFourFields)
+TEST_F(MonstersEditorTest, RemovingTheMiddleOfThreeMovesAllFourFields)
 {
     const int n = AddMonsters(1, {{0, 9, 1, 2}, {3, 8, 3, 4}, {2, 7, 5, 6}});
     Open(n);
@@ -137,7 +137,7 @@ TEST_F(MonstersEditor, RemovingTheMiddleOfThreeMovesAllFourFields)
     EXPECT_EQ(SelectedRow(), -1);
 }
 
-TEST_F(MonstersEditor, PropertiesWriteAtOnceAndTheCommitStoresOnlyTheIndex)
+TEST_F(MonstersEditorTest, PropertiesWriteAtOnceAndTheCommitStoresOnlyTheIndex)
 {
     const int n = AddMonsters(2, {{0, 0, 3, 17}, {1, 0, 4, 4}});
     Open(n);
@@ -169,7 +169,7 @@ TEST_F(MonstersEditor, PropertiesWriteAtOnceAndTheCommitStoresOnlyTheIndex)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(MonstersEditor, ValuesWithoutAButtonOrTooLongForTheBoxAreKept)
+TEST_F(MonstersEditorTest, ValuesWithoutAButtonOrTooLongForTheBoxAreKept)
 {
     // Kind 7 and size 5 have no button; 200 does not fit a two-character box.
     const int n = AddMonsters(7, {{1, 0, 2, 2}, {5, 9, 200, 5}});
@@ -190,7 +190,7 @@ TEST_F(MonstersEditor, ValuesWithoutAButtonOrTooLongForTheBoxAreKept)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(MonstersEditor, PositionOutsideAByteIsNotWrittenAndWarnedAtTheCommit)
+TEST_F(MonstersEditorTest, PositionOutsideAByteIsNotWrittenAndWarnedAtTheCommit)
 {
     const int n = AddMonsters(2, {{0, 0, 3, 4}});
     Open(n);
@@ -213,7 +213,7 @@ TEST_F(MonstersEditor, PositionOutsideAByteIsNotWrittenAndWarnedAtTheCommit)
     EXPECT_EQ(Stored(n), (Bytes{2, 0, 0, 5, 6}));
 }
 
-TEST_F(MonstersEditor, LengthNotOnAMonsterBoundaryKeepsItsSpareBytes)
+TEST_F(MonstersEditorTest, LengthNotOnAMonsterBoundaryKeepsItsSpareBytes)
 {
     // One monster and two bytes that belong to none.
     const int n = Add(LevelMonsters, Bytes{2, 0, 0, 3, 4, 0xAA, 0xBB});

@@ -7,7 +7,7 @@
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/mainwindow.h"
 #include "ui/main/playcommands.h"
 
 #include <QAction>
@@ -68,9 +68,9 @@ protected:
 
     int Add(std::uint8_t kind, std::uint8_t index)
     {
-        const int n = ProcessPatch().AddResource(kind);
-        ProcessPatch().Res(n).Index = index;
-        main->AddResourceListEntry(n);
+        const int n = TheDoc().Patch().AddResource(kind);
+        TheDoc().Patch().Res(n).Index = index;
+        ShowRow(*main, n);
         return n;
     }
 
@@ -84,7 +84,7 @@ protected:
     Bytes Expected() const
     {
         Bytes image = clean;
-        EXPECT_TRUE(PatchImage(ProcessPatch(), image).ok);
+        EXPECT_TRUE(PatchImage(TheDoc().Patch(), image).ok);
         return image;
     }
 };
@@ -150,7 +150,7 @@ TEST_F(PlayTest, TestPlayStartsTheEmulatorOnAPatchedCopy)
     StandInEmulator emu(Path("emu folder"));
     ScopedEnv env("KORVANE_EMULATOR", emu.command);
     const int layout = Add(LevelLayout, 3);
-    ProcessPatch().Res(layout).set(5, 4);
+    TheDoc().Patch().Res(layout).set(5, 4);
 
     ui.files.push_back(rom);
     Trigger("mnuFileTestPlay");
@@ -166,7 +166,7 @@ TEST_F(PlayTest, TestPlayStartsTheEmulatorOnAPatchedCopy)
     EXPECT_TRUE(ui.messages.empty());
 
     // The ROM is not asked again, and the unsaved change goes into a new copy.
-    ProcessPatch().Res(layout).set(6, 3);
+    TheDoc().Patch().Res(layout).set(6, 3);
     Trigger("mnuFileTestPlay");
     args = emu.WaitForRun();
     ASSERT_EQ(args.size(), 3);
@@ -225,7 +225,7 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
     ui.files.push_back(rom);
     Trigger("mnuFileTestPlay");
     ASSERT_EQ(ui.messages.size(), 2u);
-    const auto refusal = CheckPatchForRom(ProcessPatch());
+    const auto refusal = CheckPatchForRom(TheDoc().Patch());
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(ui.messages[1].text.toStdString(), refusal->text);
     EXPECT_EQ(ui.messages[1].title.toStdString(), refusal->title);
@@ -233,7 +233,7 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
     EXPECT_FALSE(QFileInfo::exists(Path("emu/args.txt")));
 
     // Mended, it plays with the ROM already given.
-    ProcessPatch().Res(layout).Index = 5;
+    TheDoc().Patch().Res(layout).Index = 5;
     Trigger("mnuFileTestPlay");
     EXPECT_EQ(emu.WaitForRun().size(), 3);
     EXPECT_EQ(emu.Image(), Expected());
@@ -243,7 +243,7 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
 TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
 {
     const int layout = Add(LevelLayout, 1);
-    ProcessPatch().Res(layout).set(0, 5);
+    TheDoc().Patch().Res(layout).set(0, 5);
 
     ui.files = {rom, Path("copy.vb")};
     Trigger("mnuFilePatchCopy");
@@ -277,9 +277,9 @@ TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
 
     // Neither command writes over the open patch's own file.
     const QString saved = Path("level.orl");
-    ASSERT_FALSE(SavePatchFile(ProcessPatch(), saved));
+    ASSERT_FALSE(SavePatchFile(TheDoc().Patch(), saved));
     const Bytes patchBytes = ReadFile(saved);
-    main->PatchPath = saved;
+    TheDoc().FileName = saved;
     for (const char* command : {"mnuFilePatchCopy", "mnuFileExport"}) {
         SCOPED_TRACE(command);
         ui.files = {rom, saved};
@@ -292,14 +292,14 @@ TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
 TEST_F(PlayTest, ExportDoesNotReplaceTheOpenPatchsFile)
 {
     const int layout = Add(LevelLayout, 1);
-    ProcessPatch().Res(layout).set(0, 5);
+    TheDoc().Patch().Res(layout).set(0, 5);
     // The name's type picks the format, so a patch saved under a .bps name
     // is refused as a BPS file would be.
     for (const char* name : {"level.orl", "level.bps"}) {
         SCOPED_TRACE(name);
         const QString patchFile = Path(name);
         ui.files = {patchFile};
-        ASSERT_TRUE(main->mnuFileSaveas_Click());
+        ASSERT_TRUE(main->SaveAs());
         const Bytes saved = ReadFile(patchFile);
         ui.files = {rom, patchFile};
         Trigger("mnuFileExport");
@@ -316,7 +316,7 @@ TEST_F(PlayTest, SavedPictureIsWhatTheLayoutEditorShows)
 {
     const int layout = Add(LevelLayout, 2);
     for (int i = 0; i < LayoutCells; ++i)
-        ProcessPatch().Res(layout).set(i, static_cast<std::uint8_t>(i * 7 % 9));
+        TheDoc().Patch().Res(layout).set(i, static_cast<std::uint8_t>(i * 7 % 9));
     Add(LevelPassword, 2);
 
     struct Case {
@@ -324,8 +324,8 @@ TEST_F(PlayTest, SavedPictureIsWhatTheLayoutEditorShows)
     };
     for (const Case& c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
         SCOPED_TRACE(std::to_string(c.grid) + std::to_string(c.lamps));
-        ShowGrid = c.grid;
-        ShowLamps = c.lamps;
+        TheDoc().ShowGrid = c.grid;
+        TheDoc().ShowLamps = c.lamps;
         main->SelectRow(layout - 1);
         Trigger("mnuResourceEdit");
         ASSERT_NE(ActiveEditor(), nullptr);

@@ -1,8 +1,8 @@
 // Help > Readme: the file beside the program, shown once per window.
 #include "harness.h"
 
-#include "ui/info/frmReadme.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/info/readmewindow.h"
+#include "ui/main/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,15 +23,15 @@ protected:
     void SetUp() override
     {
         ResetState();
-        frmReadme::SetFolder(dir.path());
-        main = std::make_unique<frmGlavni>();
+        ReadmeWindow::SetFolder(dir.path());
+        main = std::make_unique<MainWindow>();
         main->move(10, 20);
         main->show();
     }
     void TearDown() override
     {
         MainWindowFixture::TearDown();
-        frmReadme::SetFolder({});
+        ReadmeWindow::SetFolder({});
     }
     void WriteReadme(const QByteArray& bytes)
     {
@@ -46,8 +46,8 @@ protected:
 TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
 {
     WriteReadme("Korvane\r\n\r\nlast line without break");
-    main->mnuHelpReadme_Click();
-    QPointer<frmReadme> readme = main->Readme();
+    main->ShowReadme();
+    QPointer<ReadmeWindow> readme = main->Readme();
     ASSERT_FALSE(readme.isNull());
     EXPECT_TRUE(readme->isVisible());
     EXPECT_EQ(readme->windowTitle(), "Readme");
@@ -65,7 +65,7 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
 
     WriteReadme("changed");
     readme->setWindowState(Qt::WindowMinimized);
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     EXPECT_EQ(main->Readme(), readme.data());
     EXPECT_FALSE(readme->isMinimized());
     EXPECT_EQ(readme->txtReadme->toPlainText(), "Korvane\n\nlast line without break\n");
@@ -74,7 +74,7 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
     readme->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(readme.isNull());
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     ASSERT_NE(main->Readme(), nullptr);
     EXPECT_EQ(main->Readme()->txtReadme->toPlainText(), "changed\n");
     EXPECT_TRUE(ui.messages.empty());
@@ -82,7 +82,7 @@ TEST_F(ReadmeTest, ShowsEveryLineWithABreakAndOnlyRaisesTheSecondTime)
 
 TEST_F(ReadmeTest, MissingFileIsReportedAndAnEmptyWindowShown)
 {
-    main->mnuHelpReadme_Click();
+    main->ShowReadme();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "The Readme.txt file cannot be found in the folder you installed Korvane to.");
     EXPECT_EQ(ui.messages[0].title, "Readme file missing");

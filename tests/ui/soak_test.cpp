@@ -17,13 +17,13 @@
 #include "rom/rompatcher.h"
 #include "support/leveltest.h"
 #include "ui/editors/editorfactory.h"
-#include "ui/editors/frmIPS.h"
+#include "ui/editors/ipseditor.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/dialogs.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmAddLevels.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/common/dialogs.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/addlevelsdialog.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 #include "ui/main/playcommands.h"
 
 #include <QAbstractButton>
@@ -64,6 +64,7 @@
 
 using namespace korvane;
 using korvane::test::DragAndDrop;
+using korvane::test::TheDoc;
 using korvane::test::ReadAll;
 using korvane::test::WriteAll;
 using korvane::test::WriteStandInEmulator;
@@ -134,7 +135,7 @@ class Soak : public ::testing::Test, public Platform {
 protected:
     std::mt19937 rng;
     QTemporaryDir dir;
-    std::unique_ptr<frmGlavni> main;
+    std::unique_ptr<MainWindow> main;
     std::deque<std::string> recent; // the last actions, for the failure report
     int saves = 0, reopens = 0, withEditor = 0;
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
@@ -202,10 +203,10 @@ protected:
             // Now and then the ROM itself or the open patch: both refused.
             if (Chance(10))
                 return Path("clean.vb");
-            if (Chance(10) && !main->PatchPath.isEmpty())
-                return Chance(50) ? main->PatchPath
-                                  : QFileInfo(main->PatchPath).dir().filePath("emu/../"
-                                                                              + QFileInfo(main->PatchPath).fileName());
+            if (Chance(10) && !TheDoc().FileName.isEmpty())
+                return Chance(50) ? TheDoc().FileName
+                                  : QFileInfo(TheDoc().FileName).dir().filePath("emu/../"
+                                                                              + QFileInfo(TheDoc().FileName).fileName());
             return Path(Chance(90) ? "copy.vb" : "no folder/copy.vb");
         }
         if (r.title == "Export IPS/BPS…") {
@@ -213,8 +214,8 @@ protected:
             // spelling: both refused.
             if (Chance(5))
                 return Path("emu/../clean.vb");
-            if (Chance(5) && !main->PatchPath.isEmpty())
-                return QFileInfo(main->PatchPath).dir().filePath("emu/../" + QFileInfo(main->PatchPath).fileName());
+            if (Chance(5) && !TheDoc().FileName.isEmpty())
+                return QFileInfo(TheDoc().FileName).dir().filePath("emu/../" + QFileInfo(TheDoc().FileName).fileName());
             const QString names[] = {"out.ips", "out.bps", "OUT.BPS", "no folder/out.ips"};
             return Path(names[Pick(4)]);
         }
@@ -225,7 +226,7 @@ protected:
 
     void SetUp() override
     {
-        test::ResetProcessState();
+        test::ResetDocument();
         SetPlatform(this);
         extDialog().FileName.clear();
         ASSERT_TRUE(dir.isValid());
@@ -258,7 +259,7 @@ protected:
 
     void StartProgram()
     {
-        main = std::make_unique<frmGlavni>();
+        main = std::make_unique<MainWindow>();
         main->show();
         main->Form_Load("");
     }
@@ -273,14 +274,14 @@ protected:
                                       6, 4, 5, 3, 1, 1, 1, 1, 2};
         const Action actions[] = {
             {"add", [&] { AddResource(); }},
-            {"remove", [&] { SelectRandomRow(); main->mnuResourceRemove_Click(); }},
+            {"remove", [&] { SelectRandomRow(); main->RemoveResource(); }},
             {"edit", [&] { EditRandomRow(); }},
-            {"new", [&] { main->mnuFileNew_Click(); }},
+            {"new", [&] { main->NewPatch(); }},
             {"save", [&] { SaveAndReopen(false); }},
             {"save as", [&] { SaveAndReopen(true); }},
-            {"open", [&] { main->mnuFileOpen_Click(); }},
+            {"open", [&] { main->OpenPatch(); }},
             {"description", [&] { EditDescription(); }},
-            {"patch rom", [&] { main->mnuFilePatch_Click(); }},
+            {"patch rom", [&] { main->PatchRom(); }},
             {"about", [&] { About(); }},
             {"exit", [&] { Exit(); }},
             {"editor control", [&] { UseEditorControl(); }},
@@ -288,7 +289,7 @@ protected:
             {"editor keys", [&] { EditorKeys(); }},
             {"list keys", [&] { ListKeys(); }},
             {"switch window", [&] { SwitchWindow(); }},
-            {"readme", [&] { main->mnuHelpReadme_Click(); }},
+            {"readme", [&] { main->ShowReadme(); }},
             {"undo", [&] { UndoOrRedo(true); }},
             {"redo", [&] { UndoOrRedo(false); }},
             {"undo keys", [&] { UndoKeys(); }},
@@ -343,7 +344,7 @@ protected:
     std::optional<Bytes> Patched()
     {
         Bytes image = clean;
-        if (!PatchImage(ProcessPatch(), image).ok)
+        if (!PatchImage(TheDoc().Patch(), image).ok)
             return std::nullopt;
         return image;
     }
@@ -357,16 +358,16 @@ protected:
     {
         SelectRandomRow();
         switch (Pick(3)) {
-        case 0: main->mnuResourceEdit_Click(); break;
-        case 1: main->lstResources_DblClick(); break;
-        default: main->lstResources_KeyPress(13); break;
+        case 0: main->EditResource(); break;
+        case 1: main->EditResource(); break;
+        default: QTest::keyClick(main->lstResources, Qt::Key_Return); break;
         }
     }
 
     void AddResource()
     {
-        main->mnuResourceAdd_Click();
-        auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+        main->AddResource();
+        auto* dlg = qobject_cast<AddResourceDialog*>(main->OpenDialog());
         if (!dlg)
             return;
         dlg->optKind[Pick(7)]->click();
@@ -387,19 +388,19 @@ protected:
                                      QKeySequence(Qt::CTRL | Qt::Key_S),  QKeySequence(Qt::Key_Delete)};
         const QKeySequence key = keys[Pick(6)];
         Note("  " + key.toString().toStdString() + " in the dialog");
-        const QByteArray bytes = Serialized(ProcessPatch());
-        const QString path = main->PatchPath;
+        const QByteArray bytes = Serialized(TheDoc().Patch());
+        const QString path = TheDoc().FileName;
         QApplication::setActiveWindow(dlg);
         QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : dlg, key);
         ASSERT_EQ(main->OpenDialog(), dlg);
-        ASSERT_EQ(Serialized(ProcessPatch()), bytes) << "a key in the dialog changed the patch";
-        ASSERT_EQ(main->PatchPath, path);
+        ASSERT_EQ(Serialized(TheDoc().Patch()), bytes) << "a key in the dialog changed the patch";
+        ASSERT_EQ(TheDoc().FileName, path);
     }
 
     void EditDescription()
     {
-        main->mnuFileDescription_Click();
-        auto* dlg = qobject_cast<frmDescription*>(main->OpenDialog());
+        main->EditDescription();
+        auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);
         static const char* const pieces[] = {"level pack ", "caf\xC3\xA9", "\n", "\xC2\xA0", "x", "\xE2\x82\xAC"};
         for (int i = Pick(6); i > 0; --i) {
@@ -422,7 +423,7 @@ protected:
 
     void About()
     {
-        main->mnuHelpAbout_Click();
+        main->ShowAbout();
         if (QWidget* dlg = main->OpenDialog())
             QTest::keyClick(dlg, Chance(50) ? Qt::Key_Escape : Qt::Key_Return);
     }
@@ -442,21 +443,21 @@ protected:
     // the same document back.
     void SaveAndReopen(bool as)
     {
-        const bool saved = as ? main->mnuFileSaveas_Click() : main->mnuFileSave_Click();
+        const bool saved = as ? main->SaveAs() : main->Save();
         if (!saved)
             return;
         ++saves;
-        const QString path = main->PatchPath;
+        const QString path = TheDoc().FileName;
         const QByteArray written = ReadAll(path);
-        ASSERT_EQ(written, Serialized(ProcessPatch())) << "the file differs from the document";
-        ASSERT_FALSE(ProcessPatch().Modified);
+        ASSERT_EQ(written, Serialized(TheDoc().Patch())) << "the file differs from the document";
+        ASSERT_FALSE(TheDoc().IsModified());
         if (Chance(50))
             return;
         ++reopens;
         main->LoadPatch(path);
-        ASSERT_EQ(Serialized(ProcessPatch()), written) << "the reopened document differs from the file";
-        ASSERT_EQ(main->PatchPath, path);
-        ASSERT_FALSE(ProcessPatch().Modified);
+        ASSERT_EQ(Serialized(TheDoc().Patch()), written) << "the reopened document differs from the file";
+        ASSERT_EQ(TheDoc().FileName, path);
+        ASSERT_FALSE(TheDoc().IsModified());
     }
 
     void UseEditorControl()
@@ -551,9 +552,9 @@ protected:
     EditorState EditorNow()
     {
         EditorState s;
-        if (ActiveEditor() && CurrentResource >= 1 && CurrentResource <= ProcessPatch().ResourceCount()) {
+        if (ActiveEditor() && TheDoc().CurrentResource >= 1 && TheDoc().CurrentResource <= TheDoc().Patch().ResourceCount()) {
             s.editor = ActiveEditor();
-            s.resource = ProcessPatch().Res(CurrentResource);
+            s.resource = TheDoc().Patch().Res(TheDoc().CurrentResource);
         }
         return s;
     }
@@ -568,28 +569,29 @@ protected:
         if (!editor || HasFailure())
             return;
         ++editorChecks;
-        ASSERT_GE(CurrentResource, 1);
-        ASSERT_LE(CurrentResource, ProcessPatch().ResourceCount());
-        const Resource& r = ProcessPatch().Res(CurrentResource);
+        ASSERT_GE(TheDoc().CurrentResource, 1);
+        ASSERT_LE(TheDoc().CurrentResource, TheDoc().Patch().ResourceCount());
+        const Resource& r = TheDoc().Patch().Res(TheDoc().CurrentResource);
         {
-            std::unique_ptr<ResourceEditor> fresh(CreateResourceEditor(r.Kind));
+            std::unique_ptr<ResourceEditor> fresh(CreateResourceEditor(r.Kind, TheDoc()));
             ASSERT_NE(fresh, nullptr);
             ASSERT_STREQ(editor->metaObject()->className(), fresh->metaObject()->className())
-                << "the editor is not the one for resource " << CurrentResource;
+                << "the editor is not the one for resource " << TheDoc().CurrentResource;
         }
         const bool boxes = boxesKnown && !(before.editor == editor && before.resource == r);
-        const QByteArray bytes = Serialized(ProcessPatch());
-        const bool modified = ProcessPatch().Modified;
-        const std::size_t steps = ProcessHistory().StepCount();
-        const bool open = ProcessHistory().IsOpen();
+        const QByteArray bytes = Serialized(TheDoc().Patch());
+        const bool modified = TheDoc().IsModified();
+        const std::size_t steps = TheDoc().History().StepCount();
+        const bool open = TheDoc().History().IsOpen();
         const std::string shownNow = Shown(editor, boxes);
         editor->Refill();
-        ASSERT_EQ(Shown(editor, boxes), shownNow) << "the editor does not show resource " << CurrentResource;
-        ASSERT_EQ(Serialized(ProcessPatch()), bytes) << "filling the editor again changed the patch";
-        ASSERT_EQ(ProcessHistory().StepCount(), steps);
-        ASSERT_EQ(ProcessHistory().IsOpen(), open);
+        ASSERT_EQ(Shown(editor, boxes), shownNow) << "the editor does not show resource " << TheDoc().CurrentResource;
+        ASSERT_EQ(Serialized(TheDoc().Patch()), bytes) << "filling the editor again changed the patch";
+        ASSERT_EQ(TheDoc().History().StepCount(), steps);
+        ASSERT_EQ(TheDoc().History().IsOpen(), open);
         // Filling runs the change handlers, which mark the patch.
-        ProcessPatch().Modified = modified;
+        if (!modified)
+            TheDoc().History().ClearChangedMark();
     }
 
     // Edit ▸ Undo or Redo: from the menu as the user opens it, or the command.
@@ -603,14 +605,14 @@ protected:
             auto* menu = main->findChild<QMenu*>("mnuEdit");
             ASSERT_NE(menu, nullptr);
             QMetaObject::invokeMethod(menu, "aboutToShow");
-            const bool can = undo ? ProcessHistory().CanUndo() : ProcessHistory().CanRedo();
+            const bool can = undo ? TheDoc().History().CanUndo() : TheDoc().History().CanRedo();
             ASSERT_EQ(action->isEnabled(), can) << action->text().toStdString();
             if (action->isEnabled())
                 action->trigger();
         } else if (undo) {
-            main->mnuEditUndo_Click();
+            main->Undo();
         } else {
-            main->mnuEditRedo_Click();
+            main->Redo();
         }
         ++(undo ? undos : redos);
         CheckEditorShowsItsResource(before);
@@ -660,7 +662,7 @@ protected:
     // patch for an untitled one.
     QByteArray SavedBytes() const
     {
-        return main->PatchPath.isEmpty() ? Serialized(Patch()) : ReadAll(main->PatchPath);
+        return TheDoc().FileName.isEmpty() ? Serialized(Patch()) : ReadAll(TheDoc().FileName);
     }
 
     // Undo (or redo) every step back to the saved state, compare, and come
@@ -668,23 +670,23 @@ protected:
     void CheckBackToSaved()
     {
         CommitResourceEditor();
-        ProcessHistory().End();
+        TheDoc().History().End();
         if (HasFailure())
             return;
-        History& h = ProcessHistory();
-        const QByteArray now = Serialized(ProcessPatch());
+        History& h = TheDoc().History();
+        const QByteArray now = Serialized(TheDoc().Patch());
         const EditorState before = EditorNow();
         int undone = 0, redone = 0;
         while (!h.AtSavedState() && h.CanUndo()) {
-            main->mnuEditUndo_Click();
+            main->Undo();
             ++undone;
         }
         if (!h.AtSavedState()) {
             // The saved state lies ahead: the user had undone past it.
             for (; undone > 0; --undone)
-                main->mnuEditRedo_Click();
+                main->Redo();
             while (!h.AtSavedState() && h.CanRedo()) {
-                main->mnuEditRedo_Click();
+                main->Redo();
                 ++redone;
             }
         }
@@ -692,11 +694,11 @@ protected:
         const bool moved = undone + redone > 0;
         if (h.AtSavedState()) {
             ++backToSaved;
-            ASSERT_EQ(Serialized(ProcessPatch()), SavedBytes()) << "at the saved state the patch differs from it";
+            ASSERT_EQ(Serialized(TheDoc().Patch()), SavedBytes()) << "at the saved state the patch differs from it";
             // Without an undo or redo, a click that stored what was there
             // already may have marked the patch, as every edit does.
             if (moved) {
-                ASSERT_FALSE(ProcessPatch().Modified) << "undone to the saved state";
+                ASSERT_FALSE(TheDoc().IsModified()) << "undone to the saved state";
             }
             CheckInvariants();
             CheckEditorShowsItsResource(before);
@@ -705,29 +707,29 @@ protected:
             // to it, as does a full history its oldest: the patch then stays
             // marked whatever is undone.
             ++savedOutOfReach;
-            ASSERT_TRUE(ProcessPatch().Modified);
+            ASSERT_TRUE(TheDoc().IsModified());
         }
         for (; undone > 0; --undone)
-            main->mnuEditRedo_Click();
+            main->Redo();
         for (; redone > 0; --redone)
-            main->mnuEditUndo_Click();
-        ASSERT_EQ(Serialized(ProcessPatch()), now) << "redone, the patch is not what it was";
+            main->Undo();
+        ASSERT_EQ(Serialized(TheDoc().Patch()), now) << "redone, the patch is not what it was";
         if (moved) {
-            ASSERT_EQ(ProcessPatch().Modified, !h.AtSavedState());
+            ASSERT_EQ(TheDoc().IsModified(), !h.AtSavedState());
         }
     }
 
     // --- levels from a ROM ----------------------------------------------------
     void AddLevels()
     {
-        const int before = ProcessPatch().ResourceCount();
+        const int before = TheDoc().Patch().ResourceCount();
         if (Chance(50))
             Action("mnuResourceAddLevels")->trigger();
         else
-            main->mnuResourceAddLevels_Click();
-        QPointer<frmAddLevels> dlg = qobject_cast<frmAddLevels*>(main->OpenDialog());
+            main->AddLevels();
+        QPointer<AddLevelsDialog> dlg = qobject_cast<AddLevelsDialog*>(main->OpenDialog());
         if (!dlg) {
-            ASSERT_EQ(ProcessPatch().ResourceCount(), before);
+            ASSERT_EQ(TheDoc().Patch().ResourceCount(), before);
             return;
         }
         for (int i = Pick(5); i > 0; --i)
@@ -755,7 +757,7 @@ protected:
         if (dlg && main->OpenDialog() == dlg)
             dlg->cmdCancel->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const int added = ProcessPatch().ResourceCount() - before;
+        const int added = TheDoc().Patch().ResourceCount() - before;
         if (added == 0)
             return;
         ++levelAdds;
@@ -766,10 +768,10 @@ protected:
             for (std::uint8_t kind : kinds) {
                 ReadResult r = ReadLevelResource(image, level, kind);
                 ASSERT_TRUE(std::holds_alternative<Resource>(r));
-                ASSERT_EQ(ProcessPatch().Res(++n), std::get<Resource>(r)) << "level " << level << " kind " << int(kind);
+                ASSERT_EQ(TheDoc().Patch().Res(++n), std::get<Resource>(r)) << "level " << level << " kind " << int(kind);
             }
         ASSERT_EQ(main->SelectedRow(), n - 1);
-        ASSERT_TRUE(ProcessPatch().Modified);
+        ASSERT_TRUE(TheDoc().IsModified());
     }
 
     // --- the play and share commands --------------------------------------------
@@ -777,8 +779,8 @@ protected:
     void CheckFilesKept(const QByteArray& patchFile)
     {
         ASSERT_EQ(romtest::ReadFile(Path("clean.vb")), clean) << "the clean ROM changed";
-        if (!main->PatchPath.isEmpty()) {
-            ASSERT_EQ(ReadAll(main->PatchPath), patchFile) << "the patch file changed";
+        if (!TheDoc().FileName.isEmpty()) {
+            ASSERT_EQ(ReadAll(TheDoc().FileName), patchFile) << "the patch file changed";
         }
     }
     void Run(const char* entry, void (PlayCommands::*command)())
@@ -792,7 +794,7 @@ protected:
     void PatchACopy()
     {
         QFile::remove(Path("copy.vb"));
-        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadAll(main->PatchPath);
+        const QByteArray patchFile = TheDoc().FileName.isEmpty() ? QByteArray() : ReadAll(TheDoc().FileName);
         Run("mnuFilePatchCopy", &PlayCommands::mnuFilePatchCopy_Click);
         ++copies;
         CheckFilesKept(patchFile);
@@ -811,7 +813,7 @@ protected:
     {
         for (const char* name : {"out.ips", "out.bps", "OUT.BPS"})
             QFile::remove(Path(name));
-        const QByteArray patchFile = main->PatchPath.isEmpty() ? QByteArray() : ReadAll(main->PatchPath);
+        const QByteArray patchFile = TheDoc().FileName.isEmpty() ? QByteArray() : ReadAll(TheDoc().FileName);
         Run("mnuFileExport", &PlayCommands::mnuFileExport_Click);
         ++exports;
         CheckFilesKept(patchFile);
@@ -888,8 +890,8 @@ protected:
     {
         QFile::remove(Path("level.png"));
         QList<int> layouts;
-        for (int n = 1; n <= ProcessPatch().ResourceCount(); ++n)
-            if (ProcessPatch().Res(n).Kind == LevelLayout)
+        for (int n = 1; n <= TheDoc().Patch().ResourceCount(); ++n)
+            if (TheDoc().Patch().Res(n).Kind == LevelLayout)
                 layouts << n - 1;
         if (!layouts.isEmpty() && Chance(70))
             main->SelectRow(layouts[Pick(static_cast<int>(layouts.size()))]);
@@ -901,7 +903,7 @@ protected:
             return;
         if (Refusals().isEmpty()) {
             ++pictures;
-            ASSERT_EQ(ProcessPatch().Res(main->SelectedRow() + 1).Kind, LevelLayout);
+            ASSERT_EQ(TheDoc().Patch().Res(main->SelectedRow() + 1).Kind, LevelLayout);
             ASSERT_EQ(QImage(out).size(), QSize(384, 384));
         } else {
             ASSERT_FALSE(QFileInfo::exists(out)) << "a failed save left a picture";
@@ -915,14 +917,14 @@ protected:
         if (Chance(30)) {
             // On an IPS resource's editor, opened first when need be.
             QList<int> rows;
-            for (int n = 1; n <= ProcessPatch().ResourceCount(); ++n)
-                if (ProcessPatch().Res(n).Kind == IpsPatch)
+            for (int n = 1; n <= TheDoc().Patch().ResourceCount(); ++n)
+                if (TheDoc().Patch().Res(n).Kind == IpsPatch)
                     rows << n - 1;
-            if (!qobject_cast<frmIPS*>(Editor()) && !rows.isEmpty()) {
+            if (!qobject_cast<IpsEditor*>(Editor()) && !rows.isEmpty()) {
                 main->SelectRow(rows[Pick(static_cast<int>(rows.size()))]);
-                main->mnuResourceEdit_Click();
+                main->EditResource();
             }
-            if (auto* ips = qobject_cast<frmIPS*>(Editor()))
+            if (auto* ips = qobject_cast<IpsEditor*>(Editor()))
                 return DropOnIpsEditor(ips);
         }
         const QString names[] = {"s0.orl", "s1.orl", "s2.orl", "garbage.orl", "missing.orl", "in.ips", "clean.vb"};
@@ -932,40 +934,40 @@ protected:
         const bool taken = DropFile(Chance(50) ? static_cast<QWidget*>(main->lstResources) : main.get(), path);
         ++drops;
         ASSERT_EQ(taken, wanted);
-        if (taken && main->PatchPath == path && !ProcessPatch().Modified && Titles().isEmpty()) {
-            ASSERT_EQ(Serialized(ProcessPatch()), ReadAll(path));
+        if (taken && TheDoc().FileName == path && !TheDoc().IsModified() && Titles().isEmpty()) {
+            ASSERT_EQ(Serialized(TheDoc().Patch()), ReadAll(path));
         }
     }
 
     // An IPS file dropped on the IPS editor is imported as Import does.
-    void DropOnIpsEditor(frmIPS* editor)
+    void DropOnIpsEditor(IpsEditor* editor)
     {
         const QString names[] = {"in.ips", "e.ips", "s0.orl"};
         const QString path = Path(names[Pick(3)]);
         Note("  dropped " + QFileInfo(path).fileName().toStdString() + " on the IPS editor");
-        const int n = CurrentResource;
+        const int n = TheDoc().CurrentResource;
         const bool wanted = path.endsWith(".ips") && QFileInfo(path).isFile() && editor->isEnabled();
         const bool taken = DropFile(Chance(50) ? static_cast<QWidget*>(editor->cmdImport) : editor, path);
         ++ipsDrops;
         ASSERT_EQ(taken, wanted);
         if (taken && path.endsWith("in.ips") && Refusals().isEmpty()) {
             // Everything between "PATCH" and the last three bytes, as Import takes it.
-            ASSERT_EQ(ProcessPatch().Res(n).Length, ReadAll(path).size() - 8) << "the dropped IPS file's body";
+            ASSERT_EQ(TheDoc().Patch().Res(n).Length, ReadAll(path).size() - 8) << "the dropped IPS file's body";
         }
     }
 
     // What holds after every action.
     void CheckInvariants()
     {
-        const Patch& p = ProcessPatch();
+        const Patch& p = TheDoc().Patch();
         ASSERT_EQ(main->lstResources->count(), p.ResourceCount());
         for (int n = 1; n <= p.ResourceCount(); ++n)
             ASSERT_EQ(main->lstResources->item(n - 1)->text().toStdString(), p.ResourceLabel(n)) << "row " << n;
         ASSERT_EQ(DialogUp(), nullptr);
         ASSERT_TRUE(main->isEnabled());
         if (ActiveEditor()) {
-            ASSERT_GE(CurrentResource, 1);
-            ASSERT_LE(CurrentResource, p.ResourceCount());
+            ASSERT_GE(TheDoc().CurrentResource, 1);
+            ASSERT_LE(TheDoc().CurrentResource, p.ResourceCount());
             ASSERT_TRUE(ActiveEditor()->isEnabled());
         }
     }

@@ -6,9 +6,9 @@
 #include "document/patchfile.h"
 #include "support/romtest.h"
 #include "ui/editors/resourceeditor.h"
-#include "ui/main/frmAdd.h"
-#include "ui/main/frmDescription.h"
-#include "ui/main/frmGlavni.h"
+#include "ui/main/addresourcedialog.h"
+#include "ui/main/descriptiondialog.h"
+#include "ui/main/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -61,14 +61,14 @@ public:
         const QString path = dir.filePath("sample.orl");
         ASSERT_FALSE(SavePatchFile(p, path).has_value());
         main->LoadPatch(path);
-        ASSERT_EQ(ProcessPatch().ResourceCount(), 8);
-        ASSERT_FALSE(ProcessPatch().Modified);
+        ASSERT_EQ(TheDoc().Patch().ResourceCount(), 8);
+        ASSERT_FALSE(TheDoc().IsModified());
     }
 
     void Edit(int n)
     {
         main->SelectRow(n - 1);
-        main->mnuResourceEdit_Click();
+        main->EditResource();
         ASSERT_NE(ActiveEditor(), nullptr);
     }
 
@@ -168,7 +168,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
         {"Monster Kind", [](UndoTest& t) { t.Edit(7); }, [](UndoTest& t) { t.Click("optKind(0)"); }},
         {"Size and Shade", [](UndoTest& t) { t.Edit(7); t.SelectMonster(1); },
          [](UndoTest& t) { t.Click("optSizeShade(3)"); }},
-        {"Paste", [](UndoTest& t) { PasteX = 9; PasteY = 11; t.Edit(7); t.SelectMonster(1); },
+        {"Paste", [](UndoTest& t) { TheDoc().PasteX = 9; TheDoc().PasteY = 11; t.Edit(7); t.SelectMonster(1); },
          [](UndoTest& t) { t.Click("cmdPaste"); }},
         {"Monster X", [](UndoTest& t) { t.Edit(7); t.SelectMonster(0); },
          [](UndoTest& t) { t.Type("txtX", "17"); }},
@@ -198,12 +198,12 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
         {"Remove level monsters #3", [](UndoTest& t) { t.main->SelectRow(6); },
          [](UndoTest& t) {
              t.ui.answers.push_back(Answer::Yes);
-             t.main->mnuResourceRemove_Click();
+             t.main->RemoveResource();
          }},
         {"Description", none,
          [](UndoTest& t) {
-             t.main->mnuFileDescription_Click();
-             auto* dlg = qobject_cast<frmDescription*>(t.main->OpenDialog());
+             t.main->EditDescription();
+             auto* dlg = qobject_cast<DescriptionDialog*>(t.main->OpenDialog());
              ASSERT_NE(dlg, nullptr);
              dlg->txtDescription->setPlainText("changed");
              dlg->cmdOK->click();
@@ -212,23 +212,23 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        ResetProcessState();
+        ResetDocument();
         OpenSample();
         c.prepare(*this);
-        const Patch before = ProcessPatch();
+        const Patch before = TheDoc().Patch();
         const QStringList rowsBefore = Rows(main->lstResources);
         const std::string shownBefore = Shown();
         const QString rowsShownBefore = MonsterRows();
         c.act(*this);
-        const Patch after = ProcessPatch();
+        const Patch after = TheDoc().Patch();
         const QStringList rowsAfter = Rows(main->lstResources);
         const std::string shownAfter = Shown();
         const QString rowsShownAfter = MonsterRows();
         ASSERT_FALSE(SameContent(before, after));
-        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_TRUE(TheDoc().IsModified());
 
         Undo()->trigger();
-        EXPECT_TRUE(SameContent(ProcessPatch(), before));
+        EXPECT_TRUE(SameContent(TheDoc().Patch(), before));
         EXPECT_EQ(Rows(main->lstResources), rowsBefore);
         if (QString(c.step).startsWith("Add level")) {
             EXPECT_EQ(Shown(), "no editor") << "the editor of a resource that went away closes";
@@ -237,12 +237,12 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
         } else if (shownBefore != "no editor") {
             EXPECT_EQ(Shown(), shownBefore);
         }
-        EXPECT_FALSE(ProcessPatch().Modified) << "back at the opened file";
+        EXPECT_FALSE(TheDoc().IsModified()) << "back at the opened file";
         EXPECT_EQ(Redo()->text(), QString("&Redo ") + c.step);
         EXPECT_TRUE(Redo()->isEnabled());
 
         Redo()->trigger();
-        EXPECT_TRUE(SameContent(ProcessPatch(), after));
+        EXPECT_TRUE(SameContent(TheDoc().Patch(), after));
         EXPECT_EQ(Rows(main->lstResources), rowsAfter);
         // The password box showed the letters as typed; refilled, it shows them as stored.
         if (ChangesTheList(c.step)) {
@@ -251,7 +251,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
                    !QString(c.step).startsWith("Edit level password")) {
             EXPECT_EQ(Shown(), shownAfter);
         }
-        EXPECT_TRUE(ProcessPatch().Modified);
+        EXPECT_TRUE(TheDoc().IsModified());
         EXPECT_EQ(Undo()->text(), QString("&Undo ") + c.step);
         EXPECT_FALSE(Redo()->isEnabled());
         EXPECT_EQ(Redo()->text(), "&Redo");
@@ -276,13 +276,13 @@ TEST_F(UndoTest, EditMenuSitsBetweenFileAndResourceAndNamesTheStepsItWouldTakeBa
     OpenSample();
     main->SelectRow(6);
     ui.answers.push_back(Answer::Yes);
-    main->mnuResourceRemove_Click();
+    main->RemoveResource();
     EXPECT_EQ(Undo()->text(), "&Undo Remove level monsters #3");
     EXPECT_TRUE(Undo()->isEnabled());
 
     // New and Open forget every step.
     ui.answers.push_back(Answer::No);
-    main->mnuFileNew_Click();
+    main->NewPatch();
     EXPECT_FALSE(Undo()->isEnabled());
     EXPECT_EQ(Undo()->text(), "&Undo");
 }
@@ -294,26 +294,26 @@ TEST_F(UndoTest, CtrlZInAnEditorsBoxTakesBackTheTypedValueAsItsOwnStep)
     Type("txtStartTime", "99");
     QLineEdit* box = Get<QLineEdit>("txtStartTime");
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 60);
+    EXPECT_EQ(TheDoc().Patch().GetWordLE(5, 0), 60);
     EXPECT_EQ(box->text(), "60") << "the box shows the value taken back";
     EXPECT_EQ(Redo()->text(), "&Redo Edit level times #0");
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 
     QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 99);
+    EXPECT_EQ(TheDoc().Patch().GetWordLE(5, 0), 99);
     EXPECT_EQ(box->text(), "99");
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 99) << "nothing left to redo";
+    EXPECT_EQ(TheDoc().Patch().GetWordLE(5, 0), 99) << "nothing left to redo";
 
     // The same keys work where the focus is on no text box.
     Edit(1);
     Click("optTool(3)");
     Stroke({{0, 0}, {1, 0}});
     QTest::keyClick(Get("cmdShift(0)"), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ProcessPatch().Res(1).at(0), 1);
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(0), 1);
     EXPECT_EQ(Redo()->text(), "&Redo Paint");
     QTest::keyClick(Get("cmdShift(0)"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(ProcessPatch().Res(1).at(0), 3);
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(0), 3);
 }
 
 TEST_F(UndoTest, ModifiedFollowsTheSavedStateSoAPatchEqualToItsFileIsNotOfferedForSaving)
@@ -321,22 +321,22 @@ TEST_F(UndoTest, ModifiedFollowsTheSavedStateSoAPatchEqualToItsFileIsNotOfferedF
     OpenSample();
     Edit(1);
     Click("cmdShift(1)");
-    EXPECT_TRUE(main->mnuFileSave_Click());
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_TRUE(main->Save());
+    EXPECT_FALSE(TheDoc().IsModified());
 
     Click("cmdShift(1)");
-    EXPECT_TRUE(ProcessPatch().Modified);
-    main->mnuEditUndo_Click();
-    EXPECT_FALSE(ProcessPatch().Modified) << "equal to the file just saved";
-    main->mnuEditUndo_Click();
-    EXPECT_TRUE(ProcessPatch().Modified) << "the state before the save differs from the file";
-    main->mnuEditRedo_Click();
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_TRUE(TheDoc().IsModified());
+    main->Undo();
+    EXPECT_FALSE(TheDoc().IsModified()) << "equal to the file just saved";
+    main->Undo();
+    EXPECT_TRUE(TheDoc().IsModified()) << "the state before the save differs from the file";
+    main->Redo();
+    EXPECT_FALSE(TheDoc().IsModified());
 
     // Nothing to save: New asks nothing (an unexpected question fails the test).
-    main->mnuFileNew_Click();
+    main->NewPatch();
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ProcessPatch().ResourceCount(), 0);
+    EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
 }
 
 TEST_F(UndoTest, UndoingARemovalPutsTheRowBackAndTheOpenEditorKeepsItsResource)
@@ -345,25 +345,25 @@ TEST_F(UndoTest, UndoingARemovalPutsTheRowBackAndTheOpenEditorKeepsItsResource)
     const QStringList rows = Rows(main->lstResources);
     main->SelectRow(1);
     ui.answers.push_back(Answer::Yes);
-    main->mnuResourceRemove_Click();
+    main->RemoveResource();
     Edit(4); // level times, formerly resource 5
-    main->mnuEditUndo_Click();
+    main->Undo();
     EXPECT_EQ(Rows(main->lstResources), rows);
     ASSERT_NE(ActiveEditor(), nullptr);
-    EXPECT_EQ(CurrentResource, 5) << "the editor's resource moved up with the table";
+    EXPECT_EQ(TheDoc().CurrentResource, 5) << "the editor's resource moved up with the table";
     Type("txtStartTime", "7");
     CommitResourceEditor();
-    EXPECT_EQ(ProcessPatch().GetWordLE(5, 0), 7);
-    EXPECT_EQ(ProcessPatch().Res(2).Kind, LevelPassword);
+    EXPECT_EQ(TheDoc().Patch().GetWordLE(5, 0), 7);
+    EXPECT_EQ(TheDoc().Patch().Res(2).Kind, LevelPassword);
 
     // Undoing the Add of the resource the editor shows closes the editor.
-    main->mnuResourceAdd_Click();
-    auto* dlg = qobject_cast<frmAdd*>(main->OpenDialog());
+    main->AddResource();
+    auto* dlg = qobject_cast<AddResourceDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
     dlg->cmdOK->click();
     FlushDeletes();
     ASSERT_NE(ActiveEditor(), nullptr);
-    main->mnuEditUndo_Click();
+    main->Undo();
     EXPECT_EQ(ActiveEditor(), nullptr);
     EXPECT_EQ(main->lstResources->count(), 8);
 }
@@ -377,16 +377,16 @@ TEST_F(UndoTest, TypingIntoOneMonsterBoxIsOneStepUntilTheFocusLeavesIt)
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(Get<QLineEdit>("txtX"), &leave);
     Type("txtX", "9");
-    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 9);
+    EXPECT_EQ(TheDoc().Patch().GetMonsterField(7, 0, 2), 9);
 
-    main->mnuEditUndo_Click();
-    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 17);
+    main->Undo();
+    EXPECT_EQ(TheDoc().Patch().GetMonsterField(7, 0, 2), 17);
     EXPECT_EQ(Get<QLineEdit>("txtX")->text(), "17");
-    main->mnuEditUndo_Click();
-    EXPECT_EQ(ProcessPatch().GetMonsterField(7, 0, 2), 4);
+    main->Undo();
+    EXPECT_EQ(TheDoc().Patch().GetMonsterField(7, 0, 2), 4);
     EXPECT_EQ(Get<QLineEdit>("txtX")->text(), "4");
     EXPECT_EQ(Get<QListWidget>("lstMonsters")->item(0)->text(), "(4, 5) tall, bright");
-    EXPECT_FALSE(ProcessPatch().Modified);
+    EXPECT_FALSE(TheDoc().IsModified());
 }
 
 TEST_F(UndoTest, CtrlZInTheMainWindowUndoes)

@@ -20,10 +20,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 class EditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetProcessState(); }
-    void TearDown() override { CloseResourceEditor(); }
+    void TearDown() override { main.host.Close(); }
 
-    static Patch& Doc() { return ProcessPatch(); }
+    Patch& Doc() { return main.doc.Patch(); }
 
     // A new resource of the kind, or one a patch file brought with these bytes.
     int Add(std::uint8_t kind, std::optional<Bytes> data = std::nullopt, std::uint8_t index = 0)
@@ -42,7 +41,7 @@ protected:
     void Open(int n)
     {
         main.Rebuild(n);
-        Doc().Modified = false;
+        TheDoc().MarkSaved();
         OpenResourceEditor(n);
         ASSERT_NE(ActiveEditor(), nullptr);
     }
@@ -81,7 +80,7 @@ protected:
     // What the resource holds, Length bytes.
     static Bytes Stored(int n)
     {
-        const Resource& r = ProcessPatch().Res(n);
+        const Resource& r = TheDoc().Patch().Res(n);
         return Bytes(r.Data.begin(), r.Data.begin() + r.Length);
     }
 

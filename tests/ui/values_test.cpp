@@ -40,11 +40,11 @@ TEST_F(ValueEditors, OpeningMarksThePatchChangedWithoutTouchingTheData)
                          Case{LevelTimes, 1815, 1215}, Case{MusicSelection, 3495, 3975},
                          Case{LevelMonsters, 4575, 3015}}) {
         SCOPED_TRACE(KindText(c.kind));
-        ResetProcessState();
+        ResetDocument();
         const int n = Add(c.kind);
         const Resource before = Doc().Res(n);
         Open(n);
-        EXPECT_TRUE(Doc().Modified);
+        EXPECT_TRUE(TheDoc().IsModified());
         EXPECT_EQ(Doc().Res(n), before);
         const double s = LayoutScale(ActiveEditor());
         EXPECT_EQ(ActiveEditor()->size(), QSize(ScaledPx(c.width, s), ScaledPx(c.height, s)));
@@ -57,7 +57,7 @@ TEST_F(ValueEditors, EveryCaptionIsDrawnWhole)
 {
     for (const std::uint8_t kind : {LevelPassword, StartingPosition, LevelTimes, MusicSelection, LevelMonsters}) {
         SCOPED_TRACE(KindText(kind));
-        ResetProcessState();
+        ResetDocument();
         Open(Add(kind));
         const QRect window = ActiveEditor()->rect();
         for (QWidget* w : ActiveEditor()->findChildren<QWidget*>()) {
@@ -148,7 +148,7 @@ TEST_F(ValueEditors, PasswordIsTrimmedPaddedAndUpperCased)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetProcessState();
+        ResetDocument();
         const int n = Add(LevelPassword, c.data);
         Open(n);
         EXPECT_EQ(Text("txtPassword"), c.shownAtOpen);
@@ -170,8 +170,8 @@ TEST_F(ValueEditors, StartingPositionFillPasteAndCommit)
     EXPECT_EQ(CheckedName("optDirection(1)"), "optDirection(1)");
     EXPECT_FALSE(Button("cmdPaste")->isEnabled()) << "no paste position yet";
 
-    PasteX = 5;
-    PasteY = 17;
+    TheDoc().PasteX = 5;
+    TheDoc().PasteY = 17;
     EXPECT_FALSE(Button("cmdPaste")->isEnabled()) << "enabled at the next opening only";
     Open(n);
     ASSERT_TRUE(Button("cmdPaste")->isEnabled());
@@ -261,7 +261,7 @@ TEST_F(ValueEditors, TimesAreStoredAsAbsoluteWholeNumbers)
     for (const Case c : {Case{"-5", 5, false}, Case{"2.5", 2, false}, Case{"3.5", 4, false}, Case{"", 0, false},
                          Case{"999", 999, false}, Case{"9e4", 60, true}, Case{"1e5", 60, true}}) {
         SCOPED_TRACE(c.typed);
-        ResetProcessState();
+        ResetDocument();
         ui.messages.clear();
         const int n = Add(LevelTimes);
         Open(n);
@@ -318,7 +318,7 @@ TEST_F(ValueEditors, MusicOpensOnItsButtonOrInTheHexBox)
                           Case{{0xFE, 0x0C}, "optOther", "CFE"}, Case{{0xFE, 0xFF}, "optOther", "FFFE"},
                           Case{{0x00, 0x00}, "optOther", "0"}, Case{{0xFE}, "optMusicsel(0)", ""}}) {
         SCOPED_TRACE(c.checked + std::string(" ") + c.hex);
-        ResetProcessState();
+        ResetDocument();
         const int n = Add(MusicSelection, c.data);
         Open(n);
         EXPECT_EQ(CheckedName("optOther"), c.checked);
@@ -339,7 +339,7 @@ TEST_F(ValueEditors, MusicTypedInHexadecimal)
     };
     for (const Case c : {Case{"fe", 254}, Case{"", 0}, Case{"FFFF", -1}, Case{"12g4", 0x12}, Case{" 3 4", 3}}) {
         SCOPED_TRACE(c.typed);
-        ResetProcessState();
+        ResetDocument();
         const int n = Add(MusicSelection);
         Open(n);
         EXPECT_FALSE(Get("txtHex")->isEnabled());
@@ -350,7 +350,7 @@ TEST_F(ValueEditors, MusicTypedInHexadecimal)
         EXPECT_EQ(Doc().GetWordLE(n, 0), c.stored);
     }
     // 254 typed opens on its own button next time.
-    ResetProcessState();
+    ResetDocument();
     const int n = Add(MusicSelection, Bytes{0, 0});
     Open(n);
     Type("txtHex", "fe");

@@ -1,26 +1,26 @@
 #include "ui/editors/editorfactory.h"
 
 #include "document/patch.h"
-#include "ui/editors/frmIPS.h"
-#include "ui/editors/frmLayout.h"
-#include "ui/editors/frmMonsters.h"
-#include "ui/editors/frmMusicsel.h"
-#include "ui/editors/frmPassword.h"
-#include "ui/editors/frmStartpos.h"
-#include "ui/editors/frmTime.h"
+#include "ui/editors/ipseditor.h"
+#include "ui/editors/layouteditor.h"
+#include "ui/editors/monsterseditor.h"
+#include "ui/editors/musiceditor.h"
+#include "ui/editors/passwordeditor.h"
+#include "ui/editors/startpositioneditor.h"
+#include "ui/editors/timeseditor.h"
 
 namespace korvane {
 
-ResourceEditor* CreateResourceEditor(std::uint8_t kind)
+ResourceEditor* CreateResourceEditor(std::uint8_t kind, Document& doc)
 {
     switch (kind) {
-    case LevelLayout: return new frmLayout;
-    case LevelPassword: return new frmPassword;
-    case StartingPosition: return new frmStartpos;
-    case IpsPatch: return new frmIPS;
-    case LevelTimes: return new frmTime;
-    case MusicSelection: return new frmMusicsel;
-    case LevelMonsters: return new frmMonsters;
+    case LevelLayout: return new LayoutEditor(doc);
+    case LevelPassword: return new PasswordEditor(doc);
+    case StartingPosition: return new StartPositionEditor(doc);
+    case IpsPatch: return new IpsEditor(doc);
+    case LevelTimes: return new TimesEditor(doc);
+    case MusicSelection: return new MusicEditor(doc);
+    case LevelMonsters: return new MonstersEditor(doc);
     default: return nullptr;
     }
 }

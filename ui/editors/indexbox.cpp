@@ -2,9 +2,9 @@
 
 #include "document/history.h"
 #include "document/numtext.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
-#include "ui/main/twips.h"
+#include "ui/common/windows.h"
+#include "ui/common/platform.h"
+#include "ui/common/twips.h"
 
 #include <QAbstractItemView>
 #include <QHash>
@@ -59,7 +59,7 @@ void ShowText(QLineEdit* box, const QString& text)
 
 std::string BoxText(const QLineEdit* box) { return box->text().toStdString(); }
 
-IndexBoxEditor::IndexBoxEditor(QWidget* parent) : ResourceEditor(parent) {}
+IndexBoxEditor::IndexBoxEditor(Document& doc, QWidget* parent) : ResourceEditor(doc, parent) {}
 
 QLabel* IndexBoxEditor::AddLabel(const QString& caption, const char* name, int left, int top, int width,
                                  int height, QWidget* container)
@@ -91,11 +91,17 @@ void IndexBoxEditor::FitCaptions() { FitToFont(this); }
 
 void IndexBoxEditor::FillIndex() { ShowText(txtIndex, QString::number(Res().Index)); }
 
-void IndexBoxEditor::CommitIndex() { CommitResourceIndex(N(), LeadingInteger(BoxText(txtIndex))); }
+void IndexBoxEditor::CommitIndex()
+{
+    const long long idx = LeadingInteger(BoxText(txtIndex));
+    if (!InRange(idx, 0, LevelCount - 1))
+        ShowMessage(MainWidget(), Message{"The index of this resource is invalid.", "Invalid index", Icon::Warning});
+    Res().Index = static_cast<std::uint8_t>(idx & 0xFF);
+}
 
 void IndexBoxEditor::Changed()
 {
-    P().Modified = true;
+    Doc().MarkChanged();
     if (!committing_)
         MarkPending();
 }
@@ -133,12 +139,13 @@ void IndexBoxEditor::Form_Deactivate()
     if (N() < 1 || N() > P().ResourceCount())
         return;
     // Everything one commit stores is one step, named after the row it leaves.
-    History& history = ProcessHistory();
+    History& history = Hist();
     history.Begin(N(), "Edit");
     committing_ = true;
     CommitStep();
     committing_ = false;
     history.End("Edit " + P().ResourceLabel(N()));
+    Edited();
 }
 
 } // namespace korvane

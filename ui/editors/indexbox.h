@@ -27,7 +27,7 @@ std::string BoxText(const QLineEdit* box);
 class IndexBoxEditor : public ResourceEditor {
     Q_OBJECT
 public:
-    explicit IndexBoxEditor(QWidget* parent = nullptr);
+    explicit IndexBoxEditor(Document& doc, QWidget* parent = nullptr);
 
 protected:
     // "&Index:" at 120, top and the two-character index box at boxLeft, top.

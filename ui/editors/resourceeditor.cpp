@@ -1,7 +1,6 @@
 #include "ui/editors/resourceeditor.h"
 
-#include "ui/main/keyboard.h"
-#include "ui/main/modsplosno.h"
+#include "ui/common/keyboard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,15 +8,28 @@
 
 namespace korvane {
 
-ResourceEditor::ResourceEditor(QWidget* parent)
+ResourceEditor::ResourceEditor(Document& doc, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , doc_(doc)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     InstallKeyboardRules();
+    connect(&doc_, &Document::Changed, this, &ResourceEditor::Follow);
 }
 
-int ResourceEditor::N() { return CurrentResource; }
-Resource& ResourceEditor::Res() { return ProcessPatch().Res(CurrentResource); }
+void ResourceEditor::Edited()
+{
+    editing_ = true;
+    doc_.ResourceEdited(N());
+    editing_ = false;
+}
+
+void ResourceEditor::Follow(const DocumentChange& change)
+{
+    // What this editor did itself it shows already.
+    if (!editing_ && !change.replaced && change.Changed(N()))
+        Refill();
+}
 
 void ResourceEditor::SetFixedTwips(int width, int height) { SetFixedTwipSize(this, width, height); }
 

@@ -3,17 +3,19 @@
 // time it stops being the active window.
 #pragma once
 
-#include "document/patch.h"
-#include "ui/main/twips.h"
+#include "document/document.h"
+#include "ui/common/twips.h"
 
 #include <QWidget>
 
 namespace korvane {
 
+inline bool InRange(long long v, long long lo, long long hi) { return lo <= v && v <= hi; }
+
 class ResourceEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ResourceEditor(QWidget* parent = nullptr);
+    explicit ResourceEditor(Document& doc, QWidget* parent = nullptr);
 
     // Copies the resource's Index and Data into the controls, through the same
     // handlers as the user's edits.
@@ -26,8 +28,9 @@ public:
     void EnsureActivated();
     // Closing commits nothing: after this no commit step runs.
     void PrepareToClose() { closing_ = true; }
-    // After an undo or redo changed the resource: the controls show its Index
-    // and Data again. Showing them is no edit, so nothing waits to be committed.
+    // After the resource changed elsewhere (an undo or redo): the controls
+    // show its Index and Data again. Showing them is no edit, so nothing waits
+    // to be committed.
     void Refill();
 
 protected:
@@ -44,14 +47,25 @@ protected:
     // button or Alt+F4 whatever the window asks for.
     void closeEvent(QCloseEvent* event) override;
 
-    static Patch& P() { return ProcessPatch(); }
-    static int N();
-    static Resource& Res();
+    Document& Doc() const { return doc_; }
+    Patch& P() const { return doc_.Patch(); }
+    History& Hist() const { return doc_.History(); }
+    // The resource shown, 1-based.
+    int N() const { return doc_.CurrentResource; }
+    Resource& Res() const { return doc_.Patch().Res(N()); }
+    // After an edit of the resource: every window that shows it follows.
+    void Edited();
 
     // Window sizes are given in twips (see twips.h).
     void SetFixedTwips(int width, int height);
 
 private:
+    // The document's notification: an undo, redo or another window changed
+    // what this editor shows.
+    void Follow(const DocumentChange& change);
+
+    Document& doc_;
+    bool editing_ = false;
     bool pending_ = true;
     bool activatedOnce_ = false;
     bool closing_ = false;

@@ -1,8 +1,7 @@
 // The Edit menu of the main window: Undo and Redo over the whole patch.
 #include "document/history.h"
-#include "ui/editors/resourceeditor.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/keyboard.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -23,16 +22,14 @@ QString StepCaption(const char* verb, const std::string& step)
 
 } // namespace
 
-void frmGlavni::BuildEditMenu()
+void MainWindow::BuildEditMenu()
 {
-    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName("mnuEdit");
-    QMenu* resource = menuBar()->findChild<QMenu*>("mnuResource");
-    menuBar()->insertMenu(resource ? resource->menuAction() : nullptr, edit);
 
-    mnuEditUndo_ = AddMenuEntry(edit, "mnuEditUndo", "&Undo", [this] { mnuEditUndo_Click(); });
+    mnuEditUndo_ = AddMenuEntry(edit, "mnuEditUndo", "&Undo", [this] { Undo(); });
     mnuEditUndo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuEditRedo_ = AddMenuEntry(edit, "mnuEditRedo", "&Redo", [this] { mnuEditRedo_Click(); });
+    mnuEditRedo_ = AddMenuEntry(edit, "mnuEditRedo", "&Redo", [this] { Redo(); });
     mnuEditRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     // The keys work in the editors too. A text box there would otherwise take
     // Ctrl+Z as its own undo of typing; the program's Undo commits the typed
@@ -45,67 +42,34 @@ void frmGlavni::BuildEditMenu()
     // step) before the captions are read.
     connect(edit, &QMenu::aboutToShow, this, [this] {
         CommitResourceEditor();
-        ProcessHistory().End();
+        doc_.History().End();
         ShowUndoCaptions();
     });
 
-    ProcessHistory().SetListener([this] { ShowUndoCaptions(); });
+    doc_.History().SetListener([this] { ShowUndoCaptions(); });
     ShowUndoCaptions();
 }
 
-void frmGlavni::ShowUndoCaptions()
+void MainWindow::ShowUndoCaptions()
 {
-    const History& history = ProcessHistory();
+    const History& history = doc_.History();
     mnuEditUndo_->setText(StepCaption("&Undo", history.UndoName()));
     mnuEditUndo_->setEnabled(history.CanUndo());
     mnuEditRedo_->setText(StepCaption("&Redo", history.RedoName()));
     mnuEditRedo_->setEnabled(history.CanRedo());
 }
 
-void frmGlavni::mnuEditUndo_Click()
+// The list and the open editor follow the document's notification.
+void MainWindow::Undo()
 {
     CommitResourceEditor();
-    ShowHistoryChange(ProcessHistory().Undo());
+    doc_.Undo();
 }
 
-void frmGlavni::mnuEditRedo_Click()
+void MainWindow::Redo()
 {
     CommitResourceEditor();
-    ShowHistoryChange(ProcessHistory().Redo());
-}
-
-void frmGlavni::ShowHistoryChange(const HistoryChange& change)
-{
-    ResourceEditor* editor = ActiveEditor();
-    switch (change.type) {
-    case HistoryChange::Nothing:
-    case HistoryChange::Description: return;
-    case HistoryChange::Resource:
-        RefreshResourceListEntry(change.first);
-        if (editor && CurrentResource == change.first)
-            editor->Refill();
-        break;
-    case HistoryChange::Inserted:
-        for (int i = 0; i < change.count; ++i) {
-            const int n = change.first + i;
-            lstResources->insertItem(n - 1, QString::fromStdString(ProcessPatch().ResourceLabel(n)));
-        }
-        // The resource the editor shows moved up with the table.
-        if (editor && CurrentResource >= change.first)
-            CurrentResource += change.count;
-        break;
-    case HistoryChange::Removed:
-        for (int i = 0; i < change.count; ++i)
-            delete lstResources->takeItem(change.first - 1);
-        if (editor && CurrentResource >= change.first && CurrentResource < change.first + change.count)
-            CloseResourceEditor();
-        else if (editor && CurrentResource >= change.first + change.count)
-            CurrentResource -= change.count;
-        break;
-    }
-    // Refilling the editor runs its change handlers, which mark the patch;
-    // what counts is whether the patch is back at its saved state.
-    ProcessPatch().Modified = !ProcessHistory().AtSavedState();
+    doc_.Redo();
 }
 
 } // namespace korvane

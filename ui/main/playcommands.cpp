@@ -4,10 +4,10 @@
 #include "render/levelpicture.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
-#include "ui/main/frmGlavni.h"
-#include "ui/main/keyboard.h"
-#include "ui/main/modsplosno.h"
-#include "ui/main/platform.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
+#include "ui/common/windows.h"
+#include "ui/common/platform.h"
 #include "ui/main/rompick.h"
 
 #include <QAction>
@@ -82,7 +82,7 @@ Message EmulatorMissing(const Emulator& e, bool foundButFailed)
 
 } // namespace
 
-void AddPlayFileEntries(frmGlavni* main, QMenu* file)
+void AddPlayFileEntries(MainWindow* main, QMenu* file)
 {
     PlayCommands* play = PlayCommands::Of(main);
     QAction* copy = NewEntry(file, "mnuFilePatchCopy", "Patch a &Copy…");
@@ -100,7 +100,7 @@ void AddPlayFileEntries(frmGlavni* main, QMenu* file)
     file->addActions({copy, exportPatch, testPlay});
 }
 
-void AddPlayResourceEntries(frmGlavni* main, QMenu* resource)
+void AddPlayResourceEntries(MainWindow* main, QMenu* resource)
 {
     PlayCommands* play = PlayCommands::Of(main);
     // After "Add Levels from ROM…", under the one separator after Edit.
@@ -109,9 +109,9 @@ void AddPlayResourceEntries(frmGlavni* main, QMenu* resource)
     resource->addAction(png);
 }
 
-PlayCommands::PlayCommands(frmGlavni* main) : QObject(main), main_(main) { setObjectName("playCommands"); }
+PlayCommands::PlayCommands(MainWindow* main) : QObject(main), main_(main) { setObjectName("playCommands"); }
 
-PlayCommands* PlayCommands::Of(frmGlavni* main)
+PlayCommands* PlayCommands::Of(MainWindow* main)
 {
     if (auto* existing = main->findChild<PlayCommands*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
@@ -127,7 +127,7 @@ void PlayCommands::mnuFilePatchCopy_Click()
     const std::optional<QString> out = ChooseFileAfresh(main_, true, "Save patched copy as…", RomFilter, ".vb");
     if (!out)
         return;
-    ShowMessage(main_, PatchRomCopy(ProcessPatch(), *rom, *out, main_->PatchPath).message);
+    ShowMessage(main_, PatchRomCopy(main_->Doc().Patch(), *rom, *out, main_->Doc().FileName).message);
 }
 
 void PlayCommands::mnuFileExport_Click()
@@ -143,7 +143,7 @@ void PlayCommands::mnuFileExport_Click()
     // The dialog gives the chosen type as the name's extension.
     const PatchFormat format =
         out->endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps : PatchFormat::Ips;
-    ShowMessage(main_, ExportPatchForRom(ProcessPatch(), *rom, *out, format, main_->PatchPath).message);
+    ShowMessage(main_, ExportPatchForRom(main_->Doc().Patch(), *rom, *out, format, main_->Doc().FileName).message);
 }
 
 bool PlayCommands::LoadCleanRom()
@@ -173,7 +173,7 @@ void PlayCommands::mnuFileTestPlay_Click()
         return;
 
     std::vector<std::uint8_t> image = *cleanRom_;
-    const PatchOutcome outcome = PatchImage(ProcessPatch(), image);
+    const PatchOutcome outcome = PatchImage(main_->Doc().Patch(), image);
     if (!outcome.ok) {
         ShowMessage(main_, outcome.message);
         return;
@@ -207,7 +207,7 @@ void PlayCommands::mnuResourceSavePng_Click()
 {
     CommitResourceEditor();
     const int row = main_->SelectedRow();
-    const Patch& patch = ProcessPatch();
+    const Patch& patch = main_->Doc().Patch();
     if (row < 0 || patch.Res(row + 1).Kind != LevelLayout) {
         ShowMessage(main_, Message{"Select a level layout in the list to save it as a picture.",
                                    "Save Layout as PNG", Icon::Information});
@@ -219,10 +219,10 @@ void PlayCommands::mnuResourceSavePng_Click()
         return;
     // What the layout editor shows: its grid and lamps as now set, and the
     // level's start and monsters from the patch.
-    const Resource& r = ProcessPatch().Res(row + 1);
+    const Resource& r = main_->Doc().Patch().Res(row + 1);
     const std::size_t cells = ContentLength(r);
     const LevelImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index),
-                                      PictureOptions{1, ShowGrid, ShowLamps});
+                                      PictureOptions{1, main_->Doc().ShowGrid, main_->Doc().ShowLamps});
     if (auto failure = SavePng(image, *out, "Can't save picture"))
         ShowMessage(main_, *failure);
 }

@@ -14,20 +14,20 @@ class QMenu;
 
 namespace korvane {
 
-class frmGlavni;
+class MainWindow;
 
 // The File entries are appended: call it right after "&Patch ROM…" is added,
 // so they sit before the separator above "E&xit". The Resource entry goes at
 // the end, after the separator that the levels entry puts there.
-void AddPlayFileEntries(frmGlavni* main, QMenu* file);
-void AddPlayResourceEntries(frmGlavni* main, QMenu* resource);
+void AddPlayFileEntries(MainWindow* main, QMenu* file);
+void AddPlayResourceEntries(MainWindow* main, QMenu* resource);
 
 class PlayCommands : public QObject {
     Q_OBJECT
 public:
-    explicit PlayCommands(frmGlavni* main);
+    explicit PlayCommands(MainWindow* main);
     // The main window's, once one of the Add functions above has run.
-    static PlayCommands* Of(frmGlavni* main);
+    static PlayCommands* Of(MainWindow* main);
 
     void mnuFilePatchCopy_Click();
     void mnuFileExport_Click();
@@ -40,7 +40,7 @@ public:
 private:
     bool LoadCleanRom();
 
-    frmGlavni* main_;
+    MainWindow* main_;
     // The clean ROM for test-play: asked for once per run, kept in memory only.
     std::optional<std::vector<std::uint8_t>> cleanRom_;
     QString cleanRomName_;

@@ -1,7 +1,7 @@
 #include "ui/main/rompick.h"
 
 #include "rom/levelreader.h"
-#include "ui/main/platform.h"
+#include "ui/common/platform.h"
 
 namespace korvane {
 

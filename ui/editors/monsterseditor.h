@@ -1,0 +1,73 @@
+// Editor of a level's monsters: their kind and a list of up to six, each with
+// a size and shade and a cell. List edits go into the resource at once.
+#pragma once
+
+#include "ui/editors/indexbox.h"
+
+#include <array>
+#include <cstdint>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace korvane {
+
+class MonstersEditor : public IndexBoxEditor {
+    Q_OBJECT
+public:
+    explicit MonstersEditor(Document& doc, QWidget* parent = nullptr);
+    void Fill() override;
+
+    static QString SizeShadeName(int s);
+
+protected:
+    void CommitStep() override;
+    void RefillControls() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void RefreshMonsterEntry(int m);
+    void AddMonster(int x, int y, int s);
+    void SetMonsterField(int m, int f, std::uint8_t v);
+    void EnableMonsterProperties(bool on);
+    void ShowKind();
+    void ShowPosition(int x, int y);
+    int SelectedRow() const;
+
+    void optKind_Click(int index);
+    void lstMonsters_Click();
+    void optSizeShade_Click(int index);
+    void txtPosition_Change(QLineEdit* box, int field);
+    void cmdAdd_Click();
+    void cmdRemove_Click();
+    void cmdPaste_Click();
+
+    QLabel* lblKind;
+    QWidget* frmKind;
+    std::array<QRadioButton*, 4> optKind{};
+    QButtonGroup* kindGroup;
+    QListWidget* lstMonsters;
+    QPushButton* cmdAdd;
+    QPushButton* cmdRemove;
+    QLabel* lblProps;
+    QLabel* lblX;
+    QLineEdit* txtX;
+    QLabel* lblY;
+    QLineEdit* txtY;
+    QPushButton* cmdPaste;
+    QWidget* sizeShadeBox;
+    std::array<QRadioButton*, 4> optSizeShade{};
+    QButtonGroup* sizeShadeGroup;
+
+    int MonsterCount = 0;
+    // True while the program itself writes the X and Y boxes: that is no typing.
+    bool showingMonster_ = false;
+};
+
+} // namespace korvane

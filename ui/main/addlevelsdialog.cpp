@@ -1,0 +1,112 @@
+#include "ui/main/addlevelsdialog.h"
+
+#include "document/patch.h"
+#include "rom/levelreader.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/keyboard.h"
+#include "ui/common/platform.h"
+#include "ui/common/twips.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+
+namespace korvane {
+
+AddLevelsDialog::AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> image)
+    : main_(main)
+    , image_(std::move(image))
+{
+    setObjectName("frmAddLevels");
+    MakeFixedDialogFrame(this);
+    setWindowTitle("Add levels from ROM");
+    SetFixedTwipSize(this, 5430, 3900);
+
+    lblLevels = new QLabel("Le&vels:", this);
+    lblLevels->setObjectName("lblLevels");
+    Place(lblLevels, 120, 120, 1500, 255);
+    lstLevels = new QListWidget(this);
+    lstLevels->setObjectName("lstLevels");
+    lstLevels->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int level = 0; level < LevelCount; ++level)
+        lstLevels->addItem(QString("Level %1").arg(level));
+    Place(lstLevels, 120, 420, 1500, 3360);
+    lblLevels->setBuddy(lstLevels);
+    FirstDownSelectsFramedRow(lstLevels);
+
+    // The Add dialog's captions and access keys for the same kinds.
+    static const char* const captions[6] = {"Level &layout", "Level &password", "&Starting position",
+                                            "Level &times",  "Music selectio&n", "Level &monsters"};
+    for (int k = 0; k < 6; ++k) {
+        chkKind[k] = new QCheckBox(captions[k], this);
+        chkKind[k]->setObjectName(QString("chkKind(%1)").arg(k));
+        chkKind[k]->setChecked(true);
+        Place(chkKind[k], 1800, 120 + 360 * k, 2200, 330);
+        connect(chkKind[k], &QCheckBox::toggled, this, &AddLevelsDialog::UpdateOK);
+    }
+
+    cmdOK = new QPushButton("OK", this);
+    cmdOK->setObjectName("cmdOK");
+    Place(cmdOK, 4200, 120, 1095, 375);
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setObjectName("cmdCancel");
+    Place(cmdCancel, 4200, 600, 1095, 375);
+    cmdCancel->setAutoDefault(false);
+    connect(cmdOK, &QPushButton::clicked, this, &AddLevelsDialog::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &AddLevelsDialog::cmdCancel_Click);
+    connect(lstLevels, &QListWidget::itemSelectionChanged, this, &AddLevelsDialog::UpdateOK);
+    UpdateOK();
+
+    FitToFont(this);
+    CentreOnScreen(this, main);
+}
+
+void AddLevelsDialog::UpdateOK()
+{
+    const bool anyKind = std::any_of(std::begin(chkKind), std::end(chkKind), [](QCheckBox* c) { return c->isChecked(); });
+    cmdOK->setEnabled(anyKind && !lstLevels->selectedItems().isEmpty());
+}
+
+void AddLevelsDialog::cmdOK_Click()
+{
+    if (Ended())
+        return;
+    std::vector<int> levels;
+    for (int row = 0; row < lstLevels->count(); ++row)
+        if (lstLevels->item(row)->isSelected())
+            levels.push_back(row);
+    std::vector<std::uint8_t> kinds;
+    for (std::size_t k = 0; k < LevelKinds.size(); ++k)
+        if (chkKind[k]->isChecked())
+            kinds.push_back(LevelKinds[k]);
+    if (levels.empty() || kinds.empty() || !main_)
+        return;
+
+    // Checked before anything is read or added; the dialog stays up so the
+    // user can take fewer.
+    if (main_->Doc().Patch().ResourceCount() + levels.size() * kinds.size() > std::size_t(MaxResources)) {
+        ShowMessage(this, MainWindow::ResourceLimitMessage());
+        return;
+    }
+    std::vector<Resource> read;
+    read.reserve(levels.size() * kinds.size());
+    for (int level : levels) {
+        for (std::uint8_t kind : kinds) {
+            ReadResult r = ReadLevelResource(image_, level, kind);
+            if (const Message* m = std::get_if<Message>(&r)) {
+                ShowMessage(this, *m);
+                return;
+            }
+            read.push_back(std::get<Resource>(std::move(r)));
+        }
+    }
+    main_->AppendResources(std::move(read));
+    cmdCancel_Click();
+}
+
+void AddLevelsDialog::cmdCancel_Click() { End(); }
+
+} // namespace korvane

@@ -1,0 +1,45 @@
+// Add Levels from ROM: choose levels of a ROM image and the kinds to take, and
+// their resources are appended to the open patch through the main window.
+#pragma once
+
+#include "ui/common/dialogs.h"
+
+#include <QPointer>
+#include <cstdint>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace korvane {
+
+class MainWindow;
+
+class AddLevelsDialog : public ProtocolDialog {
+    Q_OBJECT
+public:
+    // `image` has passed the ROM checks; the dialog keeps its own copy.
+    AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> image);
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    QLabel* lblLevels = nullptr;
+    QListWidget* lstLevels = nullptr; // row i is level i
+    QCheckBox* chkKind[6] = {};       // in the order of LevelKinds
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+protected:
+    void Dismiss() override { cmdCancel_Click(); }
+
+private:
+    void UpdateOK();
+
+    QPointer<MainWindow> main_;
+    std::vector<std::uint8_t> image_;
+};
+
+} // namespace korvane
