@@ -1,5 +1,8 @@
 #include "ui/main/mainwindow.h"
 
+#include "rom/levelreader.h"
+#include "ui/level/levelwindow.h"
+
 #include "document/history.h"
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
@@ -133,6 +136,8 @@ void MainWindow::BuildResourceMenu()
     AddMenuEntry(resource, "mnuResourceRemove", "&Remove", [this] { RemoveResource(); })
         ->setShortcut(QKeySequence(Qt::Key_Delete));
     AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { EditResource(); });
+    AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     resource->addSeparator();
     AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { AddLevels(); });
     AddPlayResourceEntries(this, resource);
@@ -164,7 +169,8 @@ void MainWindow::MarkCommandsEverywhere()
     // answer their keys there too. Remove is left out on purpose: Delete in
     // an editor's box deletes text.
     for (const char* name :
-         {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme"})
+         {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme",
+          "mnuResourceWholeLevel"})
         if (auto* action = findChild<QAction*>(name))
             action->setProperty(EverywhereProperty, true);
     if (auto* readme = findChild<QAction*>("mnuHelpReadme"))
@@ -408,6 +414,19 @@ void MainWindow::EndProgram()
         readme_->deleteLater();
     }
     QCoreApplication::quit();
+}
+
+void MainWindow::EditWholeLevel()
+{
+    // The selected row's level when it is a level resource, else level 0.
+    int suggested = 0;
+    const int row = lstResources->currentRow();
+    if (row >= 0 && row < doc_.Patch().ResourceCount()) {
+        const Resource& r = doc_.Patch().Res(row + 1);
+        if (std::find(LevelKinds.begin(), LevelKinds.end(), r.Kind) != LevelKinds.end() && r.Index < LevelCount)
+            suggested = r.Index;
+    }
+    korvane::EditWholeLevel(doc_, suggested, this);
 }
 
 void MainWindow::AddResource()
