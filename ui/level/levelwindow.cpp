@@ -258,6 +258,8 @@ void LevelWindow::BuildPanel(QWidget* panel)
     monstersLayout->addWidget(monsters_);
     inRow(LevelMonsters)->layout()->addWidget(monstersBox);
     connect(monsters_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (showing_)
+            return;
         canvas_->Context().selectedMonster = row >= 0 ? std::optional<int>(row) : std::nullopt;
         ShowValues();
     });
@@ -528,6 +530,14 @@ LevelWindow* FindLevelWindow(int level)
     return nullptr;
 }
 
+void CloseLevelWindows()
+{
+    auto windows = std::move(OpenWindows());
+    OpenWindows().clear();
+    for (const auto& w : windows)
+        delete w.data();
+}
+
 LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
 {
     LevelWindow* window = FindLevelWindow(level);
@@ -536,7 +546,6 @@ LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
         // own entry in the task bar and stays open beside the editor.
         window = new LevelWindow(document, level);
         OpenWindows().push_back(window);
-        QObject::connect(mainWindow, &QObject::destroyed, window, &QWidget::close);
         window->adjustSize();
         // Beside the main window when there is room, never over it.
         if (mainWindow && mainWindow->screen()) {

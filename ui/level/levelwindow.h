@@ -89,6 +89,8 @@ private:
 LevelWindow* EditWholeLevel(Document& document, int suggested, QWidget* mainWindow);
 // The window open for `level`, if any.
 LevelWindow* FindLevelWindow(int level);
+// Closes every Level window at once (the program ends, or the document goes).
+void CloseLevelWindows();
 // Opens (or raises) the window for `level` without asking.
 LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow);
 

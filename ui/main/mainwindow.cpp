@@ -101,6 +101,8 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     doc_.History().SetListener(nullptr);
+    // The Level windows show the document; they go while it still exists.
+    CloseLevelWindows();
     host_.reset();
     delete dialog_.data();
     delete readme_.data();
@@ -405,6 +407,7 @@ void MainWindow::EndProgram()
     // Every other window goes without running its own handlers: the editor
     // does not commit, a dialog up does not apply.
     host_->Close();
+    CloseLevelWindows();
     if (dialog_) {
         dialog_->hide();
         dialog_->deleteLater();
