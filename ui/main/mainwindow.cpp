@@ -138,11 +138,11 @@ void MainWindow::BuildResourceMenu()
     AddMenuEntry(resource, "mnuResourceRemove", "&Remove", [this] { RemoveResource(); })
         ->setShortcut(QKeySequence(Qt::Key_Delete));
     AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { EditResource(); });
-    AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     resource->addSeparator();
     AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { AddLevels(); });
     AddPlayResourceEntries(this, resource);
+    AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(resource, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 }
 
