@@ -175,7 +175,7 @@ TEST_F(LevelWindowFixture, StartAndMonstersAsStepsAndChangesElsewhereShowHere)
     const int monsters = FindLevelResources(Doc().Patch(), 4).monsters;
     ASSERT_NE(monsters, 0);
     EXPECT_EQ(Doc().Patch().Res(monsters).monsterCount(), 6);
-    EXPECT_FALSE(w->statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "A level holds at most six monsters; this one is not added.");
     Stroke(canvas, {{0, 10}}, Qt::RightButton);
     EXPECT_EQ(Doc().Patch().Res(monsters).monsterCount(), 5);
     EXPECT_EQ(Doc().History().UndoName(), "Remove monster");

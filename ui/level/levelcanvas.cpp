@@ -279,8 +279,10 @@ void LevelCanvas::mousePressEvent(QMouseEvent* event)
     pressed_ = event->button();
     cursor_ = cell;
     pointerOn_ = true;
-    PressAt(*cell, pressed_);
+    // Named before the tool acts: what the action changes is named again by
+    // Refresh, and a refusal stays in the status bar.
     Describe(*cell);
+    PressAt(*cell, pressed_);
 }
 
 void LevelCanvas::mouseMoveEvent(QMouseEvent* event)
