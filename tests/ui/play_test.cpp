@@ -135,7 +135,8 @@ TEST_F(PlayTest, MenuEntriesSitWhereThePlanPutsThem)
     QStringList resource;
     for (QAction* a : main->findChild<QMenu*>("mnuResource")->actions())
         resource << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(resource, QStringList({"&Add…", "&Remove", "&Edit", "-", "Add &Levels from ROM…", "Save Layout as P&NG…"}));
+    EXPECT_EQ(resource, QStringList({"&Add…", "&Remove", "&Edit", "-", "Add &Levels from ROM…", "Save Layout as P&NG…",
+                                     "Edit &Whole Level…"}));
 
     QAction* play = main->findChild<QAction*>("mnuFileTestPlay");
     EXPECT_EQ(play->text(), "&Test-play");

@@ -25,6 +25,9 @@
 #include "ui/main/descriptiondialog.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/playcommands.h"
+#include "render/levelpicture_qt.h"
+#include "document/cellops.h"
+#include "ui/level/levelwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,6 +46,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -139,7 +144,8 @@ protected:
     std::deque<std::string> recent; // the last actions, for the failure report
     int saves = 0, reopens = 0, withEditor = 0;
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
-        plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0;
+        plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0,
+        levelWindowsOpened = 0, levelStrokes = 0, levelChecks = 0;
     Bytes clean;   // clean.vb, which nothing may change
     Bytes levels;  // levels.vb, a ROM whose every level reads
     QByteArray savedEmulator;
@@ -271,7 +277,7 @@ protected:
     {
         using Action = std::pair<const char*, std::function<void()>>;
         static const int weights[] = {6, 3, 4, 2, 3, 2, 6, 3, 5, 1, 1, 30, 8, 6, 4, 4, 3,
-                                      6, 4, 5, 3, 1, 1, 1, 1, 2};
+                                      6, 4, 5, 3, 1, 1, 1, 1, 2, 8};
         const Action actions[] = {
             {"add", [&] { AddResource(); }},
             {"remove", [&] { SelectRandomRow(); main->RemoveResource(); }},
@@ -299,6 +305,7 @@ protected:
             {"test-play", [&] { TestPlay(); }},
             {"save png", [&] { SavePng(); }},
             {"drop", [&] { Drop(); }},
+            {"level window", [&] { UseLevelWindow(); }},
         };
         static_assert(std::size(weights) == std::size(actions));
         std::discrete_distribution<int> which(std::begin(weights), std::end(weights));
@@ -488,6 +495,86 @@ protected:
             list->setCurrentRow(list->count() == 0 ? -1 : Pick(list->count()));
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             button->click();
+        }
+    }
+
+    // A whole-level window of level 0, 1 or 2, opened when none is, then one
+    // stroke, key, zoom or close on it.
+    void UseLevelWindow()
+    {
+        LevelWindow* w = nullptr;
+        for (int level = 0; level < 3 && !w; ++level)
+            w = FindLevelWindow(level);
+        if (!w || Chance(10)) {
+            w = OpenLevelWindow(TheDoc(), Pick(3), main.get());
+            ++levelWindowsOpened;
+        }
+        LevelCanvas* canvas = w->Canvas();
+        switch (Pick(6)) {
+        case 0:
+        case 1: {
+            const Qt::MouseButton b = Chance(70) ? Qt::LeftButton : Qt::RightButton;
+            const int side = canvas->width();
+            auto spot = [&] { return QPoint(Pick(side + 16) - 8, Pick(side + 16) - 8); };
+            QTest::mousePress(canvas, b, {}, spot());
+            for (int i = Pick(6); i > 0; --i) {
+                const QPoint p = spot();
+                QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, b, Qt::NoModifier);
+                QApplication::sendEvent(canvas, &move);
+            }
+            QTest::mouseRelease(canvas, b, {}, spot());
+            ++levelStrokes;
+            break;
+        }
+        case 2: {
+            static const Qt::Key keys[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4,    Qt::Key_5,
+                                           Qt::Key_P, Qt::Key_A, Qt::Key_O, Qt::Key_Left, Qt::Key_Right,
+                                           Qt::Key_Up, Qt::Key_Down, Qt::Key_Space};
+            QTest::keyClick(canvas, keys[Pick(static_cast<int>(std::size(keys)))]);
+            break;
+        }
+        case 3:
+            // Up to 200 %, so that the check after every step stays cheap.
+            canvas->SetZoom(LevelCanvas::Zooms[Pick(3)]);
+            break;
+        case 4:
+            QApplication::setActiveWindow(w);
+            QTest::keyClick(canvas, Chance(50) ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+            break;
+        case 5:
+            if (Chance(30))
+                w->close();
+            break;
+        }
+    }
+
+    // Every open Level window shows what the document holds.
+    void CheckLevelWindows()
+    {
+        for (int level = 0; level < 3; ++level) {
+            LevelWindow* w = FindLevelWindow(level);
+            if (!w || !w->isVisible() || w->Canvas()->Zoom() < 100)
+                continue;
+            LevelCanvas* canvas = w->Canvas();
+            const Patch& p = TheDoc().Patch();
+            const LevelResources found = FindLevelResources(p, level);
+            CellGrid cells;
+            cells.fill(WallCell);
+            if (found.layout)
+                cells = ReadLayout(p.Res(found.layout));
+            const QImage expected = AsQImage(RenderLayout(cells, MarksForLevel(p, level),
+                                                          {canvas->Zoom() / 100, canvas->ShowGrid(),
+                                                           canvas->ShowLamps()}))
+                                        .copy();
+            QImage onScreen = canvas->Shown();
+            // The cell cursor is the one thing drawn over the picture.
+            if (canvas->Cursor() && onScreen != expected) {
+                QPainter painter(&onScreen);
+                const QRect cell = canvas->CellBounds(*canvas->Cursor());
+                painter.drawImage(cell, expected, cell);
+            }
+            ASSERT_TRUE(onScreen == expected) << "Level " << level << " at " << canvas->Zoom() << " %";
+            ++levelChecks;
         }
     }
 
@@ -965,6 +1052,7 @@ protected:
             ASSERT_EQ(main->lstResources->item(n - 1)->text().toStdString(), p.ResourceLabel(n)) << "row " << n;
         ASSERT_EQ(DialogUp(), nullptr);
         ASSERT_TRUE(main->isEnabled());
+        CheckLevelWindows();
         if (ActiveEditor()) {
             ASSERT_GE(TheDoc().CurrentResource, 1);
             ASSERT_LE(TheDoc().CurrentResource, p.ResourceCount());
@@ -1002,7 +1090,9 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
               << savedOutOfReach << " out of reach), " << editorChecks << " editors checked, " << levelAdds
               << " level additions, " << copies << " copies, " << exports << " exports, " << plays << " test-plays, "
               << pictures << " pictures, " << drops << " drops on the main window, " << ipsDrops
-              << " on the IPS editor\n";
+              << " on the IPS editor\n"
+              << "[ soak     ] " << levelWindowsOpened << " Level windows opened, " << levelStrokes
+              << " strokes on them, " << levelChecks << " pictures checked against the document\n";
     EXPECT_GT(saves, 0);
     EXPECT_GT(backToSaved, 0);
 }

@@ -66,7 +66,10 @@ private:
         auto* widget = qobject_cast<QWidget*>(watched);
         QWidget* editor = EditorWidget();
         QWidget* main = MainWidget();
-        if (!widget || !editor || !main || widget->window() != editor || !editor->isEnabled())
+        QWidget* window = widget ? widget->window() : nullptr;
+        const bool ownWindow = window && window != main && window->property(CommandsWindowProperty).toBool()
+                               && window->isEnabled();
+        if (!widget || !main || (!ownWindow && (!editor || window != editor || !editor->isEnabled())))
             return false;
         const QKeySequence pressed(key->keyCombination());
         QAction* command = nullptr;
@@ -81,7 +84,10 @@ private:
         // The typed index must be in the resource before the command looks
         // at it; a typed value becomes a step only then, so Undo may have
         // been disabled until now.
-        CommitResourceEditor();
+        if (ownWindow)
+            QMetaObject::invokeMethod(window, "CommitTyped");
+        else
+            CommitResourceEditor();
         if (command->isEnabled())
             command->trigger();
         return true;

@@ -13,6 +13,12 @@ namespace korvane {
 // actions up at each key, so an action marked at any time is picked up.
 inline constexpr char EverywhereProperty[] = "korvaneEverywhere";
 
+// A window of the program's own (a whole-level window) with this property set
+// to true gets the commands marked with EverywhereProperty as an editor's
+// window does; a slot CommitTyped() of it, when there is one, stores what its
+// focused box holds before the command runs.
+inline constexpr char CommandsWindowProperty[] = "korvaneCommandsWindow";
+
 // Installs, once per run, the program-wide rules:
 // - an access key selects its option button at once, so that Enter pressed
 //   right after it confirms that option and not the one selected before;

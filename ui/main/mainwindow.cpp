@@ -1,5 +1,8 @@
 #include "ui/main/mainwindow.h"
 
+#include "rom/levelreader.h"
+#include "ui/level/levelwindow.h"
+
 #include "document/history.h"
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
@@ -98,6 +101,8 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     doc_.History().SetListener(nullptr);
+    // The Level windows show the document; they go while it still exists.
+    CloseLevelWindows();
     host_.reset();
     delete dialog_.data();
     delete readme_.data();
@@ -136,6 +141,8 @@ void MainWindow::BuildResourceMenu()
     resource->addSeparator();
     AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { AddLevels(); });
     AddPlayResourceEntries(this, resource);
+    AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(resource, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 }
 
@@ -164,7 +171,8 @@ void MainWindow::MarkCommandsEverywhere()
     // answer their keys there too. Remove is left out on purpose: Delete in
     // an editor's box deletes text.
     for (const char* name :
-         {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme"})
+         {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme",
+          "mnuResourceWholeLevel"})
         if (auto* action = findChild<QAction*>(name))
             action->setProperty(EverywhereProperty, true);
     if (auto* readme = findChild<QAction*>("mnuHelpReadme"))
@@ -399,6 +407,7 @@ void MainWindow::EndProgram()
     // Every other window goes without running its own handlers: the editor
     // does not commit, a dialog up does not apply.
     host_->Close();
+    CloseLevelWindows();
     if (dialog_) {
         dialog_->hide();
         dialog_->deleteLater();
@@ -408,6 +417,19 @@ void MainWindow::EndProgram()
         readme_->deleteLater();
     }
     QCoreApplication::quit();
+}
+
+void MainWindow::EditWholeLevel()
+{
+    // The selected row's level when it is a level resource, else level 0.
+    int suggested = 0;
+    const int row = lstResources->currentRow();
+    if (row >= 0 && row < doc_.Patch().ResourceCount()) {
+        const Resource& r = doc_.Patch().Res(row + 1);
+        if (std::find(LevelKinds.begin(), LevelKinds.end(), r.Kind) != LevelKinds.end() && r.Index < LevelCount)
+            suggested = r.Index;
+    }
+    korvane::EditWholeLevel(doc_, suggested, this);
 }
 
 void MainWindow::AddResource()

@@ -61,6 +61,8 @@ public:
     void PatchRom();
     void Exit();
     void AddResource();
+    // Resource ▸ Edit Whole Level…: the level asked for opens in a window of its own.
+    void EditWholeLevel();
     void RemoveResource();
     // Opens the selected row's resource (Edit, a double click, Enter on the list).
     void EditResource();

@@ -1,0 +1,144 @@
+// Cost of the whole-level window: a full repaint of the canvas at 400 % with
+// grid and lamps, the repaint after a one-cell change, a monster drag step,
+// and opening a window.
+#include "document/document.h"
+#include "render/levelpicture.h"
+#include "rom/levelresources.h"
+#include "ui/level/levelwindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <benchmark/benchmark.h>
+
+using namespace korvane;
+
+namespace {
+
+Document& BenchDoc()
+{
+    static Document doc;
+    return doc;
+}
+
+// Level 0 with a layout of mixed values, a start and six monsters.
+void MixedLevel()
+{
+    Patch& p = BenchDoc().Patch();
+    p.Clear();
+    BenchDoc().History().Clear();
+    const int n = p.AddResource(LevelLayout);
+    for (int i = 0; i < LayoutCells; ++i)
+        p.Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
+    p.AddResource(StartingPosition);
+    const int m = p.AddResource(LevelMonsters);
+    for (int i = 0; i < MaxMonsters; ++i)
+        AddMonsterAt(p.Res(m), 3 * i, 2 * i, static_cast<std::uint8_t>(i % 4));
+    BenchDoc().ShowGrid = true;
+    BenchDoc().ShowLamps = true;
+}
+
+std::unique_ptr<LevelWindow> OpenAt(int zoom)
+{
+    MixedLevel();
+    auto w = std::make_unique<LevelWindow>(BenchDoc(), 0);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->Canvas()->SetZoom(zoom);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+// Drawing the whole picture anew (as a zoom or view setting change does) and
+// putting it on the screen.
+void BM_FullRepaint400(benchmark::State& state)
+{
+    auto w = OpenAt(400);
+    LevelCanvas* canvas = w->Canvas();
+    bool lamps = true;
+    for (auto _ : state) {
+        // Two settings in turn, so that each pass draws the whole picture.
+        lamps = !lamps;
+        canvas->SetGridAndLamps(true, lamps);
+        canvas->repaint();
+    }
+}
+BENCHMARK(BM_FullRepaint400)->Unit(benchmark::kMicrosecond);
+
+// Only putting the kept 1536 × 1536 picture on the screen.
+void BM_RepaintKeptPicture400(benchmark::State& state)
+{
+    auto w = OpenAt(400);
+    for (auto _ : state)
+        w->Canvas()->repaint();
+}
+BENCHMARK(BM_RepaintKeptPicture400)->Unit(benchmark::kMicrosecond);
+
+// One cell changed in the document: the canvas finds it, redraws its pixels
+// and repaints its square.
+void BM_OneCellChange400(benchmark::State& state)
+{
+    auto w = OpenAt(400);
+    LevelCanvas* canvas = w->Canvas();
+    Resource& layout = BenchDoc().Patch().Res(1);
+    std::uint8_t value = 3;
+    for (auto _ : state) {
+        value = value == 3 ? 4 : 3;
+        layout.Data[5 + 24 * 5] = value;
+        canvas->Refresh();
+        canvas->repaint(canvas->CellBounds({5, 5}));
+    }
+}
+BENCHMARK(BM_OneCellChange400)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a monster drag at 400 %: the step, the document's
+// notification to the window (panel included) and the two cells repainted.
+void BM_MonsterDragMove400(benchmark::State& state)
+{
+    auto w = OpenAt(400);
+    LevelCanvas* canvas = w->Canvas();
+    const auto send = [&](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
+        const QPoint p = canvas->CellBounds(c).center();
+        QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+    };
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
+    QApplication::sendEvent(canvas, &key);
+    send(QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 1) % LayoutSide;
+        send(QEvent::MouseMove, {x, 12}, Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    send(QEvent::MouseButtonRelease, {x, 12}, Qt::LeftButton, Qt::NoButton);
+}
+BENCHMARK(BM_MonsterDragMove400)->Unit(benchmark::kMicrosecond);
+
+// A window made, shown with its first paint, and closed.
+void BM_OpenWindow(benchmark::State& state)
+{
+    MixedLevel();
+    for (auto _ : state) {
+        auto w = std::make_unique<LevelWindow>(BenchDoc(), 0);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        w->Canvas()->repaint();
+        w->close();
+    }
+}
+BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

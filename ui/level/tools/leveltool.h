@@ -1,0 +1,55 @@
+// A tool of the level canvas: it turns presses, drags and releases on cells
+// into changes of the level, each through the LevelSite as one named step.
+// The canvas hands every tool the cell under the pointer (or the cursor,
+// for Space), so tools never deal with pixels or zoom.
+#pragma once
+
+#include "document/cellops.h"
+#include "ui/level/levelsite.h"
+
+#include <QString>
+#include <Qt>
+#include <cstdint>
+#include <optional>
+
+class QPainter;
+
+namespace korvane {
+
+// What the tools share: the chosen cell value and monster, and where they
+// report what they refused.
+struct ToolContext {
+    LevelSite* site = nullptr;
+    std::uint8_t cellValue = WallCell;
+    std::uint8_t sizeShade = 0; // tall, dark
+    std::optional<int> selectedMonster;
+    QString refusal; // set by a tool that refused an action; the canvas shows and clears it
+};
+
+class LevelTool {
+public:
+    explicit LevelTool(ToolContext& context) : context_(context) {}
+    virtual ~LevelTool() = default;
+
+    virtual QString Name() const = 0;      // "Pen"
+    virtual Qt::Key Key() const = 0;       // Qt::Key_P
+    virtual QString ToolTip() const = 0;
+
+    // `cell` lies inside the maze. Press and release come in pairs; moves
+    // with a button held come between them.
+    virtual void Press(CellPos cell, Qt::MouseButton button) = 0;
+    virtual void Drag(CellPos cell) = 0;
+    virtual void Release(CellPos cell) = 0;
+    // The tool is left (another chosen, the window closing) in the middle of
+    // a press: whatever it holds open is closed.
+    virtual void Cancel() {}
+    // Drawn over the picture: a preview. Nothing by default, so that the
+    // canvas stays exactly the level's picture.
+    virtual void PaintOverlay(QPainter&, int /*cellPixels*/) const {}
+
+protected:
+    ToolContext& context_;
+    LevelSite& Site() const { return *context_.site; }
+};
+
+} // namespace korvane
