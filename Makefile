@@ -66,12 +66,18 @@ install: configure-editor
 	fi
 
 # A release build of its own, without tests or benchmarks, so the package
-# does not depend on how build/ was configured.
+# does not depend on how build/ was configured. The folder is made afresh: one
+# copied from another source tree, or left by an older configuration, would
+# make cmake refuse or package stale files. lintian then checks the package as
+# Debian would, and fails the target on any error or warning.
 package:
 	@tools/install-deps.sh package
+	rm -rf $(BUILD)-package
 	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) -DKORVANE_BUILD_TESTS=OFF
 	cmake --build $(BUILD)-package -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cd $(BUILD)-package && cpack -G DEB
+	appstreamcli validate --no-net data/org.example.korvane.metainfo.xml
+	lintian --fail-on error,warning $(BUILD)-package/*.deb
 	@ls $(BUILD)-package/*.deb
 
 test: build

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, and nothing when all are there.
 #   tools/install-deps.sh editor    the editor and korvane-cli alone (make run)
-#   tools/install-deps.sh [test]    also the test and benchmark libraries and
-#                                   the desktop-file validators (make test)
-#   tools/install-deps.sh package   the editor's and what makes the .deb
+#   tools/install-deps.sh [test]    also the test and benchmark libraries, the
+#                                   manual-page maker and the validators of the
+#                                   desktop files (make test)
+#   tools/install-deps.sh package   the editor's, what makes the .deb and its
+#                                   manual pages, and its checkers
 #   tools/install-deps.sh fuzz      the test group's and clang for the fuzzers
 # Further arguments after the group are extra packages.
 set -euo pipefail
 
 editor=(cmake make g++ qt6-base-dev qt6-svg-dev zlib1g-dev libpng-dev)
-tests=(libgtest-dev libbenchmark-dev desktop-file-utils libxml2-utils shared-mime-info)
+tests=(libgtest-dev libbenchmark-dev desktop-file-utils libxml2-utils shared-mime-info help2man appstream)
 case "${1:-test}" in
   editor) packages=("${editor[@]}"); shift ;;
-  package) packages=("${editor[@]}" dpkg-dev file); shift ;;
+  package) packages=("${editor[@]}" dpkg-dev file help2man lintian appstream); shift ;;
   test) packages=("${editor[@]}" "${tests[@]}"); shift $(( $# > 0 )) ;;
   fuzz) packages=("${editor[@]}" "${tests[@]}" clang libclang-rt-dev); shift ;;
   *)
