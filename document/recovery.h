@@ -72,8 +72,10 @@ struct RecoveryEntry {
     std::optional<FileStamp> documentStamp; // that file when the copy was written
     QDateTime lastChange; // of the patch in the copy (UTC); invalid when unknown
     ProcessIdentity writer;
-    // The copy cannot be read back (reading it as a patch fails, it is
-    // missing, or the file beside it is unreadable); `damage` says why.
+    // The copy cannot be read back (it is missing, or reading it as a patch
+    // fails); `damage` says why. A whole copy whose JSON file is missing or
+    // unreadable is not damaged: it is offered as untitled, timed by the
+    // copy's own modification time.
     bool damaged = false;
     Message damage;
 };
