@@ -327,13 +327,7 @@ std::vector<RecoveryEntry> ListAbandonedCopies(const QString& folder)
     return out;
 }
 
-LoadResult LoadRecoveryCopy(const RecoveryEntry& entry)
-{
-    LoadResult r = LoadPatchFile(entry.copyPath);
-    if (r.ok)
-        r.patch.Modified = true;
-    return r;
-}
+LoadResult LoadRecoveryCopy(const RecoveryEntry& entry) { return LoadPatchFile(entry.copyPath); }
 
 bool DocumentUnchangedSince(const RecoveryEntry& entry)
 {
@@ -371,11 +365,29 @@ RecoveryWriter::~RecoveryWriter()
     worker_.join();
 }
 
+void RecoveryWriter::SetBase(Patch patch)
+{
+    Request r;
+    r.kind = Request::Base;
+    r.base = std::make_unique<Patch>(std::move(patch));
+    Post(std::move(r));
+}
+
+void RecoveryWriter::Update(PatchDelta delta, const QString& documentPath, const QDateTime& lastChange)
+{
+    Request r;
+    r.kind = Request::Delta;
+    r.delta = std::move(delta);
+    r.documentPath = documentPath;
+    r.lastChange = lastChange;
+    Post(std::move(r));
+}
+
 void RecoveryWriter::Submit(std::shared_ptr<const Patch> snapshot, const QString& documentPath,
                             const QDateTime& lastChange)
 {
     Request r;
-    r.kind = Request::Write;
+    r.kind = Request::Snapshot;
     r.snapshot = std::move(snapshot);
     r.documentPath = documentPath;
     r.lastChange = lastChange;
@@ -384,25 +396,11 @@ void RecoveryWriter::Submit(std::shared_ptr<const Patch> snapshot, const QString
 
 void RecoveryWriter::Submit(const Patch& patch, const QString& documentPath, const QDateTime& lastChange)
 {
-    std::shared_ptr<Patch> copy;
-    {
-        std::lock_guard lock(mutex_);
-        copy = std::move(spare_);
-    }
-    // Assigning into an earlier snapshot of the same shape reuses every
-    // buffer it has: a copy at memory speed, with no allocation and no fresh
-    // pages for the kernel to fault in.
-    if (copy)
-        *copy = patch;
-    else
-        copy = std::make_shared<Patch>(patch);
-    Request r;
-    r.kind = Request::Write;
-    r.snapshot = copy;
-    r.reusable = std::move(copy);
-    r.documentPath = documentPath;
-    r.lastChange = lastChange;
-    Post(std::move(r));
+    SetBase(patch);
+    PatchDelta same;
+    for (int i = 0; i < patch.ResourceCount(); ++i)
+        same.origin.push_back(i);
+    Update(std::move(same), documentPath, lastChange);
 }
 
 void RecoveryWriter::Remove()
@@ -415,7 +413,7 @@ void RecoveryWriter::Remove()
 void RecoveryWriter::Flush()
 {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return pending_.kind == Request::None && !busy_; });
+    idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
 }
 
 std::optional<QString> RecoveryWriter::TakeFailure()
@@ -428,50 +426,66 @@ void RecoveryWriter::Post(Request request)
 {
     {
         std::lock_guard lock(mutex_);
-        Request replaced = std::exchange(pending_, std::move(request));
-        KeepSpare(replaced);
+        pending_.push_back(std::move(request));
     }
     wake_.notify_one();
-}
-
-void RecoveryWriter::KeepSpare(Request& done)
-{
-    done.snapshot.reset();
-    if (done.reusable && done.reusable.use_count() == 1)
-        spare_ = std::move(done.reusable);
-    done.reusable.reset();
 }
 
 void RecoveryWriter::Run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || pending_.kind != Request::None; });
-        if (pending_.kind == Request::None)
+        wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty())
             break;
-        Request r = std::exchange(pending_, Request{});
+        std::vector<Request> batch = std::exchange(pending_, {});
         busy_ = true;
         lock.unlock();
-        Perform(r);
+        // Every change reaches the worker's copy; of the writes and removals
+        // only the last counts.
+        const Request* last = nullptr;
+        for (Request& r : batch) {
+            Apply(r);
+            if (r.kind != Request::Base)
+                last = &r;
+        }
+        if (last && last->kind == Request::Remove) {
+            if (auto failure = RemoveStem(folder_, QFileInfo(copyPath_).completeBaseName()))
+                Fail(*failure);
+        } else if (last) {
+            if (auto failure = Write(*last))
+                Fail(*failure);
+        }
+        batch.clear();
         lock.lock();
-        KeepSpare(r);
         busy_ = false;
-        if (pending_.kind == Request::None)
+        if (pending_.empty())
             idle_.notify_all();
     }
     idle_.notify_all();
 }
 
-void RecoveryWriter::Perform(const Request& request)
+void RecoveryWriter::Apply(Request& r)
 {
-    if (request.kind == Request::Remove) {
-        const QFileInfo copy(copyPath_);
-        if (auto failure = RemoveStem(folder_, copy.completeBaseName()))
-            Fail(*failure);
-        return;
+    switch (r.kind) {
+    case Request::Base: mirror_ = std::move(*r.base); break;
+    case Request::Snapshot: mirror_ = *r.snapshot; break;
+    case Request::Delta: {
+        Patch next;
+        next.Description = r.delta.description ? std::move(*r.delta.description) : std::move(mirror_.Description);
+        std::size_t fresh = 0;
+        for (const int from : r.delta.origin) {
+            if (from >= 0 && from < mirror_.ResourceCount())
+                next.AppendRaw(std::move(mirror_.Res(from + 1)));
+            else if (fresh < r.delta.fresh.size())
+                next.AppendRaw(std::move(r.delta.fresh[fresh++]));
+        }
+        mirror_ = std::move(next);
+        break;
     }
-    if (auto failure = Write(request))
-        Fail(*failure);
+    case Request::Write:
+    case Request::Remove: break;
+    }
 }
 
 std::optional<QString> RecoveryWriter::Write(const Request& request)
@@ -481,7 +495,7 @@ std::optional<QString> RecoveryWriter::Write(const Request& request)
     // The copy first, then what it belongs to: a write killed in between
     // leaves a whole copy that is still found, never a description of a
     // copy that is not there.
-    const std::vector<std::uint8_t> bytes = SerializePatch(*request.snapshot);
+    const std::vector<std::uint8_t> bytes = SerializePatch(mirror_);
     if (auto failure = SaveFileBytes(copyPath_, bytes))
         return QStringLiteral("%1: %2").arg(copyPath_, *failure);
     Info info;
@@ -498,11 +512,15 @@ std::optional<QString> RecoveryWriter::Write(const Request& request)
 
 void RecoveryWriter::Fail(const QString& reason)
 {
-    std::lock_guard lock(mutex_);
-    if (failed_)
-        return;
-    failed_ = true;
-    failure_ = reason;
+    {
+        std::lock_guard lock(mutex_);
+        if (failed_)
+            return;
+        failed_ = true;
+        failure_ = reason;
+    }
+    if (onFailure_)
+        onFailure_();
 }
 
 } // namespace korvane

@@ -20,6 +20,7 @@
 #include <QString>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,8 +85,8 @@ struct RecoveryEntry {
 // first. Copies of running programs, this one included, are left out.
 std::vector<RecoveryEntry> ListAbandonedCopies(const QString& folder = RecoveryFolder());
 
-// The patch of a copy, read with the .orl reader. On success the patch is
-// marked modified: it holds work that was never saved.
+// The patch of a copy, read with the .orl reader. It holds work that was
+// never saved: open it with Document::OpenUnsaved.
 LoadResult LoadRecoveryCopy(const RecoveryEntry& entry);
 
 // True when the entry belongs to a named file that still is exactly the file
@@ -96,16 +97,31 @@ bool DocumentUnchangedSince(const RecoveryEntry& entry);
 // write left of them). Returns the reason when something could not be deleted.
 std::optional<QString> DiscardRecoveryCopy(const RecoveryEntry& entry);
 
+// What changed in a patch since the last Update of a RecoveryWriter, in
+// terms of the writer's own copy: enough to bring that copy up to date
+// without the calling thread copying the resources that stayed as they were.
+struct PatchDelta {
+    // One entry for each resource of the patch now, in order: the 0-based
+    // place the resource had in the writer's copy, or -1 for a resource whose
+    // record is the next one of `fresh`. Every place appears at most once.
+    std::vector<int> origin;
+    std::vector<Resource> fresh;
+    std::optional<std::string> description; // when it changed
+};
+
 // Keeps this program's copy up to date, off the calling thread.
 //
-// Submit hands over a snapshot; a worker thread writes it. Only the newest
-// request waiting counts: a snapshot submitted while another waits replaces
-// it, so a fast run of edits costs one write, not one each. The calling
-// thread pays only for taking the snapshot.
+// The writer keeps a copy of the patch of its own. SetBase hands it a whole
+// patch (once, when a patch is opened); Update hands it only what changed
+// since, and asks for the copy on disk to be written. The worker thread
+// applies the changes and writes; the calling thread pays only for copying
+// the changed resources. Requests are done in order, and of the writes and
+// removals waiting only the last one counts, so a fast run of edits costs
+// one write, not one each.
 //
 // A folder that cannot be written never stops editing: each write that fails
-// is skipped (and tried again with the next snapshot), and the reason of the
-// first failure is kept for TakeFailure.
+// is skipped (and tried again with the next request), and the reason of the
+// first failure is kept for TakeFailure and told to the failure handler.
 class RecoveryWriter {
 public:
     explicit RecoveryWriter(QString folder = RecoveryFolder());
@@ -115,16 +131,19 @@ public:
     RecoveryWriter(const RecoveryWriter&) = delete;
     RecoveryWriter& operator=(const RecoveryWriter&) = delete;
 
-    // `documentPath` is the user's file, empty for untitled; `lastChange`
-    // the time of the patch's last change.
+    // The writer's copy becomes `patch`; nothing is written.
+    void SetBase(Patch patch);
+    // Brings the writer's copy up to date and writes it. `documentPath` is
+    // the user's file, empty for untitled; `lastChange` the time of the
+    // patch's last change.
+    void Update(PatchDelta delta, const QString& documentPath, const QDateTime& lastChange);
+    // A whole patch at once: SetBase with a copy of it, then a write.
     void Submit(std::shared_ptr<const Patch> snapshot, const QString& documentPath, const QDateTime& lastChange);
-    // Copies `patch` first, reusing the memory of an earlier snapshot the
-    // worker is done with, so the calling thread allocates nothing in the
-    // steady state.
     void Submit(const Patch& patch, const QString& documentPath, const QDateTime& lastChange);
 
     // Deletes this program's copy: call it when the patch is saved and when
-    // its changes are discarded. A write still waiting is dropped.
+    // its changes are discarded. A write still waiting is dropped; the
+    // writer's own copy of the patch stays, for the next Update.
     void Remove();
 
     // Waits until every request made so far is done (written, removed or failed).
@@ -133,25 +152,31 @@ public:
     // The reason the first failed write gave, once per writer: the first
     // call after a failure returns it, every later call nothing.
     std::optional<QString> TakeFailure();
+    // Called on the worker thread when the first write fails; set it before
+    // the first request.
+    void SetFailureHandler(std::function<void()> handler) { onFailure_ = std::move(handler); }
+
+    // The writer's copy of the patch; call it only after Flush.
+    const Patch& Copy() const { return mirror_; }
 
     QString CopyPath() const { return copyPath_; }
     QString InfoPath() const { return infoPath_; }
 
 private:
     struct Request {
-        enum Kind { None, Write, Remove } kind = None;
+        enum Kind { Base, Snapshot, Delta, Write, Remove } kind = Write;
+        std::unique_ptr<Patch> base;
         std::shared_ptr<const Patch> snapshot;
-        std::shared_ptr<Patch> reusable; // the same snapshot when its memory may be reused
+        PatchDelta delta;
         QString documentPath;
         QDateTime lastChange;
     };
 
     void Run();
     void Post(Request request);
-    void Perform(const Request& request);
+    void Apply(Request& request);
     std::optional<QString> Write(const Request& request);
     void Fail(const QString& reason);
-    void KeepSpare(Request& done);
 
     const QString folder_;
     const ProcessIdentity self_;
@@ -161,12 +186,13 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    Request pending_;
+    std::vector<Request> pending_;
     bool busy_ = false;
     bool stopping_ = false;
-    std::shared_ptr<Patch> spare_; // a finished snapshot, kept for its memory
     std::optional<QString> failure_;
     bool failed_ = false;
+    std::function<void()> onFailure_;
+    Patch mirror_; // the worker's alone while it runs
     std::thread worker_;
 };
 

@@ -41,7 +41,6 @@ Patch SamplePatch(std::uint8_t fill, int resources)
         for (int b = 0; b < static_cast<int>(ContentLength(p.Res(n))); ++b)
             p.Res(n).set(b, static_cast<std::uint8_t>(fill + b));
     }
-    p.Modified = true;
     return p;
 }
 
@@ -201,7 +200,6 @@ TEST_F(Recovery, CopyOfAKilledProgramIsOfferedByteIdentical)
 
     const LoadResult loaded = LoadRecoveryCopy(e);
     ASSERT_TRUE(loaded.ok);
-    EXPECT_TRUE(loaded.patch.Modified);
     EXPECT_EQ(SerializePatch(loaded.patch), SerializePatch(edited));
 
     // The user's folder holds only what it held before.
