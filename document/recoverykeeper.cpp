@@ -98,10 +98,10 @@ void RecoveryKeeper::Drop()
 
 void RecoveryKeeper::WriteNow()
 {
-    if (timer_.isActive()) {
-        timer_.stop();
-        WriteChanges();
-    }
+    // Also without a change waiting: a window may have marked the patch
+    // modified without telling (see History::MarkChanged).
+    timer_.stop();
+    WriteChanges();
     writer_.Flush();
 }
 

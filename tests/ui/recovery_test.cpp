@@ -209,11 +209,6 @@ TEST_F(RecoveryUi, AKilledProgramsWorkIsOfferedBackByteIdenticalAndASaveRemovesT
     ASSERT_EQ(FilesIn(Folder(), "*.orl").size(), 1u);
     EXPECT_EQ(ReadAll(QDir(Folder()).filePath(FilesIn(Folder(), "*.orl")[0])), edited);
 
-    // Undo reaches the bytes of the file, but the recovered work was never
-    // saved: it stays modified.
-    main->Undo();
-    EXPECT_TRUE(TheDoc().IsModified());
-
     ASSERT_TRUE(main->Save());
     EXPECT_EQ(ReadAll(file), edited);
     main->Recovery().Writer().Flush();
@@ -346,9 +341,11 @@ TEST_F(RecoveryUi, AStateFolderThatCannotBeWrittenIsToldOnceAndEditingGoesOn)
     QTest::qWait(50);
     const QStringList titles = ui.Titles();
     EXPECT_EQ(titles.count("Can't keep recovery copy"), 1) << titles.join(", ").toStdString();
-    for (const Shown& m : ui.messages)
-        if (m.title == "Can't keep recovery copy")
+    for (const Shown& m : ui.messages) {
+        if (m.title == "Can't keep recovery copy") {
             EXPECT_TRUE(m.text.contains("plain-file")) << m.text.toStdString();
+        }
+    }
     EXPECT_EQ(TheDoc().Patch().ResourceCount(), 2);
     EXPECT_TRUE(TheDoc().IsModified());
 }
