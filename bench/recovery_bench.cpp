@@ -159,6 +159,8 @@ BENCHMARK(BM_KeeperFollowsOpenOfLargestPatch)->Unit(benchmark::kMicrosecond)->It
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Before any writer exists: every copy goes to the fixture's state folder.
+    F();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

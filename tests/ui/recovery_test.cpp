@@ -90,6 +90,9 @@ protected:
                 child->waitForFinished(10000);
             }
         qputenv("XDG_STATE_HOME", savedState);
+        // A killed program leaves its test-play folder to the next start.
+        for (const QString& folder : playFolders)
+            QDir(folder).removeRecursively();
     }
 
     QString Folder() const { return RecoveryFolder(); }
@@ -121,8 +124,11 @@ protected:
             return out.contains('\n') || p->state() == QProcess::NotRunning;
         });
         EXPECT_TRUE(said && out.startsWith("edited ")) << out.toStdString() << p->readAllStandardError().toStdString();
+        const QString folder = QString::fromLocal8Bit(out.mid(7).trimmed());
+        if (folder.startsWith(QDir::tempPath() + "/korvane-play-"))
+            playFolders << folder;
         if (playFolder)
-            *playFolder = QString::fromLocal8Bit(out.mid(7).trimmed());
+            *playFolder = folder;
         return p;
     }
 
@@ -151,6 +157,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<QProcess>> children;
+    QStringList playFolders;
 };
 
 // A copy as a program that is no longer running leaves it: written by the
