@@ -1,5 +1,7 @@
 #include "ui/info/appicon.h"
+#include "ui/main/endsignals.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/playcommands.h"
 
 #include "korvane_version.h"
 #include <QApplication>
@@ -38,6 +40,30 @@ int AnswerInfoOption(std::string_view option)
     return 0;
 }
 
+// A test hook, for the tests that end this program from outside (kill,
+// SIGTERM): with KORVANE_TEST_EDIT=<byte> set, the program makes one edit
+// after start-up (byte 0 of resource 1 becomes <byte>, or, with no
+// resource, the description gets one more line), makes its test-play
+// folder, and writes "edited <test-play folder>" on stdout.
+void RunTestEdit(korvane::MainWindow& main)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("KORVANE_TEST_EDIT", &ok);
+    if (!ok)
+        return;
+    korvane::Document& doc = main.Doc();
+    if (doc.Patch().ResourceCount() > 0) {
+        doc.History().Edit(1, "Test edit", [&] { doc.Patch().Res(1).set(0, static_cast<std::uint8_t>(value)); });
+        doc.ResourceEdited(1);
+    } else {
+        doc.SetDescription(doc.Patch().Description + "test edit\r\n");
+    }
+    korvane::PlayCommands* play = korvane::PlayCommands::Of(&main);
+    play->MakeTestPlayFolder();
+    std::printf("edited %s\n", qPrintable(play->TestPlayFolder()));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,9 +76,13 @@ int main(int argc, char** argv)
     // Lets a Wayland desktop match the windows to the installed desktop entry.
     app.setDesktopFileName("korvane");
     korvane::MainWindow main;
+    korvane::EndOnSignals(&main);
+    korvane::PlayCommands::RemoveAbandonedTestPlayFolders();
     main.show();
     // Qt has taken its own options out of the arguments; the rest, joined
     // again, is the one command line: a patch path, quoted or not.
     main.Form_Load(korvane::MainWindow::CommandLineFrom(QCoreApplication::arguments().mid(1)));
+    main.OfferRecovery();
+    RunTestEdit(main);
     return app.exec();
 }

@@ -23,10 +23,16 @@ void Document::New()
     emit Changed(change);
 }
 
-void Document::Open(korvane::Patch patch, const QString& path)
+void Document::Open(korvane::Patch patch, const QString& path) { Replace(std::move(patch), path, true); }
+
+void Document::OpenUnsaved(korvane::Patch patch, const QString& path) { Replace(std::move(patch), path, false); }
+
+void Document::Replace(korvane::Patch patch, const QString& path, bool saved)
 {
     patch_ = std::move(patch);
     history_.Clear();
+    if (!saved)
+        history_.ForgetSavedState();
     FileName = path;
     DocumentChange change;
     change.replaced = true;

@@ -64,6 +64,9 @@ public:
     void New();
     // The patch read from `path` replaces the open one.
     void Open(korvane::Patch patch, const QString& path);
+    // As Open, for a patch that holds work never saved (a recovery copy): it
+    // counts as modified until it is saved. `path` is empty for untitled.
+    void OpenUnsaved(korvane::Patch patch, const QString& path);
     // The patch was written to FileName.
     void MarkSaved();
     // Resource n changed in place (an edit the history recorded or keeps open).
@@ -87,6 +90,7 @@ signals:
     void Changed(const korvane::DocumentChange& change);
 
 private:
+    void Replace(korvane::Patch patch, const QString& path, bool saved);
     void Tell(const HistoryChange& change);
     HistoryChange Step(const HistoryChange& change);
 

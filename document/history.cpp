@@ -271,6 +271,12 @@ void History::Clear()
     Notify();
 }
 
+void History::ForgetSavedState()
+{
+    saved_ = -1;
+    Notify();
+}
+
 void History::SetLimits(std::size_t steps, std::size_t bytes)
 {
     stepLimit_ = std::max<std::size_t>(steps, 1);

@@ -128,6 +128,9 @@ public:
     bool AtSavedState() const { return !changed_ && saved_ == static_cast<std::ptrdiff_t>(applied_); }
     // Forgets every step; the patch as it is now counts as saved.
     void Clear();
+    // The patch as it is now was never saved (a recovered copy): no state
+    // that undo or redo reaches counts as saved until MarkSaved.
+    void ForgetSavedState();
 
     // --- limits and accounting ----------------------------------------------
     // Applied from the next step kept on.

@@ -13,6 +13,7 @@
 
 #include "document/history.h"
 #include "document/patchfile.h"
+#include "document/recovery.h"
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
 #include "support/leveltest.h"
@@ -40,6 +41,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,7 +147,7 @@ protected:
     std::deque<std::string> recent; // the last actions, for the failure report
     int saves = 0, reopens = 0, withEditor = 0;
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
-        plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0,
+        plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0, crashes = 0, recoveries = 0,
         levelWindowsOpened = 0, levelStrokes = 0, levelChecks = 0;
     Bytes clean;   // clean.vb, which nothing may change
     Bytes levels;  // levels.vb, a ROM whose every level reads
@@ -174,6 +177,9 @@ protected:
         case Buttons::Ok: return Answer::Ok;
         case Buttons::YesNo: return Chance(50) ? Answer::Yes : Answer::No;
         case Buttons::YesNoCancel: break;
+        // Only a start after a crash offers recovery copies: take the work back.
+        case Buttons::YesNoDiscard: return Answer::Yes;
+        case Buttons::NoDiscard: return Answer::No;
         }
         const Answer answers[] = {Answer::Yes, Answer::No, Answer::Cancel};
         return answers[Pick(3)];
@@ -277,7 +283,7 @@ protected:
     {
         using Action = std::pair<const char*, std::function<void()>>;
         static const int weights[] = {6, 3, 4, 2, 3, 2, 6, 3, 5, 1, 1, 30, 8, 6, 4, 4, 3,
-                                      6, 4, 5, 3, 1, 1, 1, 1, 2, 8};
+                                      6, 4, 5, 3, 1, 1, 1, 1, 2, 8, 1};
         const Action actions[] = {
             {"add", [&] { AddResource(); }},
             {"remove", [&] { SelectRandomRow(); main->RemoveResource(); }},
@@ -306,6 +312,7 @@ protected:
             {"save png", [&] { SavePng(); }},
             {"drop", [&] { Drop(); }},
             {"level window", [&] { UseLevelWindow(); }},
+            {"crash", [&] { CrashAndRecover(); }},
         };
         static_assert(std::size(weights) == std::size(actions));
         std::discrete_distribution<int> which(std::begin(weights), std::end(weights));
@@ -444,6 +451,48 @@ protected:
             ASSERT_TRUE(playFolder.isEmpty() || !QFileInfo::exists(playFolder)) << "the test-play copies were left";
             StartProgram();
         }
+    }
+
+    // A kill, as far as one process can play it: the recovery copy is
+    // written (as the timer would have), the window goes without a question
+    // or a save, its copy is handed to a pid that no longer runs, and a new
+    // start offers it back. The copy holds the document byte for byte, and
+    // taking it back gives the document, modified, again.
+    void CrashAndRecover()
+    {
+        main->Recovery().WriteNow();
+        const bool modified = TheDoc().IsModified();
+        const QByteArray document = Serialized(TheDoc().Patch());
+        const QString copy = main->Recovery().Writer().CopyPath();
+        const QString info = main->Recovery().Writer().InfoPath();
+        ASSERT_EQ(QFileInfo::exists(copy), modified) << "a copy exactly while there are unsaved changes";
+        if (modified) {
+            ASSERT_EQ(ReadAll(copy), document) << "the recovery copy differs from the document";
+        }
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ++crashes;
+        if (modified) {
+            QFile f(info);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            f.close();
+            o["pid"] = QStringLiteral("999999999");
+            const QString stem = QFileInfo(copy).absolutePath() + "/999999999-1-" + QString::number(crashes, 16).rightJustified(8, u'0');
+            WriteAll(stem + ".json", QJsonDocument(o).toJson());
+            ASSERT_TRUE(QFile::rename(copy, stem + ".orl"));
+            ASSERT_TRUE(QFile::remove(info));
+        }
+        StartProgram();
+        main->OfferRecovery();
+        if (!modified) {
+            ASSERT_TRUE(shown.empty()) << "nothing to offer";
+            return;
+        }
+        ASSERT_EQ(Titles(), QStringList{"Recover unsaved work"});
+        ASSERT_EQ(Serialized(TheDoc().Patch()), document) << "the recovered patch differs from the document";
+        ASSERT_TRUE(TheDoc().IsModified());
+        ++recoveries;
     }
 
     // A save that happened wrote the document; opening the file again gives
@@ -1090,7 +1139,7 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
               << savedOutOfReach << " out of reach), " << editorChecks << " editors checked, " << levelAdds
               << " level additions, " << copies << " copies, " << exports << " exports, " << plays << " test-plays, "
               << pictures << " pictures, " << drops << " drops on the main window, " << ipsDrops
-              << " on the IPS editor\n"
+              << " on the IPS editor, " << crashes << " crashes, " << recoveries << " recovered\n"
               << "[ soak     ] " << levelWindowsOpened << " Level windows opened, " << levelStrokes
               << " strokes on them, " << levelChecks << " pictures checked against the document\n";
     EXPECT_GT(saves, 0);

@@ -139,13 +139,26 @@ public:
         case Buttons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        case Buttons::YesNoDiscard:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard);
+            break;
+        case Buttons::NoDiscard: box.setStandardButtons(QMessageBox::No | QMessageBox::Discard); break;
+        }
+        // Esc and the close box keep things as they are.
+        if (buttons == Buttons::YesNoDiscard || buttons == Buttons::NoDiscard) {
+            box.setEscapeButton(QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
         }
         KeepRoomForTitle(box);
         switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
         case QMessageBox::Cancel: return Answer::Cancel;
-        default: return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        case QMessageBox::Discard: return Answer::Discard;
+        default:
+            if (buttons == Buttons::Ok)
+                return Answer::Ok;
+            return buttons == Buttons::YesNoDiscard || buttons == Buttons::NoDiscard ? Answer::No : Answer::Cancel;
         }
     }
 

@@ -83,6 +83,10 @@ MainWindow::MainWindow(QWidget* parent)
     setCentralWidget(lstResources);
 
     host_ = std::make_unique<EditorHost>(doc_, *this);
+    recovery_ = std::make_unique<RecoveryKeeper>(doc_);
+    connect(recovery_.get(), &RecoveryKeeper::CannotKeep, this, [this](const QString& reason) {
+        korvane::ShowMessage(this, RecoveryKeeper::CannotKeepMessage(reason));
+    });
     connect(&doc_, &Document::Changed, this, &MainWindow::FollowDocument);
 
     BuildFileMenu();
@@ -104,6 +108,7 @@ MainWindow::~MainWindow()
     // The Level windows show the document; they go while it still exists.
     CloseLevelWindows();
     host_.reset();
+    recovery_.reset();
     delete dialog_.data();
     delete readme_.data();
 }
@@ -205,6 +210,8 @@ void MainWindow::ShowCaption()
 void MainWindow::ClearPatch()
 {
     host_->Close();
+    // Whoever clears the patch has saved it or thrown its changes away.
+    recovery_->Drop();
     doc_.New();
     ShowCaption();
 }
@@ -298,6 +305,7 @@ bool MainWindow::SavePatch()
         return false;
     }
     doc_.MarkSaved();
+    recovery_->Drop();
     return true;
 }
 
@@ -404,6 +412,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::EndProgram()
 {
+    // Saved, or its changes thrown away by the answer No.
+    recovery_->Drop();
     // Every other window goes without running its own handlers: the editor
     // does not commit, a dialog up does not apply.
     host_->Close();

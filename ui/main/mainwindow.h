@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "document/recoverykeeper.h"
 #include "ui/main/editorhost.h"
 #include "ui/common/platform.h"
 #include "ui/info/readmewindow.h"
@@ -34,6 +35,15 @@ public:
 
     // Start-up: view settings, an empty patch, then the patch on the command line.
     void Form_Load(const QString& commandLine);
+    // Start-up, after Form_Load: offers back, one message each and newest
+    // first, the recovery copies that programs no longer running left. The
+    // first one opened ends the offers; the rest wait for the next start.
+    void OfferRecovery();
+    // SIGTERM, SIGHUP, SIGINT: the end of the program without questions. The
+    // patch is not saved over; unsaved changes are in the recovery copy, now
+    // on disk; the test-play copies are gone. The caller then ends the process.
+    void EndBySignal();
+    RecoveryKeeper& Recovery() { return *recovery_; }
 
     Document& Doc() { return doc_; }
     EditorHost& Host() { return *host_; }
@@ -120,6 +130,7 @@ private:
 
     Document doc_;
     std::unique_ptr<EditorHost> host_;
+    std::unique_ptr<RecoveryKeeper> recovery_;
 
     QPointer<QWidget> dialog_;
     QPointer<ReadmeWindow> readme_;

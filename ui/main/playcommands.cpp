@@ -1,5 +1,6 @@
 #include "ui/main/playcommands.h"
 
+#include "document/recovery.h"
 #include "document/savefile.h"
 #include "render/levelpicture.h"
 #include "rom/romcopy.h"
@@ -15,7 +16,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -25,6 +30,7 @@ constexpr auto CleanRomTitle = "Choose the clean ROM…";
 constexpr const char* EmulatorVariable = "KORVANE_EMULATOR";
 constexpr const char* DefaultEmulator = "mednafen";
 constexpr const char* CantTestPlay = "Can't test-play";
+constexpr const char* PlayFolderPrefix = "korvane-play-";
 
 QAction* NewEntry(QMenu* menu, const char* name, const QString& caption)
 {
@@ -179,15 +185,10 @@ void PlayCommands::mnuFileTestPlay_Click()
         return;
     }
 
-    if (!temp_) {
-        temp_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath("korvane-play-XXXXXX"));
-        if (!temp_->isValid()) {
-            const Message failure{"No folder for the test copy could be made.\r\n" + temp_->errorString().toStdString(),
-                                  CantTestPlay, Icon::Error};
-            temp_.reset();
-            ShowMessage(main_, failure);
-            return;
-        }
+    if (QString reason; !MakeTestPlayFolder(&reason)) {
+        ShowMessage(main_, Message{"No folder for the test copy could be made.\r\n" + reason.toStdString(),
+                                   CantTestPlay, Icon::Error});
+        return;
     }
     // Each run gets a copy of its own: an emulator started before may still
     // have the last one open. The ROM's own name is kept for the emulator's
@@ -201,6 +202,48 @@ void PlayCommands::mnuFileTestPlay_Click()
     }
     if (!QProcess::startDetached(program, emulator.arguments + QStringList{copy}))
         ShowMessage(main_, EmulatorMissing(emulator, true));
+}
+
+bool PlayCommands::MakeTestPlayFolder(QString* reason)
+{
+    if (temp_)
+        return true;
+    const ProcessIdentity me = ThisProcess();
+    temp_ = std::make_unique<QTemporaryDir>(
+        QDir::temp().filePath(QStringLiteral("%1%2-%3-XXXXXX").arg(PlayFolderPrefix).arg(me.pid).arg(me.startTime)));
+    if (temp_->isValid())
+        return true;
+    if (reason)
+        *reason = temp_->errorString();
+    temp_.reset();
+    return false;
+}
+
+void PlayCommands::RemoveTestPlayFolder()
+{
+    if (temp_)
+        temp_->remove();
+}
+
+void PlayCommands::RemoveAbandonedTestPlayFolders()
+{
+    static const QRegularExpression owner(QStringLiteral("^%1(\\d+)-(\\d+)-.{6}$").arg(PlayFolderPrefix));
+    const QDir temp = QDir::temp();
+    for (const QString& name : temp.entryList({QString(PlayFolderPrefix) + "*"}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+        const QRegularExpressionMatch m = owner.match(name);
+        if (!m.hasMatch())
+            continue; // a name from before folders named their owner: whose it is cannot be told
+        const QString path = temp.filePath(name);
+        struct stat st {};
+        // Only this user's own folders; /tmp is everyone's.
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        ProcessIdentity who;
+        who.pid = m.captured(1).toLongLong();
+        who.startTime = m.captured(2).toULongLong();
+        if (!IsRunning(who))
+            QDir(path).removeRecursively();
+    }
 }
 
 void PlayCommands::mnuResourceSavePng_Click()

@@ -36,6 +36,15 @@ public:
 
     // Where test-play copies go; removed with this object, at program end.
     QString TestPlayFolder() const { return temp_ ? temp_->path() : QString(); }
+    // Makes that folder when there is none yet: false (and the reason) when
+    // it cannot be made. Its name, korvane-play-<pid>-<start time>-XXXXXX,
+    // says which process owns it.
+    bool MakeTestPlayFolder(QString* reason = nullptr);
+    // Removes it and every copy in it now, for an end that skips destructors.
+    void RemoveTestPlayFolder();
+    // Removes the test-play folders of this user's programs that are no
+    // longer running (a kill, a crash or a power cut left them behind).
+    static void RemoveAbandonedTestPlayFolders();
 
 private:
     bool LoadCleanRom();
