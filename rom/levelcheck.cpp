@@ -1,0 +1,276 @@
+#include "rom/levelcheck.h"
+
+#include "rom/levelreader.h"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::uint8_t Wall = 1;
+constexpr std::uint8_t Exit = 4;
+constexpr std::uint8_t MovingWall = 5;
+
+bool Inside(int x, int y) { return x >= 0 && x < LayoutSide && y >= 0 && y < LayoutSide; }
+
+int CellIndex(int x, int y) { return x + LayoutSide * y; }
+
+// The 576 cells as the game gets them from Patch ROM: cells past a short
+// layout's end are shown as walls by the editor, and the check must not call a
+// level finishable through cells it does not know.
+std::array<std::uint8_t, LayoutCells> Cells(const std::vector<std::uint8_t>& layout)
+{
+    std::array<std::uint8_t, LayoutCells> cells;
+    cells.fill(Wall);
+    std::copy_n(layout.begin(), std::min<std::size_t>(layout.size(), LayoutCells), cells.begin());
+    return cells;
+}
+
+// Doors and moving walls count as passable: the finding must be certain, so
+// anything that can ever be walked through is.
+bool ExitReachable(const std::array<std::uint8_t, LayoutCells>& cells, int startX, int startY)
+{
+    std::array<bool, LayoutCells> seen{};
+    std::array<std::uint16_t, LayoutCells> queue;
+    std::size_t head = 0, tail = 0;
+    const int first = CellIndex(startX, startY);
+    seen[first] = true;
+    queue[tail++] = static_cast<std::uint16_t>(first);
+    while (head < tail) {
+        const int at = queue[head++];
+        if (cells[at] == Exit)
+            return true;
+        const int x = at % LayoutSide, y = at / LayoutSide;
+        const int next[4][2] = {{x, y - 1}, {x, y + 1}, {x - 1, y}, {x + 1, y}};
+        for (const auto& n : next) {
+            if (!Inside(n[0], n[1]))
+                continue;
+            const int c = CellIndex(n[0], n[1]);
+            if (!seen[c] && cells[c] != Wall) {
+                seen[c] = true;
+                queue[tail++] = static_cast<std::uint16_t>(c);
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::uint8_t> Content(const Resource& r)
+{
+    return std::vector<std::uint8_t>(r.Data.begin(), r.Data.begin() + static_cast<std::ptrdiff_t>(ContentLength(r)));
+}
+
+bool IsLevelResource(const Resource& r)
+{
+    return r.Kind != IpsPatch && IsKnownKind(r.Kind) && r.Index < LevelCount;
+}
+
+LevelFinding CannotBeRead(int level, const Message& why)
+{
+    return LevelFinding{level, CannotBeReadRule, false, 0, 0, "cannot be read: " + why.text};
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>>* LevelData::OfKind(std::uint8_t kind)
+{
+    switch (kind) {
+    case LevelLayout: return &layout;
+    case LevelPassword: return &password;
+    case StartingPosition: return &start;
+    case LevelTimes: return &times;
+    case MusicSelection: return &music;
+    case LevelMonsters: return &monsters;
+    default: return nullptr;
+    }
+}
+
+const std::optional<std::vector<std::uint8_t>>* LevelData::OfKind(std::uint8_t kind) const
+{
+    return const_cast<LevelData*>(this)->OfKind(kind);
+}
+
+std::vector<LevelFinding> CheckLevel(int level, const LevelData& data)
+{
+    std::vector<LevelFinding> out;
+    auto cellFinding = [&](int rule, int x, int y, const char* text) {
+        out.push_back(LevelFinding{level, rule, true, x, y, text});
+    };
+    auto levelFinding = [&](int rule, std::string text) {
+        out.push_back(LevelFinding{level, rule, false, 0, 0, std::move(text)});
+    };
+
+    std::array<std::uint8_t, LayoutCells> cells{};
+    bool hasExit = false;
+    if (data.layout) {
+        cells = Cells(*data.layout);
+        hasExit = std::find(cells.begin(), cells.end(), Exit) != cells.end();
+        if (data.layout->size() != static_cast<std::size_t>(LayoutCells))
+            levelFinding(12, "the layout has " + std::to_string(data.layout->size()) + " cells, not 576");
+        if (!hasExit)
+            levelFinding(5, "the layout has no exit");
+    }
+
+    // A starting position of fewer than 2 bytes has no cell, of fewer than 3
+    // no direction.
+    const bool hasStart = data.start && data.start->size() >= 2;
+    const int startX = hasStart ? (*data.start)[0] : 0;
+    const int startY = hasStart ? (*data.start)[1] : 0;
+    if (hasStart) {
+        if (!Inside(startX, startY)) {
+            cellFinding(1, startX, startY, "the starting position is outside the maze");
+        } else if (data.layout) {
+            const std::uint8_t cell = cells[CellIndex(startX, startY)];
+            if (cell == Wall)
+                cellFinding(2, startX, startY, "the starting position is in a wall");
+            else if (cell == MovingWall)
+                cellFinding(3, startX, startY, "the starting position is on a moving wall");
+            if (cell != Wall && hasExit && !ExitReachable(cells, startX, startY))
+                levelFinding(6, "no exit can be reached from the starting position");
+        }
+        if (data.start->size() >= 3) {
+            const int direction = (*data.start)[2];
+            if (direction < 1 || direction > 4)
+                cellFinding(4, startX, startY, "the starting position faces no known direction");
+        }
+    }
+
+    if (data.monsters && !data.monsters->empty()) {
+        const std::vector<std::uint8_t>& list = *data.monsters;
+        const std::size_t count = (list.size() - 1) / 4;
+        std::array<std::uint32_t, LayoutCells> standing{};
+        for (std::size_t m = 0; m < count; ++m) {
+            const int x = list[1 + 4 * m + 2];
+            const int y = list[1 + 4 * m + 3];
+            if (!Inside(x, y)) {
+                cellFinding(7, x, y, "a monster is outside the maze");
+                continue;
+            }
+            const int at = CellIndex(x, y);
+            if (data.layout && cells[at] == Wall)
+                cellFinding(8, x, y, "a monster is in a wall");
+            else if (data.layout && cells[at] == MovingWall)
+                cellFinding(9, x, y, "a monster is on a moving wall");
+            if (++standing[at] == 2)
+                cellFinding(10, x, y, "two or more monsters share this cell");
+            if (hasStart && x == startX && y == startY)
+                cellFinding(11, x, y, "a monster stands on the starting position");
+        }
+    }
+
+    SortFindings(out);
+    return out;
+}
+
+void SortFindings(std::vector<LevelFinding>& findings)
+{
+    std::stable_sort(findings.begin(), findings.end(), [](const LevelFinding& a, const LevelFinding& b) {
+        return std::tie(a.level, a.rule, a.y, a.x) < std::tie(b.level, b.rule, b.y, b.x);
+    });
+}
+
+std::string FindingLine(const LevelFinding& f)
+{
+    std::string line = "level " + std::to_string(f.level);
+    if (f.hasCell)
+        line += ", " + std::to_string(f.x) + ", " + std::to_string(f.y);
+    return line + ": " + f.text;
+}
+
+std::vector<int> PatchLevels(const Patch& patch)
+{
+    std::array<bool, LevelCount> has{};
+    for (const Resource& r : patch.Resources())
+        if (IsLevelResource(r))
+            has[r.Index] = true;
+    std::vector<int> levels;
+    for (int level = 0; level < LevelCount; ++level)
+        if (has[static_cast<std::size_t>(level)])
+            levels.push_back(level);
+    return levels;
+}
+
+LevelData LevelFromPatch(const Patch& patch, int level)
+{
+    LevelData data;
+    // The last resource wins because Patch ROM writes the resources in order.
+    const std::vector<Resource>& all = patch.Resources();
+    for (auto r = all.rbegin(); r != all.rend(); ++r) {
+        if (!IsLevelResource(*r) || r->Index != level)
+            continue;
+        auto* slot = data.OfKind(r->Kind);
+        if (slot && !*slot)
+            *slot = Content(*r);
+    }
+    return data;
+}
+
+AssembledLevel LevelFromPatch(const Patch& patch, int level, std::span<const std::uint8_t> image)
+{
+    AssembledLevel result{LevelFromPatch(patch, level), std::nullopt};
+    LevelData fromImage;
+    for (std::uint8_t kind : LevelKinds) {
+        if (*result.data.OfKind(kind))
+            continue;
+        ReadResult read = ReadLevelResource(image, level, kind);
+        if (const Message* why = std::get_if<Message>(&read)) {
+            // Half a level from the image would be checked as a level that is
+            // never played; what the patch has is still worth checking.
+            result.unreadable = *why;
+            return result;
+        }
+        *fromImage.OfKind(kind) = Content(std::get<Resource>(read));
+    }
+    for (std::uint8_t kind : LevelKinds)
+        if (*fromImage.OfKind(kind))
+            *result.data.OfKind(kind) = std::move(*fromImage.OfKind(kind));
+    return result;
+}
+
+std::vector<LevelFinding> CheckPatch(const Patch& patch)
+{
+    std::vector<LevelFinding> out;
+    for (int level : PatchLevels(patch)) {
+        std::vector<LevelFinding> found = CheckLevel(level, LevelFromPatch(patch, level));
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+std::vector<LevelFinding> CheckPatch(const Patch& patch, std::span<const std::uint8_t> image)
+{
+    std::vector<LevelFinding> out;
+    for (int level : PatchLevels(patch)) {
+        AssembledLevel assembled = LevelFromPatch(patch, level, image);
+        if (assembled.unreadable)
+            out.push_back(CannotBeRead(level, *assembled.unreadable));
+        std::vector<LevelFinding> found = CheckLevel(level, assembled.data);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+std::vector<LevelFinding> CheckRom(std::span<const std::uint8_t> image, std::vector<int> levels)
+{
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    std::vector<LevelFinding> out;
+    for (int level : levels) {
+        std::vector<Resource> read;
+        if (std::optional<Message> why = ReadLevel(image, level, read)) {
+            out.push_back(CannotBeRead(level, *why));
+            continue;
+        }
+        LevelData data;
+        for (const Resource& r : read)
+            *data.OfKind(r.Kind) = Content(r);
+        std::vector<LevelFinding> found = CheckLevel(level, data);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+} // namespace korvane
