@@ -3,6 +3,7 @@
 #include "document/history.h"
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
+#include "ui/check/levelcheckwindow.h"
 #include "ui/info/appicon.h"
 #include "ui/info/aboutdialog.h"
 #include "ui/info/readmewindow.h"
@@ -136,6 +137,7 @@ void MainWindow::BuildResourceMenu()
     resource->addSeparator();
     AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { AddLevels(); });
     AddPlayResourceEntries(this, resource);
+    AddCheckResourceEntry(this, resource);
     connect(resource, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 }
 
@@ -529,6 +531,8 @@ void MainWindow::AddLevels()
     dialog_ = chooser;
     BeginDialog(chooser);
 }
+
+void MainWindow::OpenLevelWindow(int, int, int) {}
 
 void MainWindow::AppendResources(std::vector<Resource> resources)
 {
