@@ -50,10 +50,14 @@ bool LoadImage(const char* path, std::vector<std::uint8_t>& image)
                                  Icon::Error});
             return false;
         }
-        image.resize(RomSize);
-        stop = ReadRomImage(in, image.data());
-        if (!stop)
-            stop = CheckRomImage(image);
+        // A pipe has no length to check beforehand: one byte more than an
+        // image is enough for CheckRomImage to tell a padded one.
+        QByteArray bytes;
+        for (QByteArray part; bytes.size() <= qsizetype(RomSize); bytes += part)
+            if ((part = in.read(qint64(RomSize) + 1 - bytes.size())).isEmpty())
+                break;
+        image.assign(bytes.begin(), bytes.end());
+        stop = CheckRomImage(image);
     } else {
         if (!UsableName(path, kTitle))
             return false;
