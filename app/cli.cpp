@@ -156,6 +156,23 @@ constexpr Command kCommands[] = {
      "Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied.",
      "Level resources for the levels that differ, IPS resources for the rest.\n", Arguments::Names, {}, 3, 3,
      false, Diff},
+    {"check", "PATCH.orl [ROM.vb]",
+     "Check every level the patch has a resource for; one line per finding.",
+     "Each level is checked for its starting position, its monsters, its exits and\n"
+     "a way from the start to an exit. With ROM.vb, the kinds of resource the patch\n"
+     "lacks for a level come from the image, so the level is checked as it will be\n"
+     "played. A finding is printed as 'level N, X, Y: TEXT', or 'level N: TEXT'\n"
+     "when it has no cell, sorted by level. PATCH.orl or ROM.vb may be '-'.\n"
+     "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 a file could\n"
+     "not be read (its message on standard error, nothing on standard output).\n",
+     Arguments::Names, {}, 1, 2, true, Check},
+    {"check-rom", "ROM.vb [LEVEL...]",
+     "Check levels LEVEL (0 to 45; all 46 when none is given) as the image has them.",
+     "The checks and the lines are those of 'check'; a level the image cannot give\n"
+     "is printed as 'level N: cannot be read: WHY'. ROM.vb may be '-'.\n"
+     "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 the image\n"
+     "could not be read (its message on standard error, nothing on standard output).\n",
+     Arguments::Names, {}, 1, INT_MAX, true, CheckRomLevels},
 };
 
 std::string Overview()
@@ -174,7 +191,8 @@ std::string Overview()
             "\n"
             "Exit status: 0 done, 1 refused or failed (nothing was changed), 2 wrong usage.\n"
             "apply also: 3 the ROM was patched but its report could not be written,\n"
-            "4 writing failed part-way: the ROM image may be partly patched.\n";
+            "4 writing failed part-way: the ROM image may be partly patched.\n"
+            "check and check-rom: 1 findings were printed, 3 a file could not be read.\n";
     return text;
 }
 

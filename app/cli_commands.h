@@ -55,5 +55,8 @@ int ApplyToCopy(const CommandLine& cl);
 int ExportBps(const CommandLine& cl);
 int Render(const CommandLine& cl);
 int RenderRom(const CommandLine& cl);
+// cli_check.cpp
+int Check(const CommandLine& cl);
+int CheckRomLevels(const CommandLine& cl);
 
 } // namespace korvane::cli

@@ -2,6 +2,7 @@
 # Whole-process timings of korvane-cli side by side with what it is held to:
 #   korvane-cli --version     against a program that only loads Qt Core (goal ≤ 1.15×)
 #   korvane-cli apply, 1 MiB  against cp + sync of the same image      (goal ≤ 1.5×)
+#   korvane-cli check, 42 levels against info of the same pack          (goal ≤ 1.2×)
 # The two commands of a pair run in turn, A B A B …, so that a machine whose
 # speed drifts slows both alike; the figures are medians of wall time.
 #   bench/cli_speed.sh [BUILD_DIR] [RUNS]    (after `make bench`)
@@ -17,7 +18,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$inputs" "$work/original.vb" "$work/patch.orl"
+"$inputs" "$work/original.vb" "$work/patch.orl" "$work/pack.orl"
 cp "$work/original.vb" "$work/rom.vb"
 
 # Nanoseconds one run of the command takes, its output thrown away.
@@ -59,3 +60,6 @@ compare "korvane-cli apply (1 MiB)" 1.5 -- "$cli" apply "$work/patch.orl" "$work
   -- sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/original.vb" "$work/copy.vb"
 compare "korvane-cli apply -o (1 MiB)" 1.5 -- "$cli" apply "$work/patch.orl" "$work/original.vb" -o "$work/out.vb" \
   -- sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/original.vb" "$work/copy.vb"
+# The pack passes the check, so check exits 0 and every level is searched to
+# its exit.
+compare "korvane-cli check (42 levels)" 1.2 -- "$cli" check "$work/pack.orl" -- "$cli" info "$work/pack.orl"

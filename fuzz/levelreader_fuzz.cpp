@@ -5,8 +5,9 @@
 // once) and, after them, the start of the monster area or the end of the
 // image. Under the sanitizers this finds reads outside the image; the checks
 // below find a level read that does not survive being written back, a clash
-// check that lets Patch ROM cover a guarded list, and a diff that does not
-// rebuild the image.
+// check that lets Patch ROM cover a guarded list, a diff that does not
+// rebuild the image, and a level check that does not read what was read.
+#include "rom/levelcheck.h"
 #include "rom/levelreader.h"
 #include "rom/romdiff.h"
 #include "rom/rompatcher.h"
@@ -62,8 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (auto refused = ReadLevel(img, level, six)) {
             if (refused->text.rfind("Level " + std::to_string(level) + " ", 0) != 0)
                 std::abort(); // a refusal that does not name its level
+            if (CheckRom(img, {level}).size() != 1)
+                std::abort(); // the check's one finding: it cannot be read
             continue;
         }
+        // The check reads the level as the reader did, whatever its bytes.
+        for (const LevelFinding& f : CheckRom(img, {level}))
+            if (f.level != level || f.rule == CannotBeReadRule)
+                std::abort();
         const Resource& monsters = six.back();
         if (monsters.Length < 1 || monsters.Length > MaxResourceLength || (monsters.Length - 1) % 4 != 0
             || monsters.Data.size() != std::size_t(monsters.Length))

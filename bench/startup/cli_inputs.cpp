@@ -1,6 +1,6 @@
 // Writes the inputs of bench/cli_speed.sh: a 1 MiB ROM image with the
-// game's identification and a patch of six levels, every kind of resource
-// that a level has.
+// game's identification, a patch of six levels, every kind of resource that
+// a level has, and a pack of 42 whole levels for check and info.
 #include "document/patchfile.h"
 #include "support/romtest.h"
 
@@ -9,10 +9,42 @@
 
 using namespace korvane;
 
+namespace {
+
+// 42 levels that pass the check, each with the longest way out the check
+// must walk: walls on every other row with one door, alternating sides, the
+// exit at the far end; the monsters off the walls and the start.
+Patch Pack()
+{
+    Patch p;
+    for (int level = 0; level < 42; ++level) {
+        std::vector<std::uint8_t> layout(LayoutCells, 0);
+        for (int y = 1; y < LayoutSide; y += 2) {
+            for (int x = 0; x < LayoutSide; ++x)
+                layout[std::size_t(x + LayoutSide * y)] = 1;
+            layout[std::size_t(((y / 2) % 2 == 0 ? LayoutSide - 1 : 0) + LayoutSide * y)] = 3;
+        }
+        layout[std::size_t(LayoutSide * (LayoutSide - 1) + LayoutSide - 1)] = 4;
+        const auto index = static_cast<std::uint8_t>(level);
+        p.AppendRaw(romtest::MakeRes(LevelLayout, index, layout));
+        p.AppendRaw(romtest::MakeRes(LevelPassword, index, {'Q', 'A', 'M', static_cast<std::uint8_t>('A' + level % 26)}));
+        p.AppendRaw(romtest::MakeRes(StartingPosition, index, {0, 0, 2}));
+        p.AppendRaw(romtest::MakeRes(LevelTimes, index, {60, 0, 30, 0}));
+        p.AppendRaw(romtest::MakeRes(MusicSelection, index, {1, 0}));
+        std::vector<std::uint8_t> monsters{2};
+        for (int m = 0; m < 12; ++m)
+            monsters.insert(monsters.end(), {std::uint8_t(m % 4), 0, std::uint8_t(1 + m), std::uint8_t(2 * (m % 12))});
+        p.AppendRaw(romtest::MakeRes(LevelMonsters, index, monsters));
+    }
+    return p;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fputs("Usage: cli_inputs ROM.vb PATCH.orl\n", stderr);
+    if (argc != 4) {
+        std::fputs("Usage: cli_inputs ROM.vb PATCH.orl PACK.orl\n", stderr);
         return 2;
     }
     romtest::WriteFile(QString::fromLocal8Bit(argv[1]), romtest::SyntheticRom());
@@ -31,6 +63,10 @@ int main(int argc, char** argv)
     }
     if (SavePatchFile(p, QString::fromLocal8Bit(argv[2]))) {
         std::fputs("cli_inputs: the patch could not be written\n", stderr);
+        return 1;
+    }
+    if (SavePatchFile(Pack(), QString::fromLocal8Bit(argv[3]))) {
+        std::fputs("cli_inputs: the pack could not be written\n", stderr);
         return 1;
     }
     return 0;

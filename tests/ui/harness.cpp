@@ -2,6 +2,7 @@
 
 #include "document/history.h"
 #include "ui/main/addresourcedialog.h"
+#include "ui/main/romofrun.h"
 
 #include <QCoreApplication>
 #include <QWindow>
@@ -151,6 +152,7 @@ void MainWindowFixture::ResetState()
 {
     ResetDocument();
     extDialog().FileName.clear();
+    RomOfRun::Instance().Forget();
     ASSERT_TRUE(dir.isValid());
 }
 

@@ -104,7 +104,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // The start-up state, no file name left in the file dialog from an earlier
-    // test, and the folder; fixtures that build the window their own way call
+    // test, no ROM chosen in this run, and the folder; fixtures that build the window their own way call
     // this alone.
     void ResetState();
     // A new main window, shown.

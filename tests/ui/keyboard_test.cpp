@@ -155,27 +155,27 @@ TEST_F(Keyboard, ACommandMarkedLaterIsPickedUpByTheNextEditor)
     int ran = 0;
     int indexSeen = -1;
     QAction* later = main->menuBar()->findChild<QMenu*>("mnuFile")->addAction("Later");
-    later->setShortcut(QKeySequence(Qt::Key_F7));
+    later->setShortcut(QKeySequence(Qt::Key_F11)); // a key no command of the program uses
     later->setProperty(EverywhereProperty, true);
     QObject::connect(later, &QAction::triggered, [&] {
         ++ran;
         indexSeen = TheDoc().Patch().Res(1).Index;
     });
     QAction* unmarked = main->menuBar()->findChild<QMenu*>("mnuFile")->addAction("Unmarked");
-    unmarked->setShortcut(QKeySequence(Qt::Key_F8));
+    unmarked->setShortcut(QKeySequence(Qt::Key_F12));
     QObject::connect(unmarked, &QAction::triggered, [&] { ran += 100; });
 
     ResourceEditor* editor = AddAndEdit(LevelTimes);
     ASSERT_NE(editor, nullptr);
     TypeIndex("9");
-    QTest::keyClick(editor, Qt::Key_F8);
+    QTest::keyClick(editor, Qt::Key_F12);
     EXPECT_EQ(ran, 0);
-    QTest::keyClick(editor, Qt::Key_F7);
+    QTest::keyClick(editor, Qt::Key_F11);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(indexSeen, 9);
     // While a dialog is up the editor is disabled and the key does nothing.
     main->ShowAbout();
-    QTest::keyClick(editor, Qt::Key_F7);
+    QTest::keyClick(editor, Qt::Key_F11);
     EXPECT_EQ(ran, 1);
 }
 

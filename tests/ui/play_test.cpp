@@ -136,7 +136,7 @@ TEST_F(PlayTest, MenuEntriesSitWhereThePlanPutsThem)
     for (QAction* a : main->findChild<QMenu*>("mnuResource")->actions())
         resource << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(resource, QStringList({"&Add…", "&Remove", "&Edit", "-", "Add &Levels from ROM…", "Save Layout as P&NG…",
-                                     "Edit &Whole Level…"}));
+                                     "Edit &Whole Level…", "Chec&k Levels…"}));
 
     QAction* play = main->findChild<QAction*>("mnuFileTestPlay");
     EXPECT_EQ(play->text(), "&Test-play");
@@ -154,6 +154,7 @@ TEST_F(PlayTest, TestPlayStartsTheEmulatorOnAPatchedCopy)
     TheDoc().Patch().Res(layout).set(5, 4);
 
     ui.files.push_back(rom);
+    ui.answers = {Answer::Yes, Answer::Yes}; // the level check's "Play anyway?", both runs
     Trigger("mnuFileTestPlay");
     ASSERT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_EQ(ui.fileRequests[0].title, "Choose the clean ROM…");
@@ -164,7 +165,7 @@ TEST_F(PlayTest, TestPlayStartsTheEmulatorOnAPatchedCopy)
     EXPECT_TRUE(first.startsWith(PlayCommands::Of(main.get())->TestPlayFolder()));
     EXPECT_EQ(QFileInfo(first).fileName(), "Ombrelane.vb");
     EXPECT_EQ(emu.Image(), Expected());
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.Titles(), QStringList({"Level check"}));
 
     // The ROM is not asked again, and the unsaved change goes into a new copy.
     TheDoc().Patch().Res(layout).set(6, 3);
@@ -233,8 +234,10 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
     EXPECT_EQ(ui.fileRequests.size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(Path("emu/args.txt")));
 
-    // Mended, it plays with the ROM already given.
+    // Mended, it plays with the ROM already given (after the level check's
+    // "Play anyway?").
     TheDoc().Patch().Res(layout).Index = 5;
+    ui.answers.push_back(Answer::Yes);
     Trigger("mnuFileTestPlay");
     EXPECT_EQ(emu.WaitForRun().size(), 3);
     EXPECT_EQ(emu.Image(), Expected());

@@ -6,6 +6,7 @@
 #include "document/history.h"
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
+#include "ui/check/levelcheckwindow.h"
 #include "ui/info/appicon.h"
 #include "ui/info/aboutdialog.h"
 #include "ui/info/readmewindow.h"
@@ -148,6 +149,7 @@ void MainWindow::BuildResourceMenu()
     AddPlayResourceEntries(this, resource);
     AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    AddCheckResourceEntry(this, resource);
     connect(resource, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 }
 
@@ -560,6 +562,14 @@ void MainWindow::AddLevels()
     auto* chooser = new AddLevelsDialog(this, std::move(*image));
     dialog_ = chooser;
     BeginDialog(chooser);
+}
+
+void MainWindow::OpenLevelWindow(int level, int x, int y)
+{
+    LevelWindow* window = korvane::OpenLevelWindow(doc_, level, this);
+    // A finding without a cell (no exit, no way out) opens the level alone.
+    if (window && x >= 0 && y >= 0 && x < LayoutSide && y < LayoutSide)
+        window->Canvas()->SetCursor(CellPos{x, y});
 }
 
 void MainWindow::AppendResources(std::vector<Resource> resources)

@@ -79,6 +79,10 @@ public:
     void ShowReadme();
     void ShowAbout();
     void AddLevels();
+    // Level `level`'s whole-level window with the cell cursor on (x, y), or
+    // where it was for -1, -1: what a double-click in the level check asks
+    // for. Until the program has such a window, nothing happens.
+    void OpenLevelWindow(int level, int x, int y);
 
     // Edit ▸ Undo and Redo: the open editor's commit step runs first, so that
     // what was typed there is a step of its own.

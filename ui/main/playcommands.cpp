@@ -5,11 +5,13 @@
 #include "render/levelpicture.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
+#include "ui/check/levelcheckwindow.h"
 #include "ui/main/mainwindow.h"
 #include "ui/common/keyboard.h"
 #include "ui/common/windows.h"
 #include "ui/common/platform.h"
 #include "ui/main/rompick.h"
+#include "ui/main/romofrun.h"
 
 #include <QAction>
 #include <QDir>
@@ -133,7 +135,10 @@ void PlayCommands::mnuFilePatchCopy_Click()
     const std::optional<QString> out = ChooseFileAfresh(main_, true, "Save patched copy as…", RomFilter, ".vb");
     if (!out)
         return;
-    ShowMessage(main_, PatchRomCopy(main_->Doc().Patch(), *rom, *out, main_->Doc().FileName).message);
+    const PatchOutcome copied = PatchRomCopy(main_->Doc().Patch(), *rom, *out, main_->Doc().FileName);
+    if (copied.ok)
+        RomOfRun::Instance().RememberFile(*rom);
+    ShowMessage(main_, copied.message);
 }
 
 void PlayCommands::mnuFileExport_Click()
@@ -184,6 +189,10 @@ void PlayCommands::mnuFileTestPlay_Click()
         ShowMessage(main_, outcome.message);
         return;
     }
+    // Over the clean ROM, the check sees the levels as they will be played;
+    // a patch Patch ROM refuses has been told so first.
+    if (!PlayDespiteFindings(main_, main_->Doc().Patch(), *cleanRom_))
+        return;
 
     if (QString reason; !MakeTestPlayFolder(&reason)) {
         ShowMessage(main_, Message{"No folder for the test copy could be made.\r\n" + reason.toStdString(),

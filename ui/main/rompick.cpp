@@ -2,6 +2,7 @@
 
 #include "rom/levelreader.h"
 #include "ui/common/platform.h"
+#include "ui/main/romofrun.h"
 
 namespace korvane {
 
@@ -22,6 +23,7 @@ std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const Q
     }
     if (path)
         *path = *chosen;
+    RomOfRun::Instance().Remember(*chosen, image);
     return image;
 }
 

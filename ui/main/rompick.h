@@ -21,6 +21,7 @@ std::optional<QString> ChooseRomFile(QWidget* parent, const QString& title);
 // The same, then the image read with Patch ROM's checks (length, then the
 // identification bytes). A refusal is shown over `parent` and gives nothing,
 // as does a cancel.
+// The image chosen becomes the ROM of this run (ui/main/romofrun.h).
 std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const QString& title,
                                                         QString* path = nullptr);
 

@@ -1,0 +1,34 @@
+#include "ui/main/romofrun.h"
+
+#include "rom/romimage.h"
+
+namespace korvane {
+
+RomOfRun& RomOfRun::Instance()
+{
+    static RomOfRun instance;
+    return instance;
+}
+
+void RomOfRun::Remember(const QString& path, std::vector<std::uint8_t> image)
+{
+    path_ = path;
+    image_ = std::move(image);
+    emit Changed();
+}
+
+void RomOfRun::RememberFile(const QString& path)
+{
+    std::vector<std::uint8_t> image;
+    if (!LoadRomImage(path, image))
+        Remember(path, std::move(image));
+}
+
+void RomOfRun::Forget()
+{
+    path_.clear();
+    image_.clear();
+    emit Changed();
+}
+
+} // namespace korvane
