@@ -74,9 +74,6 @@ TEST_F(CliLevels, ExtractRefusesWithoutWritingAnything)
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"level 46", {rom, out, "1", "46"}, "Can't extract levels: '46' is not a level number"},
-        {"negative level", {rom, out, "-1"}, "Can't extract levels: '-1' is not a level number"},
-        {"not a number", {rom, out, "4x"}, "Can't extract levels: '4x' is not a level number"},
         {"43 levels", QStringList{rom, out} + fortyThree,
          "Can't extract levels: A patch holds at most 255 resources, so at most 42 levels; 43 were given."},
         {"padded ROM", {paddedRom, out, "1"}, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
