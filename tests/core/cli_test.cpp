@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -315,4 +316,30 @@ TEST_F(CliTest, ApplyThatFailsPartWayHasItsOwnExitStatus)
     EXPECT_EQ(proc.exitCode(), 4);
     EXPECT_EQ(proc.readAllStandardError().toStdString(),
               "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\nFile too large\n");
+}
+
+TEST_F(CliTest, ApplyThatCannotGrowTheImageUnderAFileSizeLimitTouchesNothing)
+{
+    // Sixteen bytes past the end, with room for eight.
+    const Patch p = MakePatch({MakeRes(IpsPatch, 0, RunRec(0x100000, 16, 7))});
+    const QString patch = SavePatch("grow.orl", p);
+    const QByteArray name = QFile::encodeName(rom);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), old, 0), 0);
+    QProcess proc;
+    proc.setChildProcessModifier([] {
+        rlimit lim{0x100008, 0x100008};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    });
+    proc.start(QStringLiteral(KORVANE_CLI_PATH), {"apply", patch, rom});
+    ASSERT_TRUE(proc.waitForFinished(30000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << "killed by SIGXFSZ";
+    EXPECT_EQ(proc.exitCode(), 1);
+    EXPECT_EQ(proc.readAllStandardError().toStdString(),
+              "Can't patch ROM: The ROM file could not be made longer for the patch's IPS records. Nothing was "
+              "written.\nFile too large\n");
+    EXPECT_EQ(ReadFile(rom), SyntheticRom());
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, old[0].tv_sec);
 }
