@@ -3,6 +3,7 @@
 
 #include "document/patchfile.h"
 #include "document/savefile.h"
+#include "rom/levelreader.h"
 #include "rom/romimage.h"
 #include "rom/rompatcher.h"
 
@@ -19,6 +20,10 @@ namespace korvane::cli {
 void PrintMessage(const Message& m)
 {
     std::string text = m.text;
+    // The refusal that protects other levels' monster lists names the
+    // editor's menu; here the way is this tool's own command.
+    if (const auto at = text.find(hint::AddLevelsFromRom); at != std::string::npos)
+        text.replace(at, std::strlen(hint::AddLevelsFromRom), "from the ROM with korvane-cli extract");
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
         text.erase(at, 1);
     std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());

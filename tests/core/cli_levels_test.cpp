@@ -162,3 +162,15 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
     EXPECT_TRUE(ReadFile(twin) == GameRom());
     EXPECT_EQ(Cli({"diff", rom, out}).exitCode, 2);
 }
+
+TEST_F(CliLevels, TheListGuardTellsACommandLineUserHowToKeepTheLevel)
+{
+    // Level 0's list is the first in the area; a list for level 10 goes there.
+    const QString orl = dir.filePath("p.orl");
+    ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelMonsters, 10, {1, 0, 0, 1, 1})}), orl), std::nullopt);
+    const CliRun r = Cli({"apply", orl, rom});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("monsters from the ROM with korvane-cli extract to keep them."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Add Levels"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadFile(rom) == GameRom());
+}
