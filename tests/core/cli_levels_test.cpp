@@ -118,6 +118,11 @@ TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
 
     EXPECT_EQ(Cli({"apply", out, copy}).exitCode, 0);
     EXPECT_TRUE(ReadFile(copy) == modified);
+
+    Bytes oneByte = GameRom();
+    oneByte[0x1234] ^= 0x80;
+    const CliRun one = Cli({"diff", rom, Rom("one.vb", oneByte), dir.filePath("one.orl")});
+    EXPECT_EQ(one.out, "Patch made: 1 resource.\n");
 }
 
 TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
