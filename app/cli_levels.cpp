@@ -69,7 +69,7 @@ int korvane::cli::Extract(const CommandLine& cl)
         return Fail(*stop);
     std::vector<std::uint8_t> image;
     if (auto stop = cli::ReadRom(romPath, image))
-        return Fail(*stop);
+        return Fail(cli::CantReadRom(romPath, *stop));
     Patch patch;
     std::vector<Resource> read;
     read.reserve(levels.size() * LevelKinds.size());
@@ -101,9 +101,9 @@ int korvane::cli::Diff(const CommandLine& cl)
         return Fail(*stop);
     std::vector<std::uint8_t> original, modified;
     if (auto stop = cli::ReadRom(originalPath, original))
-        return Fail(*stop);
+        return Fail(cli::CantReadRom(originalPath, *stop));
     if (auto stop = cli::ReadRom(modifiedPath, modified))
-        return Fail(*stop);
+        return Fail(cli::CantReadRom(modifiedPath, *stop));
     const DiffOutcome d = DiffImages(original, modified);
     if (!d.ok)
         return Fail(d.message);

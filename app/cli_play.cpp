@@ -147,7 +147,7 @@ int korvane::cli::RenderRom(const CommandLine& cl)
         return Fail(*stop);
     std::vector<std::uint8_t> image;
     if (auto stop = ReadRom(romPath, image))
-        return Fail(*stop);
+        return Fail(CantReadRom(romPath, *stop));
     std::vector<Resource> resources;
     if (auto stop = ReadLevel(image, static_cast<int>(*level), resources))
         return Fail(*stop);

@@ -76,10 +76,12 @@ TEST_F(CliLevels, ExtractRefusesWithoutWritingAnything)
     const std::vector<Case> cases = {
         {"43 levels", QStringList{rom, out} + fortyThree,
          "Can't extract levels: A patch holds at most 255 resources, so at most 42 levels; 43 were given."},
-        {"padded ROM", {paddedRom, out, "1"}, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
-        {"missing ROM", {dir.filePath("none.vb"), out, "1"}, "Can't patch ROM: The ROM file could not be opened."},
+        {"padded ROM", {paddedRom, out, "1"},
+         "Can't read ROM: " + paddedRom.toStdString() + ": Only unpadded ROMs can be patched.\n"},
+        {"missing ROM", {dir.filePath("none.vb"), out, "1"},
+         "Can't read ROM: " + dir.filePath("none.vb").toStdString() + ": The ROM file could not be opened."},
         {"a FIFO or device", {"/dev/zero", out, "1"},
-         "Can't patch ROM: The ROM file could not be opened.\n"
+         "Can't read ROM: /dev/zero: The ROM file could not be opened.\n"
          "It is not an ordinary file (a device, a pipe or a socket).\n"},
         {"a level that cannot be read", {brokenRom, out, "4", "5"},
          "Can't read level: Level 5 cannot be read from the ROM: its monster list pointer 0x08000000"},
@@ -152,8 +154,10 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
     };
     const std::vector<Case> cases = {
         {"too many resources", {rom, changed, out}, "Can't make patch: The images differ in more places"},
-        {"foreign original", {foreignRom, rom, out}, "Can't patch ROM: This is not an Ombrelane ROM.\n"},
-        {"foreign modified", {rom, foreignRom, out}, "Can't patch ROM: This is not an Ombrelane ROM.\n"},
+        {"foreign original", {foreignRom, rom, out},
+         "Can't read ROM: " + foreignRom.toStdString() + ": This is not an Ombrelane ROM.\n"},
+        {"foreign modified", {rom, foreignRom, out},
+         "Can't read ROM: " + foreignRom.toStdString() + ": This is not an Ombrelane ROM.\n"},
         {"the patch over an image", {rom, twin, twin}, "Can't make patch: The patch would replace the ROM image"},
     };
     for (const Case& c : cases) {
