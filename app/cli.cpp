@@ -4,9 +4,8 @@
 // table below; the help and the dispatch are both read from it.
 //
 // Exit codes: 0 done, 1 refused or failed (the message on standard error as
-// "TITLE: TEXT"), 2 wrong usage, and for apply, whose image is changed in
-// place, 3 patched but the report could not be written, 4 the image may be
-// partly patched.
+// "TITLE: TEXT"), 2 wrong usage, 3 done but the report could not be written,
+// and for apply in place 4: the image may be partly patched.
 #include "document/patchfile.h"
 #include "app/cli_commands.h"
 #include "app/cli_common.h"
@@ -17,26 +16,17 @@
 #include <QFile>
 #include <QString>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace korvane;
 using namespace korvane::cli;
-
-namespace {
-
-// A ROM image is opened by name: it is patched in place, or read whole.
-int RomIsStdio(const char* title)
-{
-    PrintMessage(Message{"The ROM image must be a file, not \"-\".", title, Icon::Error});
-    return WrongUsage;
-}
-
-} // namespace
 
 int korvane::cli::Info(const CommandLine& cl)
 {
@@ -56,40 +46,44 @@ int korvane::cli::Apply(const CommandLine& cl)
     const char* patchPath = cl.positional[0];
     const char* romPath = cl.positional[1];
     constexpr const char* kTitle = title::CantPatch;
+    // Patched in place, the image must be a file.
     if (romPath == kStdio)
-        return RomIsStdio(kTitle);
+        return UsageError("apply in place takes the ROM image as a file, not '-'; -o OUT.vb takes it from standard input");
     Patch patch;
     if (!Load(patchPath, patch) || !UsableName(romPath, kTitle))
         return Failed;
     return Finish(PatchRomFile(patch, Arg(romPath)));
 }
 
-int korvane::cli::ExportIps(const CommandLine& cl)
+// export-ips and export-bps: the change as a file for other patchers.
+int korvane::cli::ExportCommand(const CommandLine& cl, PatchFormat format)
 {
     const char* patchPath = cl.positional[0];
     const char* romPath = cl.positional[1];
     const char* outPath = cl.positional[2];
-    constexpr const char* kTitle = title::CantExportIps;
-    if (romPath == kStdio)
-        return RomIsStdio(kTitle);
+    const char* title = format == PatchFormat::Bps ? title::CantExportBps : title::CantExportIps;
+    const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
+    if (auto rc = StdinTwice({patchPath, romPath}))
+        return *rc;
+    if (!UsableName(romPath, title) || !UsableName(outPath, title))
+        return Failed;
+    if (auto stop = OutputOverInput(outPath, {{romPath, "ROM"}, {patchPath, "patch"}}, title, name + " file"))
+        return Fail(*stop);
     Patch patch;
-    if (!Load(patchPath, patch) || !UsableName(romPath, kTitle))
+    if (!Load(patchPath, patch))
         return Failed;
-    if (outPath == kStdio) {
-        QFile out;
-        if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return Fail(Message{"Standard output could not be written.\r\n" + out.errorString().toStdString(),
-                                kTitle, Icon::Error});
-        // Standard output carries the file itself, so success goes unsaid
-        // (not Finish, which would print it into the file).
-        const PatchOutcome outcome = ExportIpsForRom(patch, Arg(romPath), out);
-        return outcome.ok ? Done : Fail(outcome.message);
-    }
-    if (!UsableName(outPath, kTitle))
-        return Failed;
-    return Finish(ExportPatchForRom(patch, Arg(romPath), Arg(outPath), PatchFormat::Ips,
-                                    patchPath != kStdio ? Arg(patchPath) : QString()));
+    std::vector<std::uint8_t> image;
+    if (auto stop = ReadRom(romPath, image))
+        return Fail(*stop);
+    const ExportBytes file = ExportForImage(patch, image, format);
+    if (file.refusal)
+        return Fail(*file.refusal);
+    if (auto failure = WriteOutput(outPath, file.bytes, "The " + name + " file could not be written.", title))
+        return Fail(*failure);
+    return FinishOutput(outPath, PatchOutcome{true, Message{name + " file written.", title::Success, Icon::Information}});
 }
+
+int korvane::cli::ExportIps(const CommandLine& cl) { return ExportCommand(cl, PatchFormat::Ips); }
 
 namespace {
 
@@ -114,6 +108,9 @@ struct Command {
     // it uses it, under its own title.
     bool checksOwnNames;
     int (*run)(const CommandLine&);
+    // The command writes a file (or changes one): once it has run, a report
+    // that could not be written is status 3, not a failure.
+    bool writesFiles = false;
 };
 
 constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}};
@@ -125,37 +122,34 @@ constexpr Command kCommands[] = {
     {"apply", "PATCH.orl ROM.vb [-o OUT.vb]",
      "Write the patch into the ROM image, in place, or into a patched copy.",
      "With -o OUT.vb (or --output OUT.vb) the patched image is written to OUT.vb\n"
-     "and ROM.vb is left untouched.\n"
-     "Exit status 3: the ROM was patched but its report could not be written;\n"
-     "4: writing failed part-way: the ROM image may be partly patched.\n",
-     Arguments::NamesUntilOption, kApplyOptions, 2, 2, true, Apply},
+     "and ROM.vb is left untouched.\n",
+     Arguments::NamesUntilOption, kApplyOptions, 2, 2, true, Apply, true},
     {"export-ips", "PATCH.orl ROM.vb OUT.ips",
      "Write an IPS file that turns ROM.vb into the image 'apply' would make.",
-     "ROM.vb is left untouched. OUT.ips may be neither input; '-' writes the IPS\n"
-     "file to standard output.\n",
-     Arguments::Names, {}, 3, 3, true, ExportIps},
+     "ROM.vb is left untouched.\n",
+     Arguments::Names, {}, 3, 3, true, ExportIps, true},
     {"export-bps", "PATCH.orl ROM.vb OUT.bps",
      "Write a BPS file that turns ROM.vb into the image 'apply' would make.",
      "Standard BPS patchers apply it to that ROM only. ROM.vb is left untouched.\n", Arguments::Options, {}, 0, 0,
-     false, ExportBps},
+     false, ExportBps, true},
     {"render", "PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]",
      "Draw the level layout of resource N as a PNG picture.",
      "The picture is 384 x 384 pixels times K (1 to 8), with the grid and lamps of\n"
      "the layout editor when asked, and the level's starting position and\n"
      "monsters from the same patch.\n",
-     Arguments::Options, kPictureOptions, 0, 0, false, Render},
+     Arguments::Options, kPictureOptions, 0, 0, false, Render, true},
     {"render-rom", "ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]",
      "Draw level LEVEL (0 to 45) as the ROM image holds it, as 'render' does.", "", Arguments::Options,
-     kPictureOptions, 0, 0, false, RenderRom},
+     kPictureOptions, 0, 0, false, RenderRom, true},
     {"extract", "ROM.vb OUT.orl LEVEL [LEVEL...]",
      "Write a patch of the levels LEVEL (0 to 45) as the ROM image has them.",
      "The patch holds the six level resources of each LEVEL, in the order given;\n"
      "at most 42 levels.\n",
-     Arguments::Names, {}, 3, INT_MAX, false, Extract},
+     Arguments::Names, {}, 3, INT_MAX, false, Extract, true},
     {"diff", "ORIGINAL.vb MODIFIED.vb OUT.orl",
      "Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied.",
      "Level resources for the levels that differ, IPS resources for the rest.\n", Arguments::Names, {}, 3, 3,
-     false, Diff},
+     false, Diff, true},
     {"check", "PATCH.orl [ROM.vb]",
      "Check every level the patch has a resource for; one line per finding.",
      "Each level is checked for its starting position, its monsters, its exits and\n"
@@ -186,13 +180,15 @@ std::string Overview()
     entry("--help | -h", "Show this text; after a command ('info --help'), that command's help.");
     entry("--version", "Show the version.");
     text += "\n"
-            "PATCH.orl may be '-' to read the patch from standard input, and OUT.ips '-'\n"
-            "to write the IPS file to standard output.\n"
+            "'-' as a patch or as a ROM image that is only read is standard input (one\n"
+            "of them at most); as an output it is standard output, which then holds the\n"
+            "file alone. An output may be none of the command's inputs.\n"
             "\n"
-            "Exit status: 0 done, 1 refused or failed (nothing was changed), 2 wrong usage.\n"
-            "apply also: 3 the ROM was patched but its report could not be written,\n"
-            "4 writing failed part-way: the ROM image may be partly patched.\n"
-            "check and check-rom: 1 findings were printed, 3 a file could not be read.\n";
+            "Exit status, for every command: 0 done; 1 refused or failed (nothing was\n"
+            "changed); 2 wrong usage; 3 done, but the report on standard output could\n"
+            "not be written; 4 (apply in place) writing failed part-way: the ROM image\n"
+            "may be partly patched. check and check-rom: 1 findings were printed,\n"
+            "3 a file could not be read.\n";
     return text;
 }
 
@@ -234,8 +230,14 @@ bool GivesAnOption(int argc, char** argv, std::span<const OptionDef> options)
     return false;
 }
 
+// The command being run, for its usage line after a usage error, and
+// whether it got as far as running: after that its output may be written.
+const Command* gRunning = nullptr;
+bool gRan = false;
+
 int RunCommand(const Command& c, int argc, char** argv)
 {
+    gRunning = &c;
     if (AsksForHelp(argc, argv)) {
         PrintHelp(c);
         return Done;
@@ -250,10 +252,18 @@ int RunCommand(const Command& c, int argc, char** argv)
         for (int i = 2; i < argc; ++i)
             if (!UsableName(argv[i], "Can't open file"))
                 return Failed;
-    if (asNames)
-        return countRight ? c.run(SplitNames(argc, argv)) : Usage();
-    const CommandLine cl = SplitOptions(argc, argv, c.options);
-    return cl.error.empty() ? c.run(cl) : UsageError(cl.error);
+    if (asNames && !countRight) {
+        // Too many names may be an option misspelt: say that first.
+        if (c.arguments == Arguments::NamesUntilOption)
+            if (const CommandLine options = SplitOptions(argc, argv, c.options); !options.error.empty())
+                return UsageError(options.error);
+        return UsageError("wrong number of arguments");
+    }
+    const CommandLine cl = asNames ? SplitNames(argc, argv) : SplitOptions(argc, argv, c.options);
+    if (!cl.error.empty())
+        return UsageError(cl.error);
+    gRan = true;
+    return c.run(cl);
 }
 
 int Run(int argc, char** argv)
@@ -285,22 +295,58 @@ int Run(int argc, char** argv)
 
 } // namespace
 
+int korvane::cli::UsageError(const std::string& what)
+{
+    if (!gRunning)
+        return Usage();
+    const Command& c = *gRunning;
+    std::fprintf(stderr, "korvane-cli: %s\nUsage: korvane-cli %.*s %.*s\nTry 'korvane-cli %.*s --help'.\n", what.c_str(),
+                 int(c.name.size()), c.name.data(), int(c.usage.size()), c.usage.data(), int(c.name.size()),
+                 c.name.data());
+    return WrongUsage;
+}
+
 int korvane::cli::Usage()
 {
     std::fputs(Overview().c_str(), stderr);
     return WrongUsage;
 }
 
+namespace {
+
+// A standard stream the caller closed ("korvane-cli ... >&-") would be the
+// first file the command opens, and its report would be written into that
+// file: each closed one is taken by /dev/null opened for reading, on which
+// every write fails as writing to the closed stream would.
+void HoldClosedStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    HoldClosedStreams();
+    // A file-size limit (ulimit -f) is a write that fails with its reason,
+    // handled like a full disk, not a signal that kills the command part-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     const int rc = Run(argc, argv);
     // A listing that did not reach its reader (a full disk, a closed pipe) is
     // a failure, not a success; after apply, though, the image has changed,
     // and a script must be able to tell that from a refusal.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "Can't write output: %s\n", std::strerror(errno));
-        const bool patched = rc == Done && argc > 1 && std::string_view(argv[1]) == "apply";
-        return patched ? PatchedUnreported : rc == Done ? Failed : rc;
+        const bool wrote = rc == Done && gRan && gRunning->writesFiles;
+        return wrote ? DoneUnreported : rc == Done ? Failed : rc;
     }
     return rc;
 }

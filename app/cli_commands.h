@@ -3,6 +3,8 @@
 // status.
 #pragma once
 
+#include "rom/romcopy.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@
 
 namespace korvane::cli {
 
-enum Exit { Done = 0, Failed = 1, WrongUsage = 2, PatchedUnreported = 3, PartlyPatched = 4 };
+enum Exit { Done = 0, Failed = 1, WrongUsage = 2, DoneUnreported = 3, PartlyPatched = 4 };
 
 // One option of a command: "--name VALUE", "--name=VALUE" or, by a
 // one-letter alias, "-n VALUE" when it takes a value; "--name" otherwise.
@@ -34,10 +36,11 @@ CommandLine SplitOptions(int argc, char** argv, std::span<const OptionDef> known
 // Every argument after the command as a name, whatever it starts with.
 CommandLine SplitNames(int argc, char** argv);
 
-// The value of option `name` (the last one given counts), or null.
+// The value of option `name`, or null. SplitOptions refuses an option given twice.
 const std::string* Option(const CommandLine& cl, std::string_view name);
 
-// "korvane-cli: WHAT" and a pointer to the help on standard error; status 2.
+// "korvane-cli: WHAT" and the running command's usage line on standard
+// error; status 2.
 int UsageError(const std::string& what);
 
 // The whole help on standard error; status 2.
@@ -47,6 +50,7 @@ int Usage();
 int Info(const CommandLine& cl);
 int Apply(const CommandLine& cl);
 int ExportIps(const CommandLine& cl);
+int ExportCommand(const CommandLine& cl, PatchFormat format);
 // cli_levels.cpp
 int Extract(const CommandLine& cl);
 int Diff(const CommandLine& cl);

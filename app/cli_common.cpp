@@ -3,11 +3,16 @@
 
 #include "document/patchfile.h"
 #include "document/savefile.h"
+#include "rom/levelreader.h"
+#include "rom/romimage.h"
 #include "rom/rompatcher.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane::cli {
@@ -15,6 +20,10 @@ namespace korvane::cli {
 void PrintMessage(const Message& m)
 {
     std::string text = m.text;
+    // The refusal that protects other levels' monster lists names the
+    // editor's menu; here the way is this tool's own command.
+    if (const auto at = text.find(hint::AddLevelsFromRom); at != std::string::npos)
+        text.replace(at, std::strlen(hint::AddLevelsFromRom), "from the ROM with korvane-cli extract");
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
         text.erase(at, 1);
     std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
@@ -24,6 +33,101 @@ int Fail(const Message& m)
 {
     PrintMessage(m);
     return 1;
+}
+
+namespace {
+
+// The file behind an argument: "-" is the standard stream `stdFd`.
+std::optional<struct stat> FileOf(const char* arg, int stdFd)
+{
+    struct stat st {};
+    const int rc = arg == kStdio ? ::fstat(stdFd, &st) : ::stat(arg, &st);
+    if (rc != 0)
+        return std::nullopt;
+    return st;
+}
+
+} // namespace
+
+std::optional<Message> OutputOverInput(const char* out, std::initializer_list<Input> inputs, const char* title,
+                                       const std::string& thing)
+{
+    const auto o = FileOf(out, STDOUT_FILENO);
+    if (!o || !S_ISREG(o->st_mode))
+        return std::nullopt;
+    for (const Input& in : inputs) {
+        const auto i = FileOf(in.arg, STDIN_FILENO);
+        if (i && i->st_dev == o->st_dev && i->st_ino == o->st_ino)
+            return Refusal(title, "The " + thing + " would replace the " + in.role + " it is made from.", Icon::Error,
+                           Closing::SameLine);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> StdinTwice(std::initializer_list<const char*> inputs)
+{
+    int stdins = 0;
+    for (const char* in : inputs)
+        stdins += in == kStdio;
+    if (stdins < 2)
+        return std::nullopt;
+    return UsageError("standard input ('-') can be only one of the inputs");
+}
+
+std::optional<Message> WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const std::string& what,
+                                   const char* title)
+{
+    if (out != kStdio)
+        return WriteFileSafely(Arg(out), bytes, what, title);
+    QFile file;
+    std::optional<QString> failure;
+    if (!file.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failure = file.errorString();
+    else
+        failure = WriteAll(file, bytes);
+    if (!failure)
+        return std::nullopt;
+    return Message{what + "\r\n" + failure->toStdString(), title, Icon::Error};
+}
+
+std::optional<Message> ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify)
+{
+    if (arg != kStdio)
+        return identify ? LoadRomImage(Arg(arg), image) : ReadRomImage(Arg(arg), image);
+    // Standard input has no length to ask for: one byte more than an image
+    // is read, which tells a padded image from an unpadded one.
+    image.assign(RomSize + 1, 0);
+    std::size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = ::read(STDIN_FILENO, image.data() + got, image.size() - got);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Message{std::string("The ROM image could not be read from standard input.\r\n") + std::strerror(errno),
+                           title::CantPatch, Icon::Error};
+        }
+        got += std::size_t(n);
+    }
+    image.resize(got);
+    if (got != RomSize)
+        return msg::RomNotUnpadded;
+    return identify ? CheckRomImage(image) : std::nullopt;
+}
+
+Message CantReadRom(const char* arg, Message m)
+{
+    m.title = title::CantReadRom;
+    m.text = (arg == kStdio ? std::string("standard input") : std::string(arg)) + ": " + m.text;
+    return m;
+}
+
+int FinishOutput(const char* out, const PatchOutcome& outcome)
+{
+    if (outcome.ok && out == kStdio)
+        return Done;
+    return Finish(outcome);
 }
 
 int Finish(const PatchOutcome& outcome)
@@ -114,6 +218,10 @@ CommandLine SplitOptions(int argc, char** argv, std::span<const OptionDef> known
             out.error = "option '" + std::string(name) + "' takes no value";
             return out;
         }
+        if (Option(out, def->name)) {
+            out.error = "option '" + std::string(def->name) + "' is given twice";
+            return out;
+        }
         out.options.emplace_back(std::string(def->name), value);
     }
     return out;
@@ -128,17 +236,10 @@ CommandLine SplitNames(int argc, char** argv)
 
 const std::string* Option(const CommandLine& cl, std::string_view name)
 {
-    const std::string* found = nullptr;
     for (const auto& [n, v] : cl.options)
         if (n == name)
-            found = &v; // the last one given counts
-    return found;
-}
-
-int UsageError(const std::string& what)
-{
-    std::fprintf(stderr, "korvane-cli: %s\nTry 'korvane-cli --help'.\n", what.c_str());
-    return WrongUsage;
+            return &v;
+    return nullptr;
 }
 
 } // namespace korvane::cli

@@ -6,7 +6,13 @@
 #include "document/patch.h"
 
 #include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 struct PatchOutcome; // rom/rompatcher.h
@@ -42,5 +48,43 @@ QString Arg(const char* a);
 // Loads the patch as the editor does, passing its messages on; "-" reads
 // standard input. False when the load stopped on a failure.
 bool Load(const char* path, Patch& out);
+
+// One of a command's inputs, as given ("-" is standard input), and what the
+// messages call it ("ROM", "patch").
+struct Input {
+    const char* arg;
+    const char* role;
+};
+
+// The refusal when the output `out` ("-" is standard output) is one of
+// `inputs`: compared as files (device and inode), so another spelling of a
+// path, a link or a shell redirection is caught. Only an ordinary file can
+// be lost this way; devices and pipes are never refused. The text reads
+// "The THING would replace the ROLE it is made from. Nothing was written."
+std::optional<Message> OutputOverInput(const char* out, std::initializer_list<Input> inputs, const char* title,
+                                       const std::string& thing);
+
+// Two inputs of one command that are both "-": standard input is one stream.
+// Usage error (status 2) when so, else nothing.
+std::optional<int> StdinTwice(std::initializer_list<const char*> inputs);
+
+// `bytes` as the whole output: "-" writes them to standard output, any other
+// name gets them through WriteFileSafely. On failure the message reads
+// `what`, then the system's reason, under `title`.
+std::optional<Message> WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const std::string& what,
+                                   const char* title);
+
+// The ROM image named `arg` ("-" reads standard input) into `image`, with the
+// length and, when `identify`, the identification checked as Patch ROM does.
+// The messages are Patch ROM's, under its title.
+std::optional<Message> ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify = true);
+
+// A message of ReadRom for a command that only reads the image: "Can't read
+// ROM", and the text starts with the name of the file at fault.
+Message CantReadRom(const char* arg, Message m);
+
+// Prints `outcome`'s message on success unless `out` is standard output,
+// which holds the data; Finish otherwise.
+int FinishOutput(const char* out, const PatchOutcome& outcome);
 
 } // namespace korvane::cli

@@ -6,11 +6,13 @@
 #include "rom/levelreader.h"
 #include "rom/romdiff.h"
 
+#include <QFile>
 #include <QString>
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 using namespace korvane;
@@ -18,15 +20,16 @@ using korvane::cli::Fail;
 
 namespace {
 
-// Writing the patch over one of the images would lose that image. Compared
-// as files, not names, so a link or another spelling of the path is caught.
-std::optional<Message> OverwritesInput(const QString& out, std::initializer_list<QString> inputs, const char* title)
+// The patch as the whole output: "-" is standard output.
+std::optional<Message> SavePatchTo(const Patch& patch, const char* out)
 {
-    for (const QString& in : inputs)
-        if (IsSameFile(out, in))
-            return Refusal(title, "The patch would replace the ROM image " + in.toStdString() + " it is made from.",
-                           Icon::Error, Closing::SameLine);
-    return std::nullopt;
+    if (out != cli::kStdio)
+        return SavePatchFile(patch, cli::Arg(out));
+    QFile file;
+    if (!file.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Message{"Standard output could not be written.\r\n" + file.errorString().toStdString(),
+                       title::CantSaveFile, Icon::Error};
+    return SavePatchFile(patch, file);
 }
 
 std::optional<int> LevelNumber(std::string_view text)
@@ -50,10 +53,8 @@ int korvane::cli::Extract(const CommandLine& cl)
         const char* arg = cl.positional[a];
         const auto level = LevelNumber(arg);
         if (!level)
-            return Fail(Refusal(kTitle,
-                                std::string("'") + arg + "' is not a level number: the game's levels are numbered 0 to "
-                                    + std::to_string(LevelCount - 1) + ".",
-                                Icon::Warning, Closing::SameLine));
+            return cli::UsageError(std::string("'") + arg + "' is not a level number: the game's levels are numbered 0 to "
+                                   + std::to_string(LevelCount - 1));
         levels.push_back(*level);
     }
     if (int(levels.size()) > kMaxLevels)
@@ -62,10 +63,13 @@ int korvane::cli::Extract(const CommandLine& cl)
                                 + std::to_string(kMaxLevels) + " levels; " + std::to_string(levels.size()) + " were given.",
                             Icon::Warning, Closing::SameLine));
 
-    const QString romPath = cli::Arg(cl.positional[0]), outPath = cli::Arg(cl.positional[1]);
-    std::vector<std::uint8_t> image;
-    if (auto stop = LoadRomImage(romPath, image))
+    const char* romPath = cl.positional[0];
+    const char* outPath = cl.positional[1];
+    if (auto stop = cli::OutputOverInput(outPath, {{romPath, "ROM image"}}, kTitle, "patch"))
         return Fail(*stop);
+    std::vector<std::uint8_t> image;
+    if (auto stop = cli::ReadRom(romPath, image))
+        return Fail(cli::CantReadRom(romPath, *stop));
     Patch patch;
     std::vector<Resource> read;
     read.reserve(levels.size() * LevelKinds.size());
@@ -74,10 +78,10 @@ int korvane::cli::Extract(const CommandLine& cl)
             return Fail(*stop);
     for (Resource& r : read)
         patch.AppendRaw(std::move(r));
-    if (auto stop = OverwritesInput(outPath, {romPath}, kTitle))
+    if (auto stop = SavePatchTo(patch, outPath))
         return Fail(*stop);
-    if (auto stop = SavePatchFile(patch, outPath))
-        return Fail(*stop);
+    if (outPath == cli::kStdio)
+        return 0;
     std::printf("Patch written: %zu %s, %d resources.\n", levels.size(), levels.size() == 1 ? "level" : "levels",
                 patch.ResourceCount());
     return 0;
@@ -87,20 +91,26 @@ int korvane::cli::Extract(const CommandLine& cl)
 int korvane::cli::Diff(const CommandLine& cl)
 {
     constexpr const char* kTitle = title::CantDiff;
-    const QString originalPath = cli::Arg(cl.positional[0]), modifiedPath = cli::Arg(cl.positional[1]),
-                  outPath = cli::Arg(cl.positional[2]);
+    const char* originalPath = cl.positional[0];
+    const char* modifiedPath = cl.positional[1];
+    const char* outPath = cl.positional[2];
+    if (auto rc = cli::StdinTwice({originalPath, modifiedPath}))
+        return *rc;
+    if (auto stop = cli::OutputOverInput(outPath, {{originalPath, "ROM image"}, {modifiedPath, "ROM image"}}, kTitle,
+                                         "patch"))
+        return Fail(*stop);
     std::vector<std::uint8_t> original, modified;
-    if (auto stop = LoadRomImage(originalPath, original))
-        return Fail(*stop);
-    if (auto stop = LoadRomImage(modifiedPath, modified))
-        return Fail(*stop);
+    if (auto stop = cli::ReadRom(originalPath, original))
+        return Fail(cli::CantReadRom(originalPath, *stop));
+    if (auto stop = cli::ReadRom(modifiedPath, modified))
+        return Fail(cli::CantReadRom(modifiedPath, *stop));
     const DiffOutcome d = DiffImages(original, modified);
     if (!d.ok)
         return Fail(d.message);
-    if (auto stop = OverwritesInput(outPath, {originalPath, modifiedPath}, kTitle))
+    if (auto stop = SavePatchTo(d.patch, outPath))
         return Fail(*stop);
-    if (auto stop = SavePatchFile(d.patch, outPath))
-        return Fail(*stop);
+    if (outPath == cli::kStdio)
+        return 0;
     std::printf("%s\n", d.message.text.c_str());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "render/levelpicture.h"
 #include "rom/levelreader.h"
 #include "rom/romcopy.h"
+#include "rom/rompatcher.h"
 
 #include <QString>
 #include <cstdio>
@@ -38,27 +39,35 @@ std::optional<long> Whole(std::string_view text)
 
 int korvane::cli::ApplyToCopy(const CommandLine& cl)
 {
-    const std::string& out = *Option(cl, "--output");
+    const char* out = Option(cl, "--output")->c_str();
     if (cl.positional.size() != 2)
         return UsageError("apply takes a patch and a ROM image");
-    if (out.empty())
+    if (!*out)
         return UsageError("the output name is empty");
+    const char* patchPath = cl.positional[0];
+    const char* romPath = cl.positional[1];
+    if (auto rc = StdinTwice({patchPath, romPath}))
+        return *rc;
+    if (auto stop = OutputOverInput(out, {{romPath, "ROM"}, {patchPath, "patch"}}, title::CantPatch, "patched copy"))
+        return Fail(*stop);
     Patch patch;
-    if (!Load(cl.positional[0], patch))
-        return 1;
-    return Finish(PatchRomCopy(patch, Arg(cl.positional[1]), Arg(out.c_str()),
-                               Arg(cl.positional[0])));
+    if (!Load(patchPath, patch))
+        return Failed;
+    std::vector<std::uint8_t> image;
+    if (auto stop = ReadRom(romPath, image, false))
+        return Fail(*stop);
+    if (const PatchOutcome outcome = PatchImage(patch, image); !outcome.ok)
+        return Fail(outcome.message);
+    if (auto failure = WriteOutput(out, image, "The patched copy could not be written.", title::CantPatch))
+        return Fail(*failure);
+    return FinishOutput(out, PatchOutcome{true, msg::RomPatched});
 }
 
 int korvane::cli::ExportBps(const CommandLine& cl)
 {
     if (cl.positional.size() != 3)
         return UsageError("export-bps takes a patch, a ROM image and an output name");
-    Patch patch;
-    if (!Load(cl.positional[0], patch))
-        return 1;
-    return Finish(ExportPatchForRom(patch, Arg(cl.positional[1]), Arg(cl.positional[2]), PatchFormat::Bps,
-                                    Arg(cl.positional[0])));
+    return ExportCommand(cl, PatchFormat::Bps);
 }
 
 namespace {
@@ -79,9 +88,12 @@ bool PictureOptionsFrom(const CommandLine& cl, PictureOptions& options, int& rc)
     return true;
 }
 
-std::optional<Message> SavePicture(const LevelImage& image, const QString& path)
+std::optional<Message> SavePicture(const LevelImage& image, const char* path)
 {
-    return SavePng(image, path, kRenderTitle);
+    const auto png = EncodePng(image);
+    if (!png)
+        return Message{"The picture could not be made.", kRenderTitle, Icon::Error};
+    return WriteOutput(path, *png, "The picture could not be written.", kRenderTitle);
 }
 
 } // namespace
@@ -93,6 +105,8 @@ int korvane::cli::Render(const CommandLine& cl)
     PictureOptions options;
     if (int rc = 0; !PictureOptionsFrom(cl, options, rc))
         return rc;
+    if (auto stop = OutputOverInput(cl.positional[2], {{cl.positional[0], "patch"}}, kRenderTitle, "picture"))
+        return Fail(*stop);
     Patch patch;
     if (!Load(cl.positional[0], patch))
         return 1;
@@ -111,7 +125,7 @@ int korvane::cli::Render(const CommandLine& cl)
                             kRenderTitle, Icon::Error});
     const std::size_t cells = ContentLength(r);
     const LevelImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index), options);
-    if (auto failure = SavePicture(image, Arg(cl.positional[2])))
+    if (auto failure = SavePicture(image, cl.positional[2]))
         return Fail(*failure);
     return 0;
 }
@@ -126,12 +140,14 @@ int korvane::cli::RenderRom(const CommandLine& cl)
     const std::string_view levelText = cl.positional[1];
     const auto level = Whole(levelText);
     if (!level || *level >= LevelCount)
-        return Fail(Message{"There is no level " + std::string(levelText) + ": the game's levels are numbered 0 to "
-                                + std::to_string(LevelCount - 1) + ".",
-                            kRenderTitle, Icon::Error});
-    std::vector<std::uint8_t> image;
-    if (auto stop = LoadRomImage(Arg(cl.positional[0]), image))
+        return UsageError("'" + std::string(levelText) + "' is not a level number: the game's levels are numbered 0 to "
+                          + std::to_string(LevelCount - 1));
+    const char* romPath = cl.positional[0];
+    if (auto stop = OutputOverInput(cl.positional[2], {{romPath, "ROM"}}, kRenderTitle, "picture"))
         return Fail(*stop);
+    std::vector<std::uint8_t> image;
+    if (auto stop = ReadRom(romPath, image))
+        return Fail(CantReadRom(romPath, *stop));
     std::vector<Resource> resources;
     if (auto stop = ReadLevel(image, static_cast<int>(*level), resources))
         return Fail(*stop);
@@ -147,7 +163,7 @@ int korvane::cli::RenderRom(const CommandLine& cl)
     const LevelImage picture = RenderLayout(std::span(layout->Data.data(), std::min<std::size_t>(layout->Data.size(),
                                                                                              LayoutCells)),
                                         MarksForLevel(levelPatch, static_cast<int>(*level)), options);
-    if (auto failure = SavePicture(picture, Arg(cl.positional[2])))
+    if (auto failure = SavePicture(picture, cl.positional[2]))
         return Fail(*failure);
     return 0;
 }

@@ -147,6 +147,39 @@ std::optional<ListPlace> FindMonsterList(std::span<const std::uint8_t> image, in
     return std::nullopt;
 }
 
+namespace {
+
+// The entries of `level`'s list that a new list must not cover: a list that
+// reads, wherever it lies; otherwise, when its pointer reaches into the
+// monster area, every entry from there to its end marker, whatever they
+// hold, or to the area's end when no end marker comes first. `readable`
+// tells the two apart.
+struct GuardedList {
+    std::size_t offset = 0;
+    int entries = 0; // the end marker included
+    std::size_t end = 0; // no guarded byte lies at or past it
+    bool readable = true;
+};
+
+std::optional<GuardedList> ListToGuard(std::span<const std::uint8_t> image, int level)
+{
+    if (const auto list = FindMonsterList(image, level))
+        return GuardedList{list->offset, list->monsters + 1, image.size(), true};
+    const std::uint32_t pointer = bytes::GetLe32(image.data() + MonsterPointerEntry(std::size_t(level)));
+    const std::size_t start = pointer - romaddr::CartridgeBase;
+    if (pointer < romaddr::CartridgeBase || start < romaddr::MonsterArea || start >= romaddr::MonsterAreaEnd)
+        return std::nullopt;
+    GuardedList g{start, 0, romaddr::MonsterAreaEnd, false};
+    for (std::size_t at = start; at < romaddr::MonsterAreaEnd; at += kEntryBytes) {
+        ++g.entries;
+        if (romaddr::MonsterAreaEnd - at >= kEntryUsed && IsTerminator(image.data() + at))
+            break;
+    }
+    return g;
+}
+
+} // namespace
+
 std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::uint8_t> image)
 {
     if (image.size() < RomSize)
@@ -177,13 +210,13 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
     for (int level = 0; level < LevelCount; ++level) {
         if (hasList[std::size_t(level)])
             continue;
-        const auto list = FindMonsterList(image, level);
+        const auto list = ListToGuard(image, level);
         if (!list)
             continue;
         int firstWriter = 0;
-        for (int e = 0; e <= list->monsters; ++e) {
+        for (int e = 0; e < list->entries; ++e) {
             const std::size_t at = list->offset + kEntryBytes * std::size_t(e);
-            for (std::size_t b = at; b < at + kEntryUsed; ++b) {
+            for (std::size_t b = at; b < at + kEntryUsed && b < list->end; ++b) {
                 if (b < romaddr::MonsterArea || b - romaddr::MonsterArea >= writer.size())
                     continue;
                 const int n = writer[b - romaddr::MonsterArea];
@@ -194,9 +227,11 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
         if (firstWriter == 0)
             continue;
         if (!clash)
-            clash = ListClash{firstWriter, {}};
+            clash = ListClash{firstWriter, {}, {}};
         clash->resource = std::min(clash->resource, firstWriter);
         clash->levels.push_back(level);
+        if (!list->readable)
+            clash->unreadable.push_back(level);
     }
     return clash;
 }
@@ -206,25 +241,35 @@ std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const
     const auto clash = FindListClash(patch, image);
     if (!clash)
         return std::nullopt;
+    auto list = [](const std::vector<int>& levels) {
+        std::string text;
+        for (std::size_t k = 0; k < levels.size(); ++k)
+            text += (k == 0 ? "" : k + 1 == levels.size() ? " and " : ", ") + std::to_string(levels[k]);
+        return text;
+    };
     const std::string resource =
         "Resource " + std::to_string(clash->resource) + " (" + patch.ResourceLabel(clash->resource) + ")";
     std::string text;
     if (clash->levels.size() == 1) {
         const std::string level = std::to_string(clash->levels[0]);
         text = resource + " would place its monster list over the monster list of level " + level
-               + ", which this patch has no level monsters resource for. Add level " + level
-               + "'s monsters from the ROM (Resource, Add Levels from ROM…) to keep them.";
+               + ", which this patch has no level monsters resource for. "
+               + (clash->unreadable.empty()
+                      ? "Add level " + level + "'s monsters " + hint::AddLevelsFromRom + " to keep them."
+                      : "That list cannot be read from the ROM, so it cannot be added either; give level " + level
+                            + " a level monsters resource of this patch's own in its place.");
     } else {
         // All of them at once: adding one level at a time would only move the
         // refusal on to the next.
-        std::string levels;
-        for (std::size_t k = 0; k < clash->levels.size(); ++k)
-            levels += (k == 0 ? "" : k + 1 == clash->levels.size() ? " and " : ", ")
-                      + std::to_string(clash->levels[k]);
         text = "The monster lists of this patch, from " + resource
-               + " on, would be placed over the monster lists of levels " + levels
-               + ", which this patch has no level monsters resources for. Add those levels' monsters from the ROM "
-                 "(Resource, Add Levels from ROM…) to keep them.";
+               + " on, would be placed over the monster lists of levels " + list(clash->levels)
+               + ", which this patch has no level monsters resources for. Add those levels' monsters "
+               + hint::AddLevelsFromRom + " to keep them.";
+        if (!clash->unreadable.empty())
+            text += std::string(" The list") + (clash->unreadable.size() == 1 ? " of level " : "s of levels ")
+                    + list(clash->unreadable)
+                    + " cannot be read from the ROM, so only level monsters resources of this patch's own can take "
+                    + (clash->unreadable.size() == 1 ? "its" : "their") + " place.";
     }
     return Refusal(title::CantPatch, text);
 }

@@ -57,12 +57,21 @@ std::optional<ListPlace> FindMonsterList(std::span<const std::uint8_t> image, in
 // monster area as Patch ROM packs them, would write over bytes of the list of
 // a level that the patch has no monsters resource for: the first resource
 // (1-based) whose list does, and every level so covered, in ascending order.
-// Nothing when no list is in the way. Lists the image cannot read are not
-// guarded: there is nothing to keep.
+// Nothing when no list is in the way. A list the image cannot read is
+// guarded too when its pointer reaches into the monster area, from there to
+// its end marker, or to the area's end when none comes first: its bytes are
+// the level's all the same. Such levels are also in `unreadable`.
 struct ListClash {
     int resource = 0;
     std::vector<int> levels;
+    std::vector<int> unreadable;
 };
+
+namespace hint {
+// How the editor adds a level's data from a ROM, as the refusal words it;
+// the command line names its own way in its place.
+inline constexpr char AddLevelsFromRom[] = "from the ROM (Resource, Add Levels from ROM…)";
+} // namespace hint
 std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::uint8_t> image);
 
 // FindListClash as Patch ROM's refusal ("Can't patch ROM", warning icon,

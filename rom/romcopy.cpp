@@ -3,6 +3,8 @@
 #include "document/savefile.h"
 #include "rom/bps.h"
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace msg {
@@ -31,7 +33,29 @@ std::optional<Message> PatchedPair(const Patch& patch, const QString& romPath, s
     return std::nullopt;
 }
 
+// The file for the pair, or why there is none; both images are checked.
+ExportBytes Build(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched, PatchFormat format)
+{
+    if (std::equal(original.begin(), original.end(), patched.begin(), patched.end()))
+        return {{}, msg::NothingToExport};
+    std::vector<std::uint8_t> bytes = format == PatchFormat::Bps ? BuildBps(original, patched) : BuildIps(original, patched);
+    if (bytes.empty()) {
+        const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
+        return {{}, Refusal(ExportTitle(format), "No " + name + " file can describe this change.", Icon::Error,
+                            Closing::SameLine)};
+    }
+    return {std::move(bytes), std::nullopt};
+}
+
 } // namespace
+
+ExportBytes ExportForImage(const Patch& patch, std::span<const std::uint8_t> image, PatchFormat format)
+{
+    std::vector<std::uint8_t> patched(image.begin(), image.end());
+    if (const PatchOutcome outcome = PatchImage(patch, patched); !outcome.ok)
+        return {{}, outcome.message};
+    return Build(image, patched, format);
+}
 
 PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QString& outPath,
                           const QString& patchPath)
@@ -68,15 +92,10 @@ PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const
         return PatchOutcome{false, Refusal(ExportTitle(format),
                                            "The " + name + " file would replace the patch it is made from.",
                                            Icon::Error, Closing::SameLine)};
-    if (patched == original)
-        return PatchOutcome{false, msg::NothingToExport};
-
-    const std::vector<std::uint8_t> bytes
-        = format == PatchFormat::Bps ? BuildBps(original, patched) : BuildIps(original, patched);
-    if (bytes.empty())
-        return PatchOutcome{false, Refusal(ExportTitle(format), "No " + name + " file can describe this change.",
-                                           Icon::Error, Closing::SameLine)};
-    if (auto failure = WriteFileSafely(outPath, bytes, "The " + name + " file could not be written.",
+    const ExportBytes file = Build(original, patched, format);
+    if (file.refusal)
+        return PatchOutcome{false, *file.refusal};
+    if (auto failure = WriteFileSafely(outPath, file.bytes, "The " + name + " file could not be written.",
                                        ExportTitle(format)))
         return PatchOutcome{false, *failure};
     return PatchOutcome{true, Message{name + " file written.", title::Success, Icon::Information}};

@@ -48,4 +48,13 @@ PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const
 // the message is "IPS file written." Standard output is such a device.
 PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out);
 
+// The IPS or BPS file of the change the patch makes to `image`, a clean image
+// held in memory, with Patch ROM's refusals and msg::NothingToExport. No
+// names are checked: the caller knows where the file goes.
+struct ExportBytes {
+    std::vector<std::uint8_t> bytes; // the file, when `refusal` is empty
+    std::optional<Message> refusal;
+};
+ExportBytes ExportForImage(const Patch& patch, std::span<const std::uint8_t> image, PatchFormat format);
+
 } // namespace korvane

@@ -148,8 +148,9 @@ DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const s
     for (Resource& r : ips)
         patch.AppendRaw(std::move(r));
     out.ok = true;
-    out.message = Message{"Patch made: " + std::to_string(patch.ResourceCount()) + " resources.", title::Diff,
-                          Icon::Information};
+    const int count = patch.ResourceCount();
+    out.message = Message{"Patch made: " + std::to_string(count) + (count == 1 ? " resource." : " resources."),
+                          title::Diff, Icon::Information};
     return out;
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace korvane {
@@ -201,11 +203,33 @@ std::vector<ByteRange> JoinWrites(std::vector<ByteRange> writes)
     return out;
 }
 
+// Whether the file can take `growth` more bytes past `length`, asked before
+// any byte is written: the process's file-size limit (ulimit -f), then a
+// reservation of the blocks, so that a refusal leaves the image and its
+// modification time as they were. A file system that cannot reserve is left
+// to the writes to find out.
+std::optional<QString> RoomToGrow(QIODevice& device, std::size_t length, std::size_t growth)
+{
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (growth == 0 || !file || file->handle() < 0)
+        return std::nullopt;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && length + growth > limit.rlim_cur)
+        return QString::fromLocal8Bit(std::strerror(EFBIG));
+    if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, off_t(length), off_t(growth)) != 0
+        && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
+}
+
 // The patched image back into the device, only where the patch wrote.
 // Growth comes first: a disk too full for it then fails the command before
 // any byte of the original image has changed, and the length is put back.
 PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector<ByteRange>& writes)
 {
+    if (auto noRoom = RoomToGrow(device, RomSize, image.tail.size()))
+        return Failed(RefusalBecause(title::CantPatch, "The ROM file could not be made longer for the patch's IPS records.",
+                                     noRoom->toStdString()));
     if (!image.tail.empty()) {
         if (auto failure = WriteAt(device, RomSize, image.tail)) {
             if (SetLength(device, RomSize))

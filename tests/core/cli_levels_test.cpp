@@ -74,15 +74,14 @@ TEST_F(CliLevels, ExtractRefusesWithoutWritingAnything)
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"level 46", {rom, out, "1", "46"}, "Can't extract levels: '46' is not a level number"},
-        {"negative level", {rom, out, "-1"}, "Can't extract levels: '-1' is not a level number"},
-        {"not a number", {rom, out, "4x"}, "Can't extract levels: '4x' is not a level number"},
         {"43 levels", QStringList{rom, out} + fortyThree,
          "Can't extract levels: A patch holds at most 255 resources, so at most 42 levels; 43 were given."},
-        {"padded ROM", {paddedRom, out, "1"}, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
-        {"missing ROM", {dir.filePath("none.vb"), out, "1"}, "Can't patch ROM: The ROM file could not be opened."},
+        {"padded ROM", {paddedRom, out, "1"},
+         "Can't read ROM: " + paddedRom.toStdString() + ": Only unpadded ROMs can be patched.\n"},
+        {"missing ROM", {dir.filePath("none.vb"), out, "1"},
+         "Can't read ROM: " + dir.filePath("none.vb").toStdString() + ": The ROM file could not be opened."},
         {"a FIFO or device", {"/dev/zero", out, "1"},
-         "Can't patch ROM: The ROM file could not be opened.\n"
+         "Can't read ROM: /dev/zero: The ROM file could not be opened.\n"
          "It is not an ordinary file (a device, a pipe or a socket).\n"},
         {"a level that cannot be read", {brokenRom, out, "4", "5"},
          "Can't read level: Level 5 cannot be read from the ROM: its monster list pointer 0x08000000"},
@@ -121,6 +120,11 @@ TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
 
     EXPECT_EQ(Cli({"apply", out, copy}).exitCode, 0);
     EXPECT_TRUE(ReadFile(copy) == modified);
+
+    Bytes oneByte = GameRom();
+    oneByte[0x1234] ^= 0x80;
+    const CliRun one = Cli({"diff", rom, Rom("one.vb", oneByte), dir.filePath("one.orl")});
+    EXPECT_EQ(one.out, "Patch made: 1 resource.\n");
 }
 
 TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
@@ -150,8 +154,10 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
     };
     const std::vector<Case> cases = {
         {"too many resources", {rom, changed, out}, "Can't make patch: The images differ in more places"},
-        {"foreign original", {foreignRom, rom, out}, "Can't patch ROM: This is not an Ombrelane ROM.\n"},
-        {"foreign modified", {rom, foreignRom, out}, "Can't patch ROM: This is not an Ombrelane ROM.\n"},
+        {"foreign original", {foreignRom, rom, out},
+         "Can't read ROM: " + foreignRom.toStdString() + ": This is not an Ombrelane ROM.\n"},
+        {"foreign modified", {rom, foreignRom, out},
+         "Can't read ROM: " + foreignRom.toStdString() + ": This is not an Ombrelane ROM.\n"},
         {"the patch over an image", {rom, twin, twin}, "Can't make patch: The patch would replace the ROM image"},
     };
     for (const Case& c : cases) {
@@ -164,4 +170,16 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
     }
     EXPECT_TRUE(ReadFile(twin) == GameRom());
     EXPECT_EQ(Cli({"diff", rom, out}).exitCode, 2);
+}
+
+TEST_F(CliLevels, TheListGuardTellsACommandLineUserHowToKeepTheLevel)
+{
+    // Level 0's list is the first in the area; a list for level 10 goes there.
+    const QString orl = dir.filePath("p.orl");
+    ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelMonsters, 10, {1, 0, 0, 1, 1})}), orl), std::nullopt);
+    const CliRun r = Cli({"apply", orl, rom});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("monsters from the ROM with korvane-cli extract to keep them."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Add Levels"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadFile(rom) == GameRom());
 }

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -57,30 +58,56 @@ protected:
 TEST_F(CliTest, UsageAndHelp)
 {
     const QString any = dir.filePath("x");
+    const std::string overview = "korvane-cli --help | -h";
+    const std::string applyUsage = "Usage: korvane-cli apply PATCH.orl ROM.vb [-o OUT.vb]\n";
+    const std::string extractUsage = "Usage: korvane-cli extract ROM.vb OUT.orl LEVEL [LEVEL...]\n";
+    const std::string renderRomUsage = "Usage: korvane-cli render-rom ROM.vb LEVEL OUT.png";
     struct Case {
         QStringList args;
         int exitCode;
-        bool usageOnStdout;
+        bool onStdout;
+        std::string text; // found in the output named
     };
     const std::vector<Case> cases = {
-        {{"--help"}, 0, true},
-        {{"-h"}, 0, true},
-        {{"--help", "info"}, 2, false},
-        {{"--version", "x"}, 2, false},
-        {{}, 2, false},
-        {{"frobnicate"}, 2, false},
-        {{"info"}, 2, false},
-        {{"info", any, any}, 2, false},
-        {{"apply", any}, 2, false},
-        {{"export-ips", any, any}, 2, false},
+        {{"--help"}, 0, true, overview},
+        {{"-h"}, 0, true, overview},
+        {{"--help", "info"}, 2, false, overview},
+        {{"--version", "x"}, 2, false, overview},
+        {{}, 2, false, overview},
+        {{"frobnicate"}, 2, false, overview},
+        // A command's own help, and its usage line after any wrong usage.
+        {{"info", "--help"}, 0, true, "Usage: korvane-cli info PATCH.orl\n"},
+        {{"diff", "-h"}, 0, true, "Usage: korvane-cli diff ORIGINAL.vb MODIFIED.vb OUT.orl\n"},
+        {{"render", "x", "--help"}, 0, true, "Usage: korvane-cli render PATCH.orl N OUT.png"},
+        {{"info"}, 2, false, "Usage: korvane-cli info PATCH.orl\n"},
+        {{"info", any, any}, 2, false, "Usage: korvane-cli info PATCH.orl\n"},
+        {{"apply", any}, 2, false, applyUsage},
+        {{"apply", any, any, "-o", "a", "-o", "b"}, 2, false, "'--output' is given twice\n" + applyUsage},
+        {{"apply", any, any, "--frob"}, 2, false, "unknown option '--frob'\n" + applyUsage},
+        {{"export-ips", any, any}, 2, false, "Usage: korvane-cli export-ips PATCH.orl ROM.vb OUT.ips\n"},
+        {{"render", any, "1", any, "--grid", "--grid"}, 2, false, "'--grid' is given twice"},
+        {{"render-rom", rom, "46", any}, 2, false, renderRomUsage},
+        {{"render-rom", rom, "x", any}, 2, false, renderRomUsage},
+        {{"render-rom", rom, "1e3", any}, 2, false, renderRomUsage},
+        {{"render-rom", rom, "-1", any}, 2, false, renderRomUsage},
+        {{"render-rom", rom, "--", any}, 2, false, renderRomUsage},
+        {{"extract", rom, any, "1", "46"}, 2, false, "'46' is not a level number"},
+        {{"extract", rom, any, "-1"}, 2, false, extractUsage},
+        {{"extract", rom, any, "x"}, 2, false, extractUsage},
+        {{"extract", rom, any, "--"}, 2, false, extractUsage},
+        {{"extract", rom, any, "1e3"}, 2, false, extractUsage},
+        {{"extract", rom, any, "4x"}, 2, false, extractUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = Cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        const std::string& usage = c.usageOnStdout ? r.out : r.err;
-        EXPECT_NE(usage.find("korvane-cli export-ips PATCH.orl ROM.vb OUT.ips"), std::string::npos) << usage;
-        EXPECT_NE(usage.find("korvane-cli --help | -h"), std::string::npos) << usage;
+        const std::string& text = c.onStdout ? r.out : r.err;
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        if (c.text == overview) {
+            EXPECT_NE(text.find("korvane-cli export-ips PATCH.orl ROM.vb OUT.ips"), std::string::npos) << text;
+        }
+        EXPECT_FALSE(QFile::exists(any));
     }
     const CliRun version = Cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -289,4 +316,30 @@ TEST_F(CliTest, ApplyThatFailsPartWayHasItsOwnExitStatus)
     EXPECT_EQ(proc.exitCode(), 4);
     EXPECT_EQ(proc.readAllStandardError().toStdString(),
               "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\nFile too large\n");
+}
+
+TEST_F(CliTest, ApplyThatCannotGrowTheImageUnderAFileSizeLimitTouchesNothing)
+{
+    // Sixteen bytes past the end, with room for eight.
+    const Patch p = MakePatch({MakeRes(IpsPatch, 0, RunRec(0x100000, 16, 7))});
+    const QString patch = SavePatch("grow.orl", p);
+    const QByteArray name = QFile::encodeName(rom);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), old, 0), 0);
+    QProcess proc;
+    proc.setChildProcessModifier([] {
+        rlimit lim{0x100008, 0x100008};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    });
+    proc.start(QStringLiteral(KORVANE_CLI_PATH), {"apply", patch, rom});
+    ASSERT_TRUE(proc.waitForFinished(30000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << "killed by SIGXFSZ";
+    EXPECT_EQ(proc.exitCode(), 1);
+    EXPECT_EQ(proc.readAllStandardError().toStdString(),
+              "Can't patch ROM: The ROM file could not be made longer for the patch's IPS records. Nothing was "
+              "written.\nFile too large\n");
+    EXPECT_EQ(ReadFile(rom), SyntheticRom());
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, old[0].tv_sec);
 }

@@ -328,3 +328,54 @@ TEST(ProtectOtherLists, EveryCoveredLevelIsNamedAtOnce)
               std::string::npos)
         << refusal->text;
 }
+
+TEST(ProtectOtherLists, ListsThatCannotBeReadAreGuardedToTheirEnd)
+{
+    constexpr std::size_t A = 0xED2E0, AreaEnd = 0xFFDE0;
+    struct Case {
+        const char* name;
+        std::size_t listAt; // level 20's pointer
+        int badEntries;     // entries whose X has a high byte, before its end marker; -1: no end marker at all
+        int newMonsters;    // in the patch's list for level 4, packed from A
+        bool clash;
+    };
+    const std::vector<Case> cases = {
+        {"a coordinate above 255, covered", A + 8, 1, 1, true},
+        {"its end marker covered", A + 16, 1, 2, true},
+        {"right after the new list", A + 16, 1, 1, false},
+        {"no end marker before the area's end", A + 40, -1, 5, true},
+        {"pointing outside the image", 0x200000, 1, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes img = SyntheticRom();
+        PutLong(img, 0x42450 + 4 * 20, 0x07000000 + std::uint32_t(c.listAt));
+        if (c.listAt < img.size()) {
+            const std::size_t end = c.badEntries < 0 ? AreaEnd : c.listAt + 8 * std::size_t(c.badEntries);
+            for (std::size_t at = c.listAt; at < end; at += 8)
+                std::copy_n(Bytes{1, 0, 2, 1, 3, 0}.begin(), 6, img.begin() + std::ptrdiff_t(at));
+            if (c.badEntries >= 0)
+                std::fill_n(img.begin() + std::ptrdiff_t(end), 6, 0xFF);
+        }
+        ASSERT_EQ(FindMonsterList(img, 20), std::nullopt);
+        Bytes data{0};
+        for (int m = 0; m < c.newMonsters; ++m)
+            data.insert(data.end(), {0, 0, 1, 1});
+        const Patch p = MakePatch({MakeRes(LevelMonsters, 4, data)});
+        const auto clash = FindListClash(p, img);
+        ASSERT_EQ(clash.has_value(), c.clash);
+        if (!clash)
+            continue;
+        EXPECT_EQ(clash->levels, std::vector<int>{20});
+        EXPECT_EQ(clash->unreadable, std::vector<int>{20});
+        const auto refusal = CheckOtherLevelsLists(p, img);
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->text.find("monster list of level 20, which this patch has no level monsters resource for. "
+                                     "That list cannot be read from the ROM"),
+                  std::string::npos)
+            << refusal->text;
+        Bytes patched = img;
+        EXPECT_FALSE(PatchImage(p, patched).ok);
+        EXPECT_TRUE(patched == img);
+    }
+}

@@ -277,9 +277,10 @@ TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
         std::string err;
     };
     for (const Case& c : std::vector<Case>{
-             {{"render-rom", rom, "46", other}, 1, "Can't render level: There is no level 46: the game's levels are numbered 0 to 45."},
+             {{"render-rom", rom, "46", other}, 2, "'46' is not a level number: the game's levels are numbered 0 to 45"},
              {{"render-rom", rom, "-1", other}, 2, "unknown option '-1'"},
-             {{"render-rom", dir.filePath("short.vb"), "1", other}, 1, "Only unpadded ROMs can be patched."},
+             {{"render-rom", dir.filePath("short.vb"), "1", other}, 1,
+              "Can't read ROM: " + dir.filePath("short.vb").toStdString() + ": Only unpadded ROMs can be patched."},
              {{"render-rom", rom, "1", other, "--scale"}, 2, "option '--scale' needs a value"},
          }) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

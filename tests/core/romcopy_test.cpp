@@ -92,7 +92,7 @@ TEST_F(RomCopyTest, RefusalsWriteNothing)
          "It is not an ordinary file (a device, a pipe or a socket)."},
         {Path("folder.vb"), Path("o5.vb"), "The ROM file could not be opened.\nIt is a folder, not a file."},
         {rom, rom, "The patched copy would replace the ROM it is made from."},
-        {rom, patchPath, "The patched copy would replace the patch file."},
+        {rom, patchPath, "The patched copy would replace the patch it is made from."},
         {rom, Path("fifo.vb"), "The patched copy could not be written.\nIt is a pipe that nothing reads from."},
         {rom, Path("nowhere/out.vb"), "The patched copy could not be written."},
     };

@@ -23,13 +23,14 @@ struct CliRun {
 };
 
 // `program` run to its end with `input` on its standard input; standard
-// output is collected, or goes to `stdoutFile` when one is named.
+// output is collected, or goes to `stdoutFile` when one is named (opened with
+// `stdoutMode`: QIODevice::Append for ">>").
 inline CliRun RunProcess(const QString& program, const QStringList& args, const QString& stdoutFile = {},
-                         const QByteArray& input = {})
+                         const QByteArray& input = {}, QIODevice::OpenMode stdoutMode = QIODevice::Truncate)
 {
     QProcess p;
     if (!stdoutFile.isEmpty())
-        p.setStandardOutputFile(stdoutFile);
+        p.setStandardOutputFile(stdoutFile, stdoutMode);
     p.start(program, args);
     p.write(input);
     p.closeWriteChannel();
@@ -70,9 +71,10 @@ inline int SpawnProcess(std::vector<std::string> argv, const char* outFile, cons
 
 #ifdef KORVANE_CLI_PATH
 // The tool of this build.
-inline CliRun Cli(const QStringList& args, const QString& stdoutFile = {}, const QByteArray& input = {})
+inline CliRun Cli(const QStringList& args, const QString& stdoutFile = {}, const QByteArray& input = {},
+                  QIODevice::OpenMode stdoutMode = QIODevice::Truncate)
 {
-    return RunProcess(QStringLiteral(KORVANE_CLI_PATH), args, stdoutFile, input);
+    return RunProcess(QStringLiteral(KORVANE_CLI_PATH), args, stdoutFile, input, stdoutMode);
 }
 #endif
 
