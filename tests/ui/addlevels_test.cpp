@@ -106,8 +106,9 @@ TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
     romtest::WriteFile(paddedRom, padded);
     EXPECT_EQ(Choose(paddedRom), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be patched.");
-    EXPECT_EQ(ui.messages[0].title, "Can't patch ROM");
+    // Nothing is patched here: the refusal speaks of reading.
+    EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be read.");
+    EXPECT_EQ(ui.messages[0].title, "Can't read ROM");
 
     AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);

@@ -220,6 +220,7 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
     Trigger("mnuFileTestPlay");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "This is not an Ombrelane ROM.");
+    EXPECT_EQ(ui.messages[0].title, "Can't read ROM") << "Test-play patches nothing the user chose";
 
     const int layout = Add(LevelLayout, 50);
     ui.files.push_back(rom);

@@ -17,7 +17,7 @@ std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const Q
         return std::nullopt;
     std::vector<std::uint8_t> image;
     if (const auto refused = LoadRomImage(*chosen, image)) {
-        ShowMessage(parent, *refused);
+        ShowMessage(parent, AsReadRefusal(*refused));
         return std::nullopt;
     }
     if (path)

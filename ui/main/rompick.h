@@ -19,8 +19,8 @@ inline constexpr char RomFilter[] = "Virtual Boy ROM (*.vb)|*.vb";
 std::optional<QString> ChooseRomFile(QWidget* parent, const QString& title);
 
 // The same, then the image read with Patch ROM's checks (length, then the
-// identification bytes). A refusal is shown over `parent` and gives nothing,
-// as does a cancel.
+// identification bytes). A refusal is shown over `parent`, as a refusal to
+// read (the callers patch nothing), and gives nothing, as does a cancel.
 std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const QString& title,
                                                         QString* path = nullptr);
 
