@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "ui/main/rompick.h"
 
 #include "document/history.h"
 #include "ui/main/addresourcedialog.h"
@@ -151,6 +152,7 @@ void MainWindowFixture::ResetState()
 {
     ResetDocument();
     extDialog().FileName.clear();
+    ForgetCleanRom();
     ASSERT_TRUE(dir.isValid());
 }
 

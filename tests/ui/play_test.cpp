@@ -290,6 +290,30 @@ TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
     }
 }
 
+TEST_F(PlayTest, TheRomChosenLastIsOfferedAndOutputsAreSuggestedBesideIt)
+{
+    Add(LevelLayout, 1);
+    ui.files = {rom, std::nullopt};
+    Trigger("mnuFilePatchCopy");
+    ASSERT_EQ(ui.fileRequests.size(), 2u);
+    EXPECT_EQ(ui.fileRequests[0].fileName, "") << "nothing chosen yet in this run";
+    EXPECT_EQ(ui.fileRequests[1].fileName, Path("Ombrelane-patched.vb"));
+
+    ui.files = {rom, std::nullopt};
+    Trigger("mnuFileExport");
+    ASSERT_EQ(ui.fileRequests.size(), 4u);
+    EXPECT_EQ(ui.fileRequests[2].fileName, rom);
+    EXPECT_EQ(ui.fileRequests[3].fileName, Path("Ombrelane.ips"));
+
+    ui.files = {std::nullopt};
+    Trigger("mnuResourceAddLevels");
+    ui.files = {std::nullopt};
+    Trigger("mnuFilePatch");
+    ASSERT_EQ(ui.fileRequests.size(), 6u);
+    EXPECT_EQ(ui.fileRequests[4].fileName, rom);
+    EXPECT_EQ(ui.fileRequests[5].fileName, "") << "Patch ROM writes into its ROM: nothing is offered";
+}
+
 TEST_F(PlayTest, ExportDoesNotReplaceTheOpenPatchsFile)
 {
     const int layout = Add(LevelLayout, 1);
