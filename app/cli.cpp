@@ -1,18 +1,23 @@
 // korvane-cli: the patch commands of the editor for scripts and batch builds.
 //
+// Every command, its usage, its help and its options are one entry of the
+// table below; the help and the dispatch are both read from it.
+//
 // Exit codes: 0 done, 1 refused or failed (the message on standard error as
 // "TITLE: TEXT"), 2 wrong usage, and for apply, whose image is changed in
 // place, 3 patched but the report could not be written, 4 the image may be
 // partly patched.
 #include "document/patchfile.h"
+#include "app/cli_commands.h"
 #include "app/cli_common.h"
-#include "app/cli_play.h"
+#include "korvane_version.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 
 #include <QFile>
 #include <QString>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,50 +27,7 @@
 using namespace korvane;
 using namespace korvane::cli;
 
-// cli_levels.cpp
-int RunExtract(int argc, char** argv);
-int RunDiff(int argc, char** argv);
-
 namespace {
-
-constexpr const char* kUsage =
-    "Usage:\n"
-    "  korvane-cli info PATCH.orl\n"
-    "      List the resources of a patch: number, label and length, one per line.\n"
-    "  korvane-cli apply PATCH.orl ROM.vb\n"
-    "      Write the patch into the ROM image, in place.\n"
-    "  korvane-cli apply PATCH.orl ROM.vb -o OUT.vb   (or --output OUT.vb)\n"
-    "      Write the patched image to OUT.vb; ROM.vb is left untouched.\n"
-    "  korvane-cli export-ips PATCH.orl ROM.vb OUT.ips\n"
-    "      Write an IPS file that turns ROM.vb into the image 'apply' would make;\n"
-    "      ROM.vb is left untouched. OUT.ips may be neither input.\n"
-    "  korvane-cli export-bps PATCH.orl ROM.vb OUT.bps\n"
-    "      The same as a BPS file, which standard patchers apply to ROM.vb only.\n"
-    "  korvane-cli render PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]\n"
-    "      Draw the level layout of resource N as a PNG picture of 384 x 384 pixels\n"
-    "      times K (1 to 8), with the grid and lamps of the layout editor when asked,\n"
-    "      and the level's starting position and monsters from the same patch.\n"
-    "  korvane-cli render-rom ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]\n"
-    "      The same for level LEVEL (0 to 45) as the ROM image holds it.\n"
-    "  korvane-cli extract ROM.vb OUT.orl LEVEL [LEVEL...]\n"
-    "      Write a patch holding the six level resources of each LEVEL (0 to 45)\n"
-    "      as the ROM image has them, in the order given; at most 42 levels.\n"
-    "  korvane-cli diff ORIGINAL.vb MODIFIED.vb OUT.orl\n"
-    "      Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied:\n"
-    "      level resources for the levels that differ, IPS resources for the rest.\n"
-    "  korvane-cli --help | -h\n"
-    "      Show this text (also after a command: 'info --help').\n"
-    "  korvane-cli --version\n"
-    "      Show the version.\n"
-    "\n"
-    "PATCH.orl may be '-' to read the patch from standard input, and OUT.ips '-'\n"
-    "to write the IPS file to standard output.\n"
-    "\n"
-    "Exit status: 0 done, 1 refused or failed (nothing was changed), 2 wrong usage.\n"
-    "apply also: 3 the ROM was patched but its report could not be written,\n"
-    "4 writing failed part-way: the ROM image may be partly patched.\n";
-
-enum Exit { Done = 0, Failed = 1, WrongUsage = 2, PatchedUnreported = 3, PartlyPatched = 4 };
 
 // A ROM image is opened by name: it is patched in place, or read whole.
 int RomIsStdio(const char* title)
@@ -74,8 +36,11 @@ int RomIsStdio(const char* title)
     return WrongUsage;
 }
 
-int Info(const char* patchPath)
+} // namespace
+
+int korvane::cli::Info(const CommandLine& cl)
 {
+    const char* patchPath = cl.positional[0];
     Patch patch;
     if (!Load(patchPath, patch))
         return Failed;
@@ -84,8 +49,12 @@ int Info(const char* patchPath)
     return Done;
 }
 
-int Apply(const char* patchPath, const char* romPath)
+int korvane::cli::Apply(const CommandLine& cl)
 {
+    if (Option(cl, "--output"))
+        return ApplyToCopy(cl);
+    const char* patchPath = cl.positional[0];
+    const char* romPath = cl.positional[1];
     constexpr const char* kTitle = title::CantPatch;
     if (romPath == kStdio)
         return RomIsStdio(kTitle);
@@ -95,8 +64,11 @@ int Apply(const char* patchPath, const char* romPath)
     return Finish(PatchRomFile(patch, Arg(romPath)));
 }
 
-int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
+int korvane::cli::ExportIps(const CommandLine& cl)
 {
+    const char* patchPath = cl.positional[0];
+    const char* romPath = cl.positional[1];
+    const char* outPath = cl.positional[2];
     constexpr const char* kTitle = title::CantExportIps;
     if (romPath == kStdio)
         return RomIsStdio(kTitle);
@@ -119,10 +91,151 @@ int ExportIps(const char* patchPath, const char* romPath, const char* outPath)
                                     patchPath != kStdio ? Arg(patchPath) : QString()));
 }
 
-int Usage()
+namespace {
+
+// How a command takes what follows it.
+enum class Arguments {
+    Names,            // every argument is a name, whatever it starts with
+    Options,          // options by the command's list; "--" ends them
+    NamesUntilOption, // names, unless one of the command's options is given
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;   // what follows the name
+    std::string_view summary; // one line, for the overview
+    std::string_view details; // the rest of the command's own help, line by line
+    Arguments arguments;
+    std::span<const OptionDef> options;
+    // Taken as names, the command needs from minNames to maxNames of them;
+    // otherwise the command counts its own and says what it takes.
+    int minNames, maxNames;
+    // Taken as names and as many as needed, the command checks each name as
+    // it uses it, under its own title.
+    bool checksOwnNames;
+    int (*run)(const CommandLine&);
+};
+
+constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}};
+constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
+
+constexpr Command kCommands[] = {
+    {"info", "PATCH.orl", "List the resources of a patch: number, label and length, one per line.", "",
+     Arguments::Names, {}, 1, 1, true, Info},
+    {"apply", "PATCH.orl ROM.vb [-o OUT.vb]",
+     "Write the patch into the ROM image, in place, or into a patched copy.",
+     "With -o OUT.vb (or --output OUT.vb) the patched image is written to OUT.vb\n"
+     "and ROM.vb is left untouched.\n"
+     "Exit status 3: the ROM was patched but its report could not be written;\n"
+     "4: writing failed part-way: the ROM image may be partly patched.\n",
+     Arguments::NamesUntilOption, kApplyOptions, 2, 2, true, Apply},
+    {"export-ips", "PATCH.orl ROM.vb OUT.ips",
+     "Write an IPS file that turns ROM.vb into the image 'apply' would make.",
+     "ROM.vb is left untouched. OUT.ips may be neither input; '-' writes the IPS\n"
+     "file to standard output.\n",
+     Arguments::Names, {}, 3, 3, true, ExportIps},
+    {"export-bps", "PATCH.orl ROM.vb OUT.bps",
+     "Write a BPS file that turns ROM.vb into the image 'apply' would make.",
+     "Standard BPS patchers apply it to that ROM only. ROM.vb is left untouched.\n", Arguments::Options, {}, 0, 0,
+     false, ExportBps},
+    {"render", "PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]",
+     "Draw the level layout of resource N as a PNG picture.",
+     "The picture is 384 x 384 pixels times K (1 to 8), with the grid and lamps of\n"
+     "the layout editor when asked, and the level's starting position and\n"
+     "monsters from the same patch.\n",
+     Arguments::Options, kPictureOptions, 0, 0, false, Render},
+    {"render-rom", "ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]",
+     "Draw level LEVEL (0 to 45) as the ROM image holds it, as 'render' does.", "", Arguments::Options,
+     kPictureOptions, 0, 0, false, RenderRom},
+    {"extract", "ROM.vb OUT.orl LEVEL [LEVEL...]",
+     "Write a patch of the levels LEVEL (0 to 45) as the ROM image has them.",
+     "The patch holds the six level resources of each LEVEL, in the order given;\n"
+     "at most 42 levels.\n",
+     Arguments::Names, {}, 3, INT_MAX, false, Extract},
+    {"diff", "ORIGINAL.vb MODIFIED.vb OUT.orl",
+     "Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied.",
+     "Level resources for the levels that differ, IPS resources for the rest.\n", Arguments::Names, {}, 3, 3,
+     false, Diff},
+};
+
+std::string Overview()
 {
-    std::fputs(kUsage, stderr);
-    return 2;
+    std::string text = "Usage:\n";
+    auto entry = [&text](std::string_view usage, std::string_view summary) {
+        text.append("  korvane-cli ").append(usage).append("\n      ").append(summary).append("\n");
+    };
+    for (const Command& c : kCommands)
+        entry(std::string(c.name) + " " + std::string(c.usage), c.summary);
+    entry("--help | -h", "Show this text; after a command ('info --help'), that command's help.");
+    entry("--version", "Show the version.");
+    text += "\n"
+            "PATCH.orl may be '-' to read the patch from standard input, and OUT.ips '-'\n"
+            "to write the IPS file to standard output.\n"
+            "\n"
+            "Exit status: 0 done, 1 refused or failed (nothing was changed), 2 wrong usage.\n"
+            "apply also: 3 the ROM was patched but its report could not be written,\n"
+            "4 writing failed part-way: the ROM image may be partly patched.\n";
+    return text;
+}
+
+void PrintHelp(const Command& c)
+{
+    std::printf("Usage: korvane-cli %.*s %.*s\n%.*s\n%.*s", int(c.name.size()), c.name.data(), int(c.usage.size()),
+                c.usage.data(), int(c.summary.size()), c.summary.data(), int(c.details.size()), c.details.data());
+}
+
+const Command* Find(std::string_view name)
+{
+    for (const Command& c : kCommands)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+// "--help" or "-h" among the command's arguments, before any "--".
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--")
+            return false;
+        if (IsHelp(a))
+            return true;
+    }
+    return false;
+}
+
+bool GivesAnOption(int argc, char** argv, std::span<const OptionDef> options)
+{
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        for (const OptionDef& o : options)
+            if (a == o.name || (!o.alias.empty() && a == o.alias) || (o.valued && a.starts_with(std::string(o.name) + "=")))
+                return true;
+    }
+    return false;
+}
+
+int RunCommand(const Command& c, int argc, char** argv)
+{
+    if (AsksForHelp(argc, argv)) {
+        PrintHelp(c);
+        return Done;
+    }
+    const bool asNames = c.arguments == Arguments::Names
+                         || (c.arguments == Arguments::NamesUntilOption && !GivesAnOption(argc, argv, c.options));
+    const int names = argc - 2;
+    const bool countRight = asNames && names >= c.minNames && names <= c.maxNames;
+    // Every argument is a file name, a number or an option, and a name that
+    // would change on its way in is refused before anything is read.
+    if (!(countRight && c.checksOwnNames))
+        for (int i = 2; i < argc; ++i)
+            if (!UsableName(argv[i], "Can't open file"))
+                return Failed;
+    if (asNames)
+        return countRight ? c.run(SplitNames(argc, argv)) : Usage();
+    const CommandLine cl = SplitOptions(argc, argv, c.options);
+    return cl.error.empty() ? c.run(cl) : UsageError(cl.error);
 }
 
 int Run(int argc, char** argv)
@@ -136,46 +249,29 @@ int Run(int argc, char** argv)
         std::printf("korvane-cli %s\n", KORVANE_VERSION);
         return Done;
     }
-    // "info --help" asks for help, not for a patch of that name. The newer
-    // commands have help of their own.
-    if (const auto rc = RunPlayCommandHelp(argc, argv))
-        return *rc;
+    if (const Command* c = Find(command))
+        return RunCommand(*c, argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (IsHelp(argv[i])) {
             if (i == 1 && argc != 2)
                 return Usage();
-            std::fputs(kUsage, stdout);
+            std::fputs(Overview().c_str(), stdout);
             return Done;
         }
     }
-
-    // info, apply and export-ips check their names as they use them, under
-    // their own titles; for the others every argument is a file name, a
-    // number or an option, and a name that would change on its way in is
-    // refused before anything is read.
-    const bool checksOwnNames = (command == "info" && argc == 3) || (command == "apply" && argc == 4)
-                                || (command == "export-ips" && argc == 5);
-    for (int i = 2; i < argc && !checksOwnNames; ++i)
+    for (int i = 2; i < argc; ++i)
         if (!UsableName(argv[i], "Can't open file"))
             return Failed;
-
-    if (const auto rc = RunPlayCommand(argc, argv))
-        return *rc;
-
-    if (command == "info" && argc == 3)
-        return Info(argv[2]);
-    if (command == "apply" && argc == 4)
-        return Apply(argv[2], argv[3]);
-    if (command == "export-ips" && argc == 5)
-        return ExportIps(argv[2], argv[3], argv[4]);
-    if (command == "extract" && argc >= 5)
-        return RunExtract(argc, argv);
-    if (command == "diff" && argc == 5)
-        return RunDiff(argc, argv);
     return Usage();
 }
 
 } // namespace
+
+int korvane::cli::Usage()
+{
+    std::fputs(Overview().c_str(), stderr);
+    return WrongUsage;
+}
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 #include "app/cli_common.h"
+#include "app/cli_commands.h"
 
 #include "document/patchfile.h"
 #include "document/savefile.h"
@@ -73,6 +74,71 @@ bool Load(const char* path, Patch& out)
         return false;
     out = std::move(r.patch);
     return true;
+}
+
+CommandLine SplitOptions(int argc, char** argv, std::span<const OptionDef> known)
+{
+    CommandLine out;
+    bool onlyPositional = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (onlyPositional || a.size() < 2 || a[0] != '-') {
+            out.positional.push_back(argv[i]);
+            continue;
+        }
+        if (a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        const std::size_t eq = a.find('=');
+        const std::string_view name = a.substr(0, eq);
+        const OptionDef* def = nullptr;
+        for (const OptionDef& s : known)
+            if (name == s.name || (!s.alias.empty() && name == s.alias))
+                def = &s;
+        if (!def) {
+            out.error = "unknown option '" + std::string(a) + "'";
+            return out;
+        }
+        std::string value;
+        if (def->valued) {
+            if (eq != std::string_view::npos) {
+                value = std::string(a.substr(eq + 1));
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                out.error = "option '" + std::string(name) + "' needs a value";
+                return out;
+            }
+        } else if (eq != std::string_view::npos) {
+            out.error = "option '" + std::string(name) + "' takes no value";
+            return out;
+        }
+        out.options.emplace_back(std::string(def->name), value);
+    }
+    return out;
+}
+
+CommandLine SplitNames(int argc, char** argv)
+{
+    CommandLine out;
+    out.positional.assign(argv + 2, argv + argc);
+    return out;
+}
+
+const std::string* Option(const CommandLine& cl, std::string_view name)
+{
+    const std::string* found = nullptr;
+    for (const auto& [n, v] : cl.options)
+        if (n == name)
+            found = &v; // the last one given counts
+    return found;
+}
+
+int UsageError(const std::string& what)
+{
+    std::fprintf(stderr, "korvane-cli: %s\nTry 'korvane-cli --help'.\n", what.c_str());
+    return WrongUsage;
 }
 
 } // namespace korvane::cli

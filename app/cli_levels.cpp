@@ -1,4 +1,5 @@
 // korvane-cli extract and diff: patches made from ROM images.
+#include "app/cli_commands.h"
 #include "app/cli_common.h"
 #include "document/patchfile.h"
 #include "document/savefile.h"
@@ -40,16 +41,17 @@ std::optional<int> LevelNumber(std::string_view text)
 } // namespace
 
 // extract ROM.vb OUT.orl LEVEL [LEVEL...]
-int RunExtract(int argc, char** argv)
+int korvane::cli::Extract(const CommandLine& cl)
 {
     constexpr const char* kTitle = title::CantExtract;
     constexpr int kMaxLevels = MaxResources / int(LevelKinds.size());
     std::vector<int> levels;
-    for (int a = 4; a < argc; ++a) {
-        const auto level = LevelNumber(argv[a]);
+    for (std::size_t a = 2; a < cl.positional.size(); ++a) {
+        const char* arg = cl.positional[a];
+        const auto level = LevelNumber(arg);
         if (!level)
             return Fail(Refusal(kTitle,
-                                std::string("'") + argv[a] + "' is not a level number: the game's levels are numbered 0 to "
+                                std::string("'") + arg + "' is not a level number: the game's levels are numbered 0 to "
                                     + std::to_string(LevelCount - 1) + ".",
                                 Icon::Warning, Closing::SameLine));
         levels.push_back(*level);
@@ -60,7 +62,7 @@ int RunExtract(int argc, char** argv)
                                 + std::to_string(kMaxLevels) + " levels; " + std::to_string(levels.size()) + " were given.",
                             Icon::Warning, Closing::SameLine));
 
-    const QString romPath = cli::Arg(argv[2]), outPath = cli::Arg(argv[3]);
+    const QString romPath = cli::Arg(cl.positional[0]), outPath = cli::Arg(cl.positional[1]);
     std::vector<std::uint8_t> image;
     if (auto stop = LoadRomImage(romPath, image))
         return Fail(*stop);
@@ -82,11 +84,11 @@ int RunExtract(int argc, char** argv)
 }
 
 // diff ORIGINAL.vb MODIFIED.vb OUT.orl
-int RunDiff(int, char** argv)
+int korvane::cli::Diff(const CommandLine& cl)
 {
     constexpr const char* kTitle = title::CantDiff;
-    const QString originalPath = cli::Arg(argv[2]), modifiedPath = cli::Arg(argv[3]),
-                  outPath = cli::Arg(argv[4]);
+    const QString originalPath = cli::Arg(cl.positional[0]), modifiedPath = cli::Arg(cl.positional[1]),
+                  outPath = cli::Arg(cl.positional[2]);
     std::vector<std::uint8_t> original, modified;
     if (auto stop = LoadRomImage(originalPath, original))
         return Fail(*stop);

@@ -1,5 +1,6 @@
-#include "app/cli_play.h"
-
+// korvane-cli commands for playing and sharing: apply -o, export-bps, render
+// and render-rom.
+#include "app/cli_commands.h"
 #include "app/cli_common.h"
 #include "document/patchfile.h"
 #include "render/levelpicture.h"
@@ -19,78 +20,6 @@ namespace {
 
 constexpr const char* kRenderTitle = "Can't render level";
 
-int UsageError(const std::string& what)
-{
-    std::fprintf(stderr, "korvane-cli: %s\nTry 'korvane-cli --help'.\n", what.c_str());
-    return 2;
-}
-
-// Positional arguments and the options of one command line, or why it is
-// wrong. Options with a value come as "--name VALUE", "--name=VALUE" or, by
-// a one-letter alias, "-n VALUE"; "--" ends the options.
-struct CommandLine {
-    std::vector<const char*> positional;
-    std::vector<std::pair<std::string, std::string>> options;
-    std::string error;
-};
-
-struct OptionDef {
-    std::string_view name, alias;
-    bool valued;
-};
-
-CommandLine Split(int argc, char** argv, std::initializer_list<OptionDef> known)
-{
-    CommandLine out;
-    bool onlyPositional = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-') {
-            out.positional.push_back(argv[i]);
-            continue;
-        }
-        if (a == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        const std::size_t eq = a.find('=');
-        const std::string_view name = a.substr(0, eq);
-        const OptionDef* def = nullptr;
-        for (const OptionDef& s : known)
-            if (name == s.name || (!s.alias.empty() && name == s.alias))
-                def = &s;
-        if (!def) {
-            out.error = "unknown option '" + std::string(a) + "'";
-            return out;
-        }
-        std::string value;
-        if (def->valued) {
-            if (eq != std::string_view::npos) {
-                value = std::string(a.substr(eq + 1));
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                out.error = "option '" + std::string(name) + "' needs a value";
-                return out;
-            }
-        } else if (eq != std::string_view::npos) {
-            out.error = "option '" + std::string(name) + "' takes no value";
-            return out;
-        }
-        out.options.emplace_back(std::string(def->name), value);
-    }
-    return out;
-}
-
-const std::string* Option(const CommandLine& cl, std::string_view name)
-{
-    const std::string* found = nullptr;
-    for (const auto& [n, v] : cl.options)
-        if (n == name)
-            found = &v; // the last one given counts
-    return found;
-}
-
 // A whole decimal number from `text`, or nothing.
 std::optional<long> Whole(std::string_view text)
 {
@@ -105,8 +34,11 @@ std::optional<long> Whole(std::string_view text)
     return v;
 }
 
-int ApplyToCopy(const CommandLine& cl, const std::string& out)
+} // namespace
+
+int korvane::cli::ApplyToCopy(const CommandLine& cl)
 {
+    const std::string& out = *Option(cl, "--output");
     if (cl.positional.size() != 2)
         return UsageError("apply takes a patch and a ROM image");
     if (out.empty())
@@ -118,7 +50,7 @@ int ApplyToCopy(const CommandLine& cl, const std::string& out)
                                Arg(cl.positional[0])));
 }
 
-int ExportBps(const CommandLine& cl)
+int korvane::cli::ExportBps(const CommandLine& cl)
 {
     if (cl.positional.size() != 3)
         return UsageError("export-bps takes a patch, a ROM image and an output name");
@@ -128,6 +60,8 @@ int ExportBps(const CommandLine& cl)
     return Finish(ExportPatchForRom(patch, Arg(cl.positional[1]), Arg(cl.positional[2]), PatchFormat::Bps,
                                     Arg(cl.positional[0])));
 }
+
+namespace {
 
 // The picture options of render and render-rom; false after a usage error.
 bool PictureOptionsFrom(const CommandLine& cl, PictureOptions& options, int& rc)
@@ -150,7 +84,9 @@ std::optional<Message> SavePicture(const LevelImage& image, const QString& path)
     return SavePng(image, path, kRenderTitle);
 }
 
-int Render(const CommandLine& cl)
+} // namespace
+
+int korvane::cli::Render(const CommandLine& cl)
 {
     if (cl.positional.size() != 3)
         return UsageError("render takes a patch, a resource number and an output name");
@@ -180,7 +116,7 @@ int Render(const CommandLine& cl)
     return 0;
 }
 
-int RenderRom(const CommandLine& cl)
+int korvane::cli::RenderRom(const CommandLine& cl)
 {
     if (cl.positional.size() != 3)
         return UsageError("render-rom takes a ROM image, a level number and an output name");
@@ -216,82 +152,3 @@ int RenderRom(const CommandLine& cl)
     return 0;
 }
 
-constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
-
-// How each command is used, for `korvane-cli COMMAND --help`.
-struct CommandHelp {
-    std::string_view command;
-    const char* text;
-};
-constexpr CommandHelp kHelp[] = {
-    {"export-bps", "Usage: korvane-cli export-bps PATCH.orl ROM.vb OUT.bps\n"
-                   "Write a BPS file that turns ROM.vb into the image 'apply' would make;\n"
-                   "standard BPS patchers apply it to that ROM only. ROM.vb is left untouched.\n"},
-    {"render", "Usage: korvane-cli render PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]\n"
-               "Draw the level layout of resource N as a PNG picture of 384 x 384 pixels\n"
-               "times K (1 to 8), with the grid and lamps of the layout editor when asked,\n"
-               "and the level's starting position and monsters from the same patch.\n"},
-    {"render-rom", "Usage: korvane-cli render-rom ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]\n"
-                   "Draw level LEVEL (0 to 45) as the ROM image holds it, as 'render' does.\n"},
-};
-
-bool AsksForHelp(int argc, char** argv)
-{
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--")
-            return false;
-        if (IsHelp(a))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-std::optional<int> RunPlayCommandHelp(int argc, char** argv)
-{
-    if (argc < 2)
-        return std::nullopt;
-    const std::string_view command = argv[1];
-    for (const CommandHelp& h : kHelp) {
-        if (command == h.command && AsksForHelp(argc, argv)) {
-            std::fputs(h.text, stdout);
-            return 0;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<int> RunPlayCommand(int argc, char** argv)
-{
-    if (argc < 2)
-        return std::nullopt;
-    const std::string_view command = argv[1];
-    if (command == "apply") {
-        bool toCopy = false;
-        for (int i = 2; i < argc; ++i) {
-            const std::string_view a = argv[i];
-            toCopy = toCopy || a == "-o" || a == "--output" || a.starts_with("--output=");
-        }
-        if (!toCopy)
-            return std::nullopt; // in place: the plain apply
-        const CommandLine cl = Split(argc, argv, {{"--output", "-o", true}});
-        if (!cl.error.empty())
-            return UsageError(cl.error);
-        return ApplyToCopy(cl, *Option(cl, "--output"));
-    }
-    if (command == "export-bps") {
-        const CommandLine cl = Split(argc, argv, {});
-        return cl.error.empty() ? ExportBps(cl) : UsageError(cl.error);
-    }
-    if (command == "render") {
-        const CommandLine cl = Split(argc, argv, {kPictureOptions[0], kPictureOptions[1], kPictureOptions[2]});
-        return cl.error.empty() ? Render(cl) : UsageError(cl.error);
-    }
-    if (command == "render-rom") {
-        const CommandLine cl = Split(argc, argv, {kPictureOptions[0], kPictureOptions[1], kPictureOptions[2]});
-        return cl.error.empty() ? RenderRom(cl) : UsageError(cl.error);
-    }
-    return std::nullopt;
-}

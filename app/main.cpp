@@ -1,6 +1,7 @@
 #include "ui/info/appicon.h"
 #include "ui/main/mainwindow.h"
 
+#include "korvane_version.h"
 #include <QApplication>
 
 #include <cerrno>

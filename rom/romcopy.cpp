@@ -36,16 +36,20 @@ std::optional<Message> PatchedPair(const Patch& patch, const QString& romPath, s
 PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QString& outPath,
                           const QString& patchPath)
 {
-    std::vector<std::uint8_t> original, patched;
-    if (auto stop = PatchedPair(patch, romPath, original, patched))
+    // The copy needs no clean image beside it: the image is patched where it
+    // was read, which spares a second megabyte and its copy.
+    std::vector<std::uint8_t> image;
+    if (auto stop = ReadRomImage(romPath, image))
         return PatchOutcome{false, *stop};
+    if (const PatchOutcome outcome = PatchImage(patch, image); !outcome.ok)
+        return outcome;
     if (IsSameFile(outPath, romPath))
         return PatchOutcome{
             false, Refusal(title::CantPatch, "The patched copy would replace the ROM it is made from.", Icon::Error)};
     if (IsSameFile(outPath, patchPath))
         return PatchOutcome{false,
                             Refusal(title::CantPatch, "The patched copy would replace the patch file.", Icon::Error)};
-    if (auto failure = WriteFileSafely(outPath, patched, "The patched copy could not be written.", title::CantPatch))
+    if (auto failure = WriteFileSafely(outPath, image, "The patched copy could not be written.", title::CantPatch))
         return PatchOutcome{false, *failure};
     return PatchOutcome{true, msg::RomPatched};
 }

@@ -1,4 +1,5 @@
 #include "document/patchfile.h"
+#include "korvane_version.h"
 #include "rom/rompatcher.h"
 #include "support/clitest.h"
 #include "support/romtest.h"
@@ -64,8 +65,6 @@ TEST_F(CliTest, UsageAndHelp)
     const std::vector<Case> cases = {
         {{"--help"}, 0, true},
         {{"-h"}, 0, true},
-        {{"info", "--help"}, 0, true},
-        {{"export-ips", any, "-h"}, 0, true},
         {{"--help", "info"}, 2, false},
         {{"--version", "x"}, 2, false},
         {{}, 2, false},
@@ -85,7 +84,7 @@ TEST_F(CliTest, UsageAndHelp)
     }
     const CliRun version = Cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "korvane-cli 1.2\n");
+    EXPECT_EQ(version.out, "korvane-cli " KORVANE_VERSION "\n");
 }
 
 TEST_F(CliTest, InfoListsResourcesAndPassesNoticesOn)

@@ -166,11 +166,20 @@ TEST_F(RomCopyTest, ExportIpsMatchesApply)
 
 TEST_F(RomCopyTest, CommandsAnswerHelpAndWrongUsage)
 {
-    for (const char* command : {"export-bps", "render", "render-rom"}) {
-        SCOPED_TRACE(command);
-        const CliRun r = Cli({command, "--help"});
+    // Each command's help is its own, wherever the option stands.
+    for (const QStringList& args : std::vector<QStringList>{{"info", "--help"},
+                                                            {"apply", "-h"},
+                                                            {"export-ips", patchPath, "-h"},
+                                                            {"export-bps", "--help"},
+                                                            {"render", "--help"},
+                                                            {"render-rom", "--help"},
+                                                            {"extract", rom, "--help"},
+                                                            {"diff", "--help"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliRun r = Cli(args);
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.out.rfind("Usage: korvane-cli " + std::string(command) + " ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Usage: korvane-cli " + args[0].toStdString() + " ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("korvane-cli --version"), std::string::npos) << r.out;
     }
     struct Case {
         QStringList args;

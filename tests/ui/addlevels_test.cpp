@@ -207,8 +207,10 @@ TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
     ASSERT_TRUE(shown);
 
     QPointer<AddLevelsDialog> alive(dlg);
-    QTest::qWait(20);
-    ASSERT_EQ(QApplication::activeWindow(), dlg);
+    // Waited for rather than timed: on a busy machine the activation can
+    // arrive some events later.
+    ASSERT_TRUE(QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }, 2000))
+        << "the dialog did not get the keyboard back";
     // Esc reaches it and cancels.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     FlushDeletes();

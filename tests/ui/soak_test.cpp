@@ -430,11 +430,11 @@ protected:
 
     void Exit()
     {
-        const QString copies = PlayCommands::Of(main.get())->TestPlayFolder();
+        const QString playFolder = PlayCommands::Of(main.get())->TestPlayFolder();
         if (main->close()) {
             Note("  program ended; started again");
             main.reset();
-            ASSERT_TRUE(copies.isEmpty() || !QFileInfo::exists(copies)) << "the test-play copies were left";
+            ASSERT_TRUE(playFolder.isEmpty() || !QFileInfo::exists(playFolder)) << "the test-play copies were left";
             StartProgram();
         }
     }

@@ -35,11 +35,12 @@ void LimitTyping(QLineEdit* box, int limit)
     // Once the user has shortened a long stored value, the limit closes in
     // behind the edit. setMaxLength resets the cursor; put it back.
     QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
-        const int typingLimit = TypingLimit(box);
-        if (box->maxLength() <= typingLimit)
+        // The limit as it stands now, which a later LimitTyping may have moved.
+        const int current = TypingLimit(box);
+        if (box->maxLength() <= current)
             return;
         const int cursor = box->cursorPosition();
-        box->setMaxLength(std::max<int>(typingLimit, static_cast<int>(text.size())));
+        box->setMaxLength(std::max<int>(current, static_cast<int>(text.size())));
         box->setCursorPosition(cursor);
     });
 }
