@@ -21,6 +21,7 @@ struct Message {
 // The titles the core's messages carry.
 namespace title {
 inline constexpr char CantPatch[] = "Can't patch ROM";
+inline constexpr char CantReadRom[] = "Can't read ROM";
 inline constexpr char CantReadLevel[] = "Can't read level";
 inline constexpr char CantReadRom[] = "Can't read ROM";
 inline constexpr char CantDiff[] = "Can't make patch";

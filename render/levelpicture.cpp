@@ -58,7 +58,8 @@ void DrawMonster(Tile& tile, const MonsterMark& m)
 }
 
 // An arrowhead against the edge the player faces, pointing out of the cell;
-// with no known direction, a dot in each corner.
+// with no known direction, a thick ring round the middle of the cell: dots
+// in the corners were lost at scale 1, and the centre stays the cell's.
 void DrawStart(Tile& tile, const StartMark& s)
 {
     // Row k of the arrowhead (k = 0 at its tip) is 2k + 2 pixels wide.
@@ -72,11 +73,8 @@ void DrawStart(Tile& tile, const StartMark& s)
         default: break;
         }
     }
-    if (s.direction < 1 || s.direction > 4) {
-        for (int cx : {1, 12})
-            for (int cy : {1, 12})
-                tile.Box(cx, cy, 3, 3, StartColour);
-    }
+    if (s.direction < 1 || s.direction > 4)
+        tile.Frame(4, 4, 8, 8, 2, StartColour);
 }
 
 // Layer by layer as the eye expects them: cell, grid, lamp, monsters in

@@ -78,4 +78,13 @@ std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_
     return CheckRomImage(image);
 }
 
+Message AsReadRefusal(Message refusal)
+{
+    if (refusal.title == title::CantPatch)
+        refusal.title = title::CantReadRom;
+    if (refusal.text == msg::RomNotUnpadded.text)
+        refusal.text = "Only unpadded ROMs can be read.";
+    return refusal;
+}
+
 } // namespace korvane

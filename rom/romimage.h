@@ -40,4 +40,9 @@ std::optional<Message> ReadRomImage(QIODevice& device, std::uint8_t* image);
 // ReadRomImage, then the identification bytes. Nothing is written.
 std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
 
+// A refusal of the checks above as said by a command that only reads the
+// image (Add Levels from ROM, Test-play): "Can't read ROM", and words of
+// reading where Patch ROM's speak of patching.
+Message AsReadRefusal(Message refusal);
+
 } // namespace korvane

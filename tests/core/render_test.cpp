@@ -127,6 +127,17 @@ TEST(Render, MarksLeaveTheCentreInTheCellColour)
         EXPECT_EQ(Centre(image, d, 3, 1), ExpectedColour(cells[std::size_t(d + 72)]) & 0xFFFFFF);
         EXPECT_GT(MarkedPixels(image, d, 3), 10) << "direction " << d;
     }
+    // A direction the game does not have is a solid mark around the middle,
+    // seen at scale 1, not specks in the corners.
+    for (int d : {0, 5, 0x66}) {
+        const QImage image = Picture(Bytes(LayoutCells, 2), LevelMarks{StartMark{4, 4, d}, {}}, {});
+        const QRgb cell = image.pixel(16 * 4 + 8, 16 * 4 + 8);
+        int middle = 0;
+        for (int y = 4; y < 12; ++y)
+            for (int x = 4; x < 12; ++x)
+                middle += image.pixel(16 * 4 + x, 16 * 4 + y) != cell;
+        EXPECT_GE(middle, 40) << "direction " << d;
+    }
     // Each direction and each size and shade looks different.
     auto cellPixels = [&](const LevelMarks& m, int x, int y) {
         return Picture(Bytes(LayoutCells, 2), m, {}).copy(16 * x, 16 * y, 16, 16);

@@ -106,8 +106,9 @@ TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
     romtest::WriteFile(paddedRom, padded);
     EXPECT_EQ(Choose(paddedRom), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be patched.");
-    EXPECT_EQ(ui.messages[0].title, "Can't patch ROM");
+    // Nothing is patched here: the refusal speaks of reading.
+    EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be read.");
+    EXPECT_EQ(ui.messages[0].title, "Can't read ROM");
 
     AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
@@ -135,7 +136,10 @@ TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdd
     dlg->cmdOK->click(); // six more would make 256
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Resource limit reached");
-    EXPECT_EQ(ui.messages[0].text, QString::fromStdString(MainWindow::ResourceLimitMessage().text));
+    EXPECT_EQ(ui.messages[0].text, "The selection needs 6 resources, but only 5 more fit in this patch.\r\n"
+                                   "Choose fewer levels or kinds.");
+    EXPECT_EQ(main->OpenDialog(), dlg) << "kept open with the selection";
+    EXPECT_TRUE(dlg->lstLevels->item(9)->isSelected());
 
     dlg->chkKind[0]->setChecked(false); // five fit
     dlg->cmdOK->click();
@@ -205,8 +209,8 @@ TEST_F(AddLevelsTest, AfterAMessageOverItTheDialogHasTheKeyboardAgain)
     QPointer<AddLevelsDialog> alive(dlg);
     // Waited for rather than timed: on a busy machine the activation can
     // arrive some events later.
-    QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }, 2000);
-    ASSERT_EQ(QApplication::activeWindow(), dlg);
+    ASSERT_TRUE(QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }, 2000))
+        << "the dialog did not get the keyboard back";
     // Esc reaches it and cancels.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     FlushDeletes();
@@ -231,4 +235,41 @@ TEST_F(AddLevelsTest, TheFirstDownInTheLevelListSelectsLevelZero)
     dlg->lstLevels->clearSelection();
     QTest::keyClick(dlg->lstLevels, Qt::Key_Down);
     EXPECT_EQ(dlg->lstLevels->selectedItems(), QList<QListWidgetItem*>{dlg->lstLevels->item(5)});
+}
+
+TEST_F(AddLevelsTest, CtrlASelectsEveryLevelAndALevelAlreadyThereIsAddedOnlyWhenTheUserSaysSo)
+{
+    AddLevelsDialog* dlg = Choose(rom);
+    ASSERT_NE(dlg, nullptr);
+    QApplication::setActiveWindow(dlg);
+    dlg->lstLevels->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClick(dlg->lstLevels, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dlg->lstLevels->selectedItems().size(), LevelCount);
+    dlg->cmdCancel->click();
+    FlushDeletes();
+
+    const auto addLevels = [&](std::initializer_list<int> levels) {
+        AddLevelsDialog* d = Choose(rom);
+        ASSERT_NE(d, nullptr);
+        for (QCheckBox* c : d->chkKind)
+            c->setChecked(c == d->chkKind[3]); // level times alone
+        for (int level : levels)
+            d->lstLevels->item(level)->setSelected(true);
+        d->cmdOK->click();
+        FlushDeletes();
+    };
+    addLevels({3});
+    ASSERT_EQ(Rows(main->lstResources), QStringList({"level times #3"}));
+    EXPECT_TRUE(ui.messages.empty()) << "nothing to ask the first time";
+
+    ui.answers = {Answer::No};
+    addLevels({3, 4});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Level 3 is already in this patch. Add it again?");
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(Rows(main->lstResources), QStringList({"level times #3", "level times #4"}));
+
+    ui.answers = {Answer::Yes};
+    addLevels({3});
+    EXPECT_EQ(Rows(main->lstResources), QStringList({"level times #3", "level times #4", "level times #3"}));
 }

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -45,7 +46,11 @@ struct Refused {
     const char* what;
     std::function<std::unique_ptr<QMimeData>(const QTemporaryDir&)> data;
     Qt::DropActions actions = FileManagerActions;
+    const char* says = ""; // the start of the note beside the pointer
 };
+
+// The note a refused drag leaves beside the pointer.
+QString Note() { return QToolTip::isVisible() ? QToolTip::text() : QString(); }
 
 class DropOnMainWindowTest : public MainWindowFixture {
 protected:
@@ -117,15 +122,22 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
     WriteAll(dir.filePath("other.orl"), QByteArray("ORL\0\0\0\0", 7));
     WriteAll(dir.filePath("notes.txt"), "ORL");
     WriteAll(dir.filePath("body.ips"), "PATCHEOF");
+    WriteAll(dir.filePath("game.vb"), "ROM");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.orl"));
     ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.orl")).constData(), 0600), 0);
     const std::vector<Refused> cases = {
-        {"two patch files", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl"), d.filePath("other.orl")}); }},
-        {"a folder", [](const QTemporaryDir& d) { return Files({d.filePath("folder.orl")}); }},
+        {"two patch files", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl"), d.filePath("other.orl")}); },
+         FileManagerActions, "Drop one file at a time."},
+        {"a folder", [](const QTemporaryDir& d) { return Files({d.filePath("folder.orl")}); }, FileManagerActions,
+         "folder.orl is a folder, a device or a pipe, not a file."},
         {"a FIFO", [](const QTemporaryDir& d) { return Files({d.filePath("pipe.orl")}); }},
-        {"a text file", [](const QTemporaryDir& d) { return Files({d.filePath("notes.txt")}); }},
+        {"a text file", [](const QTemporaryDir& d) { return Files({d.filePath("notes.txt")}); }, FileManagerActions,
+         "Only an Ombrelane patch (.orl) can be dropped here."},
         {"an IPS file", [](const QTemporaryDir& d) { return Files({d.filePath("body.ips")}); }},
-        {"a file that is gone", [](const QTemporaryDir& d) { return Files({d.filePath("gone.orl")}); }},
+        {"a ROM", [](const QTemporaryDir& d) { return Files({d.filePath("game.vb")}); }, FileManagerActions,
+         "Only an Ombrelane patch (.orl) can be dropped here. A ROM is chosen in File ▸ Patch ROM…"},
+        {"a file that is gone", [](const QTemporaryDir& d) { return Files({d.filePath("gone.orl")}); },
+         FileManagerActions, "gone.orl cannot be found."},
         {"a web address",
          [](const QTemporaryDir&) {
              auto data = std::make_unique<QMimeData>();
@@ -144,7 +156,10 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.what);
         // A taken drop would ask "Save changes?", which the script does not expect.
+        QToolTip::hideText();
         EXPECT_FALSE(DragAndDrop(main->lstResources, *c.data(dir), c.actions));
+        EXPECT_FALSE(Note().isEmpty()) << "the user is told why";
+        EXPECT_TRUE(Note().startsWith(QString::fromUtf8(c.says))) << Note().toStdString();
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_EQ(main->windowTitle(), "untitled");
         EXPECT_EQ(TheDoc().Patch().ResourceCount(), 1);
@@ -157,6 +172,7 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
     auto* about = qobject_cast<AboutDialog*>(main->OpenDialog());
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(DragAndDrop(main->lstResources, *Files({dir.filePath("pack.orl")})));
+    EXPECT_EQ(Note(), "Close the open dialog first, then drop the file again.");
     EXPECT_TRUE(ui.messages.empty());
     about->cmdOK->click();
     ui.answers = {Answer::No};
@@ -192,13 +208,16 @@ TEST_F(DropOnIpsEditorTest, AnythingElseIsRefusedWithoutAChange)
     WriteAll(dir.filePath("pack.orl"), QByteArray("ORL\0\0\0\0", 7));
     const std::vector<Refused> cases = {
         {"two IPS files", [](const QTemporaryDir& d) { return Files({d.filePath("a.ips"), d.filePath("b.ips")}); }},
-        {"a patch file", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl")}); }},
+        {"a patch file", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl")}); }, FileManagerActions,
+         "Only an IPS file (.ips) can be dropped here."},
         {"an IPS file that may only be moved", [](const QTemporaryDir& d) { return Files({d.filePath("a.ips")}); },
          Qt::MoveAction},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.what);
+        QToolTip::hideText();
         EXPECT_FALSE(DragAndDrop(editor->cmdImport, *c.data(dir), c.actions));
+        EXPECT_TRUE(Note().startsWith(QString::fromUtf8(c.says)) && !Note().isEmpty()) << Note().toStdString();
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_EQ(TheDoc().Patch().Res(1).Length, 0);
         EXPECT_EQ(editor->lblSize->text(), "Size: 0 bytes");

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "ui/main/rompick.h"
 
 #include "document/history.h"
 #include "ui/main/addresourcedialog.h"
@@ -153,6 +154,7 @@ void MainWindowFixture::ResetState()
     ResetDocument();
     extDialog().FileName.clear();
     RomOfRun::Instance().Forget();
+    ForgetCleanRom();
     ASSERT_TRUE(dir.isValid());
 }
 

@@ -305,7 +305,14 @@ TEST_F(MainWindowTest, RemoveAsksForTheSelectedRowAndClosesAnyEditor)
     EXPECT_EQ(TheDoc().Patch().Res(1).Kind, LevelLayout);
     EXPECT_EQ(ActiveEditor(), nullptr); // it showed another resource
     EXPECT_TRUE(TheDoc().IsModified());
-    EXPECT_EQ(main->SelectedRow(), -1);
+    EXPECT_EQ(main->SelectedRow(), 0) << "the next row";
+    main->SelectRow(1);
+    ui.answers.push_back(Answer::Yes);
+    main->RemoveResource();
+    EXPECT_EQ(main->SelectedRow(), 0) << "the last row";
+    main->SelectRow(-1);
+    main->Undo();
+    EXPECT_EQ(main->SelectedRow(), 1) << "the row put back";
 
     for (int left = 2; left > 0; --left) {
         main->SelectRow(0);

@@ -113,7 +113,8 @@ TEST_F(MonstersEditorTest, AddStopsAtSixAndRemoveMovesTheRestUp)
     EXPECT_EQ(Rows(), "(1, 0) tall, bright|(2, 0) tall, bright|(4, 0) tall, bright|(5, 0) tall, bright|(6, 0) tall, bright");
     EXPECT_EQ(SelectedRow(), -1);
     EXPECT_EQ(Properties(), All(false, false));
-    EXPECT_EQ(Text("txtX"), "3") << "the boxes keep the removed monster's values";
+    EXPECT_EQ(Text("txtX"), "") << "the boxes show no monster that is gone";
+    EXPECT_EQ(Text("txtY"), "");
 
     // Removing the last row, down to the only monster, also marks the patch.
     for (int left = 5; left > 0; --left) {

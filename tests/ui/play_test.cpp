@@ -222,6 +222,7 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
     Trigger("mnuFileTestPlay");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "This is not an Ombrelane ROM.");
+    EXPECT_EQ(ui.messages[0].title, "Can't read ROM") << "Test-play patches nothing the user chose";
 
     const int layout = Add(LevelLayout, 50);
     ui.files.push_back(rom);
@@ -291,6 +292,30 @@ TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
         EXPECT_TRUE(ui.messages.back().text.contains("Nothing was written.")) << ui.messages.back().text.toStdString();
         EXPECT_EQ(ReadFile(saved), patchBytes);
     }
+}
+
+TEST_F(PlayTest, TheRomChosenLastIsOfferedAndOutputsAreSuggestedBesideIt)
+{
+    Add(LevelLayout, 1);
+    ui.files = {rom, std::nullopt};
+    Trigger("mnuFilePatchCopy");
+    ASSERT_EQ(ui.fileRequests.size(), 2u);
+    EXPECT_EQ(ui.fileRequests[0].fileName, "") << "nothing chosen yet in this run";
+    EXPECT_EQ(ui.fileRequests[1].fileName, Path("Ombrelane-patched.vb"));
+
+    ui.files = {rom, std::nullopt};
+    Trigger("mnuFileExport");
+    ASSERT_EQ(ui.fileRequests.size(), 4u);
+    EXPECT_EQ(ui.fileRequests[2].fileName, rom);
+    EXPECT_EQ(ui.fileRequests[3].fileName, Path("Ombrelane.ips"));
+
+    ui.files = {std::nullopt};
+    Trigger("mnuResourceAddLevels");
+    ui.files = {std::nullopt};
+    Trigger("mnuFilePatch");
+    ASSERT_EQ(ui.fileRequests.size(), 6u);
+    EXPECT_EQ(ui.fileRequests[4].fileName, rom);
+    EXPECT_EQ(ui.fileRequests[5].fileName, "") << "Patch ROM writes into its ROM: nothing is offered";
 }
 
 TEST_F(PlayTest, ExportDoesNotReplaceTheOpenPatchsFile)

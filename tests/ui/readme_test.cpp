@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -90,4 +91,15 @@ TEST_F(ReadmeTest, MissingFileIsReportedAndAnEmptyWindowShown)
     ASSERT_NE(main->Readme(), nullptr);
     EXPECT_TRUE(main->Readme()->isVisible());
     EXPECT_TRUE(main->Readme()->txtReadme->toPlainText().isEmpty());
+}
+
+TEST_F(ReadmeTest, EscClosesIt)
+{
+    WriteReadme("Korvane\r\n");
+    main->ShowReadme();
+    QPointer<ReadmeWindow> readme = main->Readme();
+    ASSERT_FALSE(readme.isNull());
+    QTest::keyClick(readme->txtReadme, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_TRUE(readme.isNull() || !readme->isVisible());
 }

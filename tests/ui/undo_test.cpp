@@ -161,7 +161,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
              t.Type("txtIndex", "5");
              CommitResourceEditor();
          }},
-        {"Complete layout", none, [](UndoTest& t) { t.Edit(8); }},
+        {"Paint", [](UndoTest& t) { t.Edit(8); }, [](UndoTest& t) { t.Stroke({{30, 30}}); }},
         {"Add Monster", [](UndoTest& t) { t.Edit(7); }, [](UndoTest& t) { t.Click("cmdAdd"); }},
         {"Remove Monster", [](UndoTest& t) { t.Edit(7); t.SelectMonster(0); },
          [](UndoTest& t) { t.Click("cmdRemove"); }},
@@ -337,6 +337,68 @@ TEST_F(UndoTest, ModifiedFollowsTheSavedStateSoAPatchEqualToItsFileIsNotOfferedF
     main->NewPatch();
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
+}
+
+TEST_F(UndoTest, AfterUndoAStartDirectionWithoutAButtonShowsNoneAndIsNotWrittenBack)
+{
+    Patch p;
+    p.AddResource(StartingPosition);
+    p.Res(1).Data = {5, 6, 0x66};
+    const QString path = dir.filePath("odd.orl");
+    ASSERT_FALSE(SavePatchFile(p, path).has_value());
+    main->LoadPatch(path);
+    Edit(1);
+    auto* group = Get<QAbstractButton>("optDirection(1)")->group();
+    EXPECT_EQ(group->checkedButton(), nullptr);
+
+    Click("optDirection(1)");
+    QApplication::setActiveWindow(main.get());
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(2), 1);
+    Undo()->trigger();
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(2), 0x66);
+    EXPECT_EQ(group->checkedButton(), nullptr) << "the data holds no direction a button stands for";
+    Redo()->trigger();
+    EXPECT_EQ(group->checkedButton(), Get<QAbstractButton>("optDirection(1)"));
+    Undo()->trigger();
+
+    // Looking again and leaving: no step, the redo branch stays.
+    QApplication::setActiveWindow(ActiveEditor());
+    Get<QLineEdit>("txtX")->setFocus();
+    QApplication::setActiveWindow(main.get());
+    CommitResourceEditor();
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(2), 0x66);
+    EXPECT_TRUE(Redo()->isEnabled());
+    EXPECT_FALSE(TheDoc().IsModified());
+}
+
+TEST_F(UndoTest, ATypedValueIsItsOwnStepBeforeTheNextActionOfItsWindow)
+{
+    OpenSample();
+    Edit(1); // level layout #3
+    Type("txtIndex", "7");
+    Click("optTool(3)");
+    Stroke({{2, 2}});
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 7);
+    EXPECT_EQ(Undo()->text(), "&Undo Paint");
+    Undo()->trigger();
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(2 + 24 * 2), 0) << "the stroke goes first";
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 7);
+    Undo()->trigger();
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 3);
+
+    // A shift as well; and in a window of boxes, moving to another box.
+    Type("txtIndex", "8");
+    Click("cmdShift(0)");
+    EXPECT_EQ(Undo()->text(), "&Undo Shift Left");
+    Undo()->trigger();
+    EXPECT_EQ(TheDoc().Patch().Res(1).Index, 8);
+
+    Edit(5); // level times
+    Get<QLineEdit>("txtStartTime")->setFocus();
+    Type("txtStartTime", "99");
+    Get<QLineEdit>("txtTenseTime")->setFocus();
+    EXPECT_EQ(TheDoc().Patch().GetWordLE(5, 0), 99);
+    EXPECT_EQ(Undo()->text(), "&Undo Edit level times #0");
 }
 
 TEST_F(UndoTest, UndoingARemovalPutsTheRowBackAndTheOpenEditorKeepsItsResource)

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -30,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(ValueEditors, OpeningMarksThePatchChangedWithoutTouchingTheData)
+TEST_F(ValueEditors, OpeningAndLeavingChangeNothing)
 {
     struct Case {
         std::uint8_t kind;
@@ -44,12 +45,53 @@ TEST_F(ValueEditors, OpeningMarksThePatchChangedWithoutTouchingTheData)
         const int n = Add(c.kind);
         const Resource before = Doc().Res(n);
         Open(n);
-        EXPECT_TRUE(TheDoc().IsModified());
+        EXPECT_FALSE(TheDoc().IsModified());
         EXPECT_EQ(Doc().Res(n), before);
         const double s = LayoutScale(ActiveEditor());
         EXPECT_EQ(ActiveEditor()->size(), QSize(ScaledPx(c.width, s), ScaledPx(c.height, s)));
         EXPECT_EQ(Text("txtIndex"), "0");
         EXPECT_EQ(Get("txtIndex")->maxLength(), 2);
+    }
+}
+
+// Bytes a ROM or a file can hold that the boxes would show otherwise than
+// stored: opening, looking and leaving store nothing, record no step and do
+// not set Modified; a box the user typed in is stored whole by its rules.
+TEST_F(ValueEditors, LookingStoresNothingOnlyTheTouchedBoxIsStored)
+{
+    struct Case {
+        std::uint8_t kind;
+        Bytes bytes;
+        const char* box;   // typed into afterwards
+        const char* typed;
+        Bytes stored;      // after that commit
+    };
+    const Case cases[] = {
+        {LevelPassword, {0xC0, 0xE2, 0xC4, 0x25}, "txtPassword", "ab", {'A', 'B', 'X', 'X'}},
+        {StartingPosition, {5, 6, 0x66}, "txtX", "7", {7, 6, 0x66}},
+        {LevelTimes, {0x10, 0x27, 0x00, 0x80}, "txtTenseTime", "30", {0x10, 0x27, 30, 0}},
+        {MusicSelection, {0x34, 0x12}, "txtIndex", "3", {0x34, 0x12}},
+        {LevelMonsters, {9, 0x40, 0, 7, 8}, "txtIndex", "3", {9, 0x40, 0, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KindText(c.kind));
+        ResetDocument();
+        const int n = Add(c.kind, c.bytes, 2);
+        Open(n);
+        if (c.kind == LevelMonsters)
+            Get<QListWidget>("lstMonsters")->setCurrentRow(0); // looking at the monster
+        ActiveEditor()->CommitIfPending();
+        EXPECT_EQ(Stored(n), c.bytes);
+        EXPECT_EQ(Doc().Res(n).Index, 2);
+        EXPECT_FALSE(TheDoc().IsModified());
+        EXPECT_FALSE(TheDoc().History().CanUndo());
+
+        Type(c.box, c.typed);
+        ActiveEditor()->CommitIfPending();
+        EXPECT_EQ(Stored(n), c.stored);
+        EXPECT_EQ(Doc().Res(n).Index, QString(c.box) == "txtIndex" ? 3 : 2);
+        EXPECT_EQ(TheDoc().History().StepCount(), 1u);
+        EXPECT_TRUE(ui.messages.empty());
     }
 }
 
@@ -215,12 +257,16 @@ TEST_F(ValueEditors, DirectionButtonsTopBottomRightLeftStandForOneToFour)
 
 TEST_F(ValueEditors, StartingPositionKeepsWhatItCannotShowOrStore)
 {
-    // Two bytes from a file: the top button, and three bytes after the commit.
+    // Two bytes from a file: the top button, and three bytes once the user
+    // changes something.
     int n = Add(StartingPosition, Bytes{3, 4});
     Open(n);
     EXPECT_EQ(CheckedName("optDirection(1)"), "optDirection(1)");
     ActiveEditor()->CommitIfPending();
-    EXPECT_EQ(Stored(n), (Bytes{3, 4, 1}));
+    EXPECT_EQ(Stored(n), (Bytes{3, 4}));
+    Type("txtY", "5");
+    ActiveEditor()->CommitIfPending();
+    EXPECT_EQ(Stored(n), (Bytes{3, 5, 1}));
 
     // Values too long for the boxes and a direction without a button.
     n = Add(StartingPosition, Bytes{200, 150, 7});

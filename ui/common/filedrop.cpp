@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QToolTip>
 #include <QUrl>
 #include <QWidget>
 
@@ -22,14 +23,43 @@ QString DroppedFile(const QMimeData* data, const QString& suffix)
     return path;
 }
 
+QString DropRefusal(const QMimeData* data, const QString& suffix, const QString& what, Qt::DropActions actions,
+                    bool windowFree)
+{
+    if (!windowFree)
+        return QStringLiteral("Close the open dialog first, then drop the file again.");
+    const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
+    if (urls.size() > 1)
+        return QStringLiteral("Drop one file at a time.");
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return QStringLiteral("Only %1 from this computer can be dropped here.").arg(what);
+    const QString path = urls.first().toLocalFile();
+    const QFileInfo info(path);
+    if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
+        QString why = QStringLiteral("Only %1 can be dropped here.").arg(what);
+        if (path.endsWith(QLatin1String(".vb"), Qt::CaseInsensitive))
+            why += QStringLiteral(" A ROM is chosen in File ▸ Patch ROM… or Resource ▸ Add Levels from ROM….");
+        return why;
+    }
+    if (!info.exists())
+        return QStringLiteral("%1 cannot be found.").arg(info.fileName());
+    if (!info.isFile())
+        return QStringLiteral("%1 is a folder, a device or a pipe, not a file.").arg(info.fileName());
+    if (!(actions & (Qt::CopyAction | Qt::LinkAction)))
+        return QStringLiteral("The file can only be moved from where it comes from; Korvane only reads a copy.");
+    return {};
+}
+
 namespace {
 
 class FileDropFilter : public QObject {
 public:
-    FileDropFilter(QWidget* window, const QString& suffix, std::function<void(const QString&)> open)
+    FileDropFilter(QWidget* window, const QString& suffix, const QString& what,
+                   std::function<void(const QString&)> open)
         : QObject(window)
         , window_(window)
         , suffix_(suffix)
+        , what_(what)
         , open_(std::move(open))
     {
     }
@@ -40,9 +70,17 @@ public:
             return false;
         switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove:
-            Answer(static_cast<QDropEvent*>(event));
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!Answer(drag) && event->type() == QEvent::DragEnter) {
+                // The cursor alone does not say why; the note stays a while
+                // after the button is let go.
+                const QString why = DropRefusal(drag->mimeData(), suffix_, what_, drag->possibleActions(),
+                                                window_->isEnabled() && !QApplication::activeModalWidget());
+                QToolTip::showText(window_->mapToGlobal(drag->position().toPoint()), why, window_);
+            }
             return true;
+        }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             if (!Answer(drop))
@@ -82,15 +120,17 @@ private:
 
     QWidget* window_;
     QString suffix_;
+    QString what_;
     std::function<void(const QString&)> open_;
 };
 
 } // namespace
 
-void AcceptFileDrops(QWidget* window, const QString& suffix, std::function<void(const QString&)> open)
+void AcceptFileDrops(QWidget* window, const QString& suffix, const QString& what,
+                     std::function<void(const QString&)> open)
 {
     window->setAcceptDrops(true);
-    window->installEventFilter(new FileDropFilter(window, suffix, std::move(open)));
+    window->installEventFilter(new FileDropFilter(window, suffix, what, std::move(open)));
 }
 
 } // namespace korvane

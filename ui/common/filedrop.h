@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <functional>
 
 class QMimeData;
@@ -15,9 +16,17 @@ namespace korvane {
 // folder, a device, a web address, plain text.
 QString DroppedFile(const QMimeData* data, const QString& suffix);
 
+// Why a drag of `data` is refused by a window that takes one file with the
+// suffix, `what` naming such a file ("an Ombrelane patch (.orl)"); empty when
+// it is not refused.
+QString DropRefusal(const QMimeData* data, const QString& suffix, const QString& what, Qt::DropActions actions,
+                    bool windowFree);
+
 // Makes the window take drops of one such file and hand its path to open.
-// Any other drag is refused, so the cursor says so before the button is let
-// go. A disabled window (a dialog is up) refuses everything.
-void AcceptFileDrops(QWidget* window, const QString& suffix, std::function<void(const QString&)> open);
+// Any other drag is refused: the cursor says so before the button is let go,
+// and a note beside the pointer says why. A disabled window (a dialog is up)
+// refuses everything.
+void AcceptFileDrops(QWidget* window, const QString& suffix, const QString& what,
+                     std::function<void(const QString&)> open);
 
 } // namespace korvane

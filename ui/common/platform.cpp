@@ -1,5 +1,7 @@
 #include "ui/common/platform.h"
 
+#include "ui/common/twips.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -214,6 +216,13 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest
         dlg->selectFile(r.fileName);
     else if (!r.folder.isEmpty())
         dlg->setDirectory(r.folder);
+    // Qt's own size for the dialog is larger than a small screen at scale 2,
+    // which hid the type box and Cancel: it is sized to the screen.
+    const QSize room = RoomOnScreen(parent);
+    if (room.isValid()) {
+        dlg->setMinimumSize(dlg->minimumSizeHint().boundedTo(room));
+        dlg->resize(dlg->sizeHint().boundedTo(room));
+    }
     return dlg;
 }
 
@@ -272,13 +281,13 @@ ExtDialog& extDialog()
 }
 
 std::optional<QString> ChooseFileAfresh(QWidget* parent, bool save, const QString& title, const QString& filter,
-                                        const QString& defaultExt)
+                                        const QString& defaultExt, const QString& offered)
 {
     ExtDialog& dlg = extDialog();
     dlg.DefaultExt = defaultExt;
     dlg.DialogTitle = title;
     dlg.Filter = filter;
-    dlg.FileName.clear();
+    dlg.FileName = offered;
     if (!(save ? dlg.ShowSave(parent) : dlg.ShowOpen(parent)))
         return std::nullopt;
     return dlg.FileName;

@@ -68,8 +68,8 @@ ExtDialog& extDialog();
 // The shared dialog with its title, filter and default extension set and the
 // name field empty, as a command wants it whose file is of another kind than
 // the last one chosen (a ROM, an export, a picture); the chosen path, or
-// nothing when the user cancelled.
+// nothing when the user cancelled. `offered`, when given, is preset instead.
 std::optional<QString> ChooseFileAfresh(QWidget* parent, bool save, const QString& title, const QString& filter,
-                                        const QString& defaultExt);
+                                        const QString& defaultExt, const QString& offered = {});
 
 } // namespace korvane

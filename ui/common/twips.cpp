@@ -232,6 +232,16 @@ double LayoutScale(const QWidget* window)
 
 double FontScale(const QFont& font) { return std::max(1.0, QFontMetrics(font).height() / DesignFontHeight); }
 
+QSize RoomOnScreen(QWidget* near)
+{
+    QWidget* window = near ? near->window() : nullptr;
+    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QSize frame = window ? (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0)) : QSize();
+    return (screen->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+}
+
 void KeepOnScreen(QWidget* window, QWidget* near, bool mayShrink)
 {
     QWidget* anchor = near ? near : window;

@@ -50,4 +50,9 @@ double FontScale(const QFont& font);
 // the window manager is taken to be as wide as `near`'s.
 void KeepOnScreen(QWidget* window, QWidget* near = nullptr, bool mayShrink = false);
 
+// The largest client size a window beside `near` (or on the primary screen)
+// can have and still fit the available area of the screen, its frame taken
+// to be as wide as `near`'s; invalid when there is no screen.
+QSize RoomOnScreen(QWidget* near);
+
 } // namespace korvane

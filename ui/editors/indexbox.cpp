@@ -7,6 +7,7 @@
 #include "ui/common/twips.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +61,21 @@ void ShowText(QLineEdit* box, const QString& text)
 
 std::string BoxText(const QLineEdit* box) { return box->text().toStdString(); }
 
-IndexBoxEditor::IndexBoxEditor(Document& doc, QWidget* parent) : ResourceEditor(doc, parent) {}
+IndexBoxEditor::IndexBoxEditor(Document& doc, QWidget* parent) : ResourceEditor(doc, parent)
+{
+    // Leaving a typed box for another control of this window is the start
+    // of another action.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && now && old != now && old->window() == this && now->window() == this && Touched(old))
+            CommitTyped();
+    });
+}
+
+void IndexBoxEditor::CommitTyped()
+{
+    if (!touched_.isEmpty() && !committing_ && !Closing())
+        Form_Deactivate();
+}
 
 QLabel* IndexBoxEditor::AddLabel(const QString& caption, const char* name, int left, int top, int width,
                                  int height, QWidget* container)
@@ -85,7 +100,7 @@ void IndexBoxEditor::CreateIndexBox(int boxLeft, int top)
     lblIndex = AddLabel(QStringLiteral("&Index:"), "lblIndex", 120, top, 495, 255);
     txtIndex = AddBox("txtIndex", 2, boxLeft, top, 495, 285);
     lblIndex->setBuddy(txtIndex);
-    connect(txtIndex, &QLineEdit::textChanged, this, [this] { Changed(); });
+    connect(txtIndex, &QLineEdit::textChanged, this, [this] { Changed(txtIndex); });
 }
 
 void IndexBoxEditor::FitCaptions() { FitToFont(this); }
@@ -94,17 +109,22 @@ void IndexBoxEditor::FillIndex() { ShowText(txtIndex, QString::number(Res().Inde
 
 void IndexBoxEditor::CommitIndex()
 {
+    if (!Touched(txtIndex))
+        return;
     const long long idx = LeadingInteger(BoxText(txtIndex));
     if (!InRange(idx, 0, LevelCount - 1))
         ShowMessage(MainWidget(), Message{"The index of this resource is invalid.", "Invalid index", Icon::Warning});
     Res().Index = static_cast<std::uint8_t>(idx & 0xFF);
 }
 
-void IndexBoxEditor::Changed()
+void IndexBoxEditor::Changed(const QObject* control)
 {
+    if (Filling() || committing_)
+        return;
+    if (control)
+        touched_.insert(control);
     Doc().MarkChanged();
-    if (!committing_)
-        MarkPending();
+    MarkPending();
 }
 
 QString IndexBoxEditor::FieldName(const QLineEdit* box)
@@ -137,7 +157,7 @@ void IndexBoxEditor::WarnInvalidValue(const QList<const QLineEdit*>& invalid)
 
 void IndexBoxEditor::Form_Deactivate()
 {
-    if (N() < 1 || N() > P().ResourceCount())
+    if (N() < 1 || N() > P().ResourceCount() || touched_.isEmpty())
         return;
     // Everything one commit stores is one step, named after the row it leaves.
     History& history = Hist();
@@ -145,6 +165,7 @@ void IndexBoxEditor::Form_Deactivate()
     committing_ = true;
     CommitStep();
     committing_ = false;
+    touched_.clear();
     history.End("Edit " + P().ResourceLabel(N()));
     Edited();
 }

@@ -6,6 +6,7 @@
 #include "ui/editors/resourceeditor.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class QLabel;
@@ -42,9 +43,14 @@ protected:
     void CommitIndex();
 
     // Every change and click handler: the patch is changed, and the typed
-    // value must be committed before the next command. Boxes the commit step
-    // rewrites itself do not ask for another commit.
-    void Changed();
+    // value must be committed before the next command. `control` names the
+    // box or option group the user changed, so that the commit stores it;
+    // without one the handler's edit is stored already. The fill step and
+    // boxes the commit step rewrites itself ask for nothing.
+    void Changed(const QObject* control = nullptr);
+    // The user changed this box or option group since the last commit or
+    // fill: only such values are stored, so that looking changes nothing.
+    bool Touched(const QObject* control) const { return touched_.contains(control); }
 
     // "The value of this field is invalid." when boxes cannot be stored as
     // typed, one message naming them on a second line; each field keeps its
@@ -64,9 +70,16 @@ protected:
     QLabel* lblIndex = nullptr;
     QLineEdit* txtIndex = nullptr;
 
+    void ForgetEdits() override { touched_.clear(); }
+    // Stores what the user typed and has not yet been stored, as a step of
+    // its own, before another action of this window: so Ctrl+Z undoes the
+    // last thing done first.
+    void CommitTyped();
+
 private:
     void Form_Deactivate() final;
     bool committing_ = false;
+    QSet<const QObject*> touched_;
 };
 
 } // namespace korvane

@@ -43,7 +43,7 @@ IpsEditor::IpsEditor(Document& doc, QWidget* parent)
     connect(cmdExport, &QPushButton::clicked, this, &IpsEditor::cmdExport_Click);
 
     ShowIpsSize();
-    AcceptFileDrops(this, ".ips", [this](const QString& path) { ImportFile(path); });
+    AcceptFileDrops(this, ".ips", QStringLiteral("an IPS file (.ips)"), [this](const QString& path) { ImportFile(path); });
     FitToFont(this);
 }
 

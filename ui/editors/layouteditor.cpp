@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -207,11 +209,19 @@ LayoutEditor::LayoutEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc,
     chkLights_->setObjectName("chkLights");
     Place(chkLights_, 5040, 660, 855, 255);
 
+    // Cells are 16 pixels whatever the font or the screen: the surface keeps
+    // its size, inside a scroll area that shows all of it where the screen
+    // has room and scrolls where it has not (FitToArea).
+    scrLayout_ = new QScrollArea(this);
+    scrLayout_->setObjectName("scrLayout");
+    scrLayout_->setFrameShape(QFrame::NoFrame);
+    scrLayout_->setFocusPolicy(Qt::NoFocus);
     picLayout_ = new LayoutSurface(this);
     picLayout_->setObjectName("picLayout");
-    Place(picLayout_, 120, 1080, 5760, 5760);
-    // Cells are 16 pixels whatever the font: the surface keeps its size.
-    KeepPixelSize(picLayout_, QSize(SurfacePixels, SurfacePixels));
+    picLayout_->setFixedSize(SurfacePixels, SurfacePixels);
+    scrLayout_->setWidget(picLayout_);
+    Place(scrLayout_, 120, 1080, 5760, 5760);
+    KeepPixelSize(scrLayout_, QSize(SurfacePixels, SurfacePixels));
 
     setTabOrder(txtIndex, chkGrid_);
     setTabOrder(chkGrid_, chkLights_);
@@ -248,16 +258,6 @@ void LayoutEditor::Form_Load()
 
 void LayoutEditor::Fill()
 {
-    // Only a patch file can bring a shorter layout; every paint and stroke
-    // touches all 576 cells, so the missing cells are added (as 0, black)
-    // rather than read or written past the end of Data.
-    // The growth is an undo step of its own, so that undoing back to the
-    // opened file gives the file's bytes.
-    if (Res().Length < LayoutCells) {
-        Hist().Edit(N(), "Complete layout", [this] { P().EnsureResourceLength(N(), LayoutCells); });
-        Doc().MarkChanged();
-        Edited();
-    }
     // An index of 100 or more from a file is shown whole, as in every index
     // box: the untouched text reads back as the same index.
     FillIndex();
@@ -280,6 +280,8 @@ void LayoutEditor::Form_Activate()
 void LayoutEditor::CommitStep()
 {
     if (!HasResource())
+        return;
+    if (!Touched(txtIndex))
         return;
     const double typed = std::fabs(LeadingNumber(ToAnsi(txtIndex->text())));
     const long long index = std::min<long long>(RoundHalfEven(typed), 255);
@@ -305,11 +307,51 @@ void LayoutEditor::cmdShift_Click(int index)
     if (!HasResource() || index < 0 || index > 3)
         return;
     static const char* const names[] = {"Shift Left", "Shift Right", "Shift Up", "Shift Down"};
+    CommitTyped();
     // The buttons stand in the order of Shift: Left, Right, Up, Down.
-    Hist().Edit(N(), names[index], [this, index] { ShiftLayout(Res(), static_cast<Shift>(index)); });
+    Hist().Edit(N(), names[index], [this, index] {
+        CompleteLayout();
+        ShiftLayout(Res(), static_cast<Shift>(index));
+    });
     Doc().MarkChanged();
     Edited();
     FullRepaint();
+}
+
+void LayoutEditor::CompleteLayout()
+{
+    // Only a patch file can bring a shorter layout; every paint and shift
+    // touches all 576 cells, so the missing cells are added (as 0, black)
+    // rather than read or written past the end of Data. Opening the editor
+    // only shows them black: looking changes nothing.
+    if (Res().Length < LayoutCells)
+        P().EnsureResourceLength(N(), LayoutCells);
+}
+
+void LayoutEditor::FitToArea(QSize room)
+{
+    const QSize over = size() - room;
+    if (over.width() <= 0 && over.height() <= 0)
+        return;
+    // The surface gives up what the window must: the controls above it stay
+    // whole, and the scroll bars take their room from the rest.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrLayout_);
+    QSize view = scrLayout_->size();
+    QSize window = size();
+    if (over.height() > 0) {
+        view.rheight() -= over.height();
+        window.rheight() -= over.height();
+        const int wider = std::min(bar, std::max(0, room.width() - window.width()));
+        view.rwidth() += wider;
+        window.rwidth() += wider;
+    }
+    if (window.width() > room.width()) {
+        view.rwidth() -= window.width() - room.width();
+        window.setWidth(room.width());
+    }
+    view = view.expandedTo(QSize(4 * CellPixels, 4 * CellPixels));
+    scrLayout_->resize(view);
+    setFixedSize(window.expandedTo(QSize(1, 1)));
 }
 
 bool LayoutEditor::HasResource() const { return N() >= 1 && N() <= P().ResourceCount(); }
@@ -373,8 +415,11 @@ void LayoutEditor::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
     if (!HasResource())
         return;
     // One press-drag-release is one step, whatever it crossed.
-    if (History& history = Hist(); !history.IsOpen(N(), StrokeName))
+    if (History& history = Hist(); !history.IsOpen(N(), StrokeName)) {
+        CommitTyped();
         history.Begin(N(), StrokeName);
+        CompleteLayout();
+    }
     Res().set(column + LayoutSide * row, value);
     Doc().MarkChanged();
     Edited();

@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace korvane {
 
@@ -83,6 +84,9 @@ private:
     // False when the current resource number no longer names a resource, so
     // that a stray paint request cannot touch a table that changed under it.
     bool HasResource() const;
+    void FitToArea(QSize room) override;
+    // Grows a layout shorter than 576 cells before an edit of its cells.
+    void CompleteLayout();
 
     std::uint8_t tool_ = 0;
     // What the surface shows, brought up to date cell by cell as it is painted.
@@ -96,6 +100,7 @@ private:
     QCheckBox* chkGrid_;
     QCheckBox* chkLights_;
     LayoutSurface* picLayout_;
+    QScrollArea* scrLayout_;
 };
 
 } // namespace korvane

@@ -250,6 +250,9 @@ void MonstersEditor::EnableMonsterProperties(bool on)
 
 void MonstersEditor::optKind_Click(int index)
 {
+    // Showing the stored kind is no edit.
+    if (Res().Length >= 1 && Res().at(0) == index)
+        return;
     Hist().Edit(N(), "Monster Kind", [this, index] {
         P().EnsureResourceLength(N(), 1);
         Res().set(0, static_cast<std::uint8_t>(index));
@@ -264,6 +267,8 @@ void MonstersEditor::lstMonsters_Click()
     EnableMonsterProperties(r >= 0);
     if (r < 0)
         return;
+    // Selecting a row shows its monster; looking changes nothing.
+    selecting_ = true;
     const std::uint8_t s = P().GetMonsterField(N(), r, 0);
     if (s < optSizeShade.size()) {
         optSizeShade[s]->setChecked(true);
@@ -274,10 +279,13 @@ void MonstersEditor::lstMonsters_Click()
         sizeShadeGroup->setExclusive(true);
     }
     ShowPosition(P().GetMonsterField(N(), r, 2), P().GetMonsterField(N(), r, 3));
+    selecting_ = false;
 }
 
 void MonstersEditor::optSizeShade_Click(int index)
 {
+    if (selecting_ || Filling())
+        return;
     Changed();
     const int r = SelectedRow();
     if (r < 0)
@@ -289,7 +297,9 @@ void MonstersEditor::optSizeShade_Click(int index)
 
 void MonstersEditor::txtPosition_Change(QLineEdit* box, int field)
 {
-    Changed();
+    if (selecting_ || Filling())
+        return;
+    Changed(box);
     const int r = SelectedRow();
     if (r < 0)
         return;
@@ -334,6 +344,11 @@ void MonstersEditor::cmdRemove_Click()
     lstMonsters->clearSelection();
     delete lstMonsters->takeItem(r);
     EnableMonsterProperties(false);
+    // The boxes would go on showing a monster that is gone.
+    selecting_ = true;
+    txtX->clear();
+    txtY->clear();
+    selecting_ = false;
     cmdAdd->setEnabled(MonsterCount < MaxMonsters);
     Changed();
 }

@@ -68,6 +68,8 @@ private:
     int MonsterCount = 0;
     // True while the program itself writes the X and Y boxes: that is no typing.
     bool showingMonster_ = false;
+    // A row is being selected: its values are shown, not edited.
+    bool selecting_ = false;
 };
 
 } // namespace korvane

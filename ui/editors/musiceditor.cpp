@@ -65,7 +65,7 @@ MusicEditor::MusicEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, p
 
     txtHex = AddBox("txtHex", 4, 2760, 3600, 615, 285);
     txtHex->setEnabled(false);
-    connect(txtHex, &QLineEdit::textChanged, this, [this] { Changed(); });
+    connect(txtHex, &QLineEdit::textChanged, this, [this] { Changed(musicGroup); });
     FitCaptions();
 }
 
@@ -88,18 +88,20 @@ void MusicEditor::Fill()
 void MusicEditor::optMusicsel_Click(int)
 {
     txtHex->setEnabled(false);
-    Changed();
+    Changed(musicGroup);
 }
 
 void MusicEditor::optOther_Click()
 {
     txtHex->setEnabled(true);
-    Changed();
+    Changed(musicGroup);
 }
 
 void MusicEditor::CommitStep()
 {
     CommitIndex();
+    if (!Touched(musicGroup))
+        return;
     QString hex;
     for (QRadioButton* opt : optMusicsel) {
         if (opt->isChecked()) {

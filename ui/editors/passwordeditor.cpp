@@ -48,7 +48,7 @@ PasswordEditor::PasswordEditor(Document& doc, QWidget* parent) : IndexBoxEditor(
     txtPassword = AddBox("txtPassword", 4, 960, 480, 855, 285);
     txtPassword->setValidator(new AnsiValidator(txtPassword));
     lblPassword->setBuddy(txtPassword);
-    connect(txtPassword, &QLineEdit::textChanged, this, [this] { Changed(); });
+    connect(txtPassword, &QLineEdit::textChanged, this, [this] { Changed(txtPassword); });
     FitCaptions();
 }
 
@@ -69,6 +69,8 @@ void PasswordEditor::Fill()
 void PasswordEditor::CommitStep()
 {
     CommitIndex();
+    if (!Touched(txtPassword))
+        return;
     // The padding is shown in the box, one letter at a time as if typed.
     while (txtPassword->text().size() < 4)
         txtPassword->setText(txtPassword->text() + QLatin1Char('X'));

@@ -42,11 +42,22 @@ void ResourceEditor::CommitIfPending()
     Form_Deactivate();
 }
 
+void ResourceEditor::ShowResource()
+{
+    filling_ = true;
+    Fill();
+    filling_ = false;
+    ForgetEdits();
+}
+
 void ResourceEditor::Refill()
 {
     if (closing_ || N() < 1 || N() > P().ResourceCount())
         return;
+    filling_ = true;
     RefillControls();
+    filling_ = false;
+    ForgetEdits();
     pending_ = false;
 }
 

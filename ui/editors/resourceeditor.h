@@ -18,14 +18,21 @@ public:
     explicit ResourceEditor(Document& doc, QWidget* parent = nullptr);
 
     // Copies the resource's Index and Data into the controls, through the same
-    // handlers as the user's edits.
+    // handlers as the user's edits. The host calls it through ShowResource.
     virtual void Fill() = 0;
+    // The fill step as the host runs it: what the controls are given here is
+    // no edit of the user's, so looking at a resource changes nothing.
+    void ShowResource();
 
     // The commit step, if it has not run since the editor was last active.
     void CommitIfPending();
     // The host calls this once the window is shown, so that the first
     // activation's work is done even where activation is reported late.
     void EnsureActivated();
+    // The window, `room` (the screen's available area less the frame) being
+    // smaller, makes itself fit: where its content cannot shrink it scrolls.
+    // Every editor but the layout editor fits a screen at any scale up to 2.
+    virtual void FitToArea(QSize room) { (void)room; }
     // Closing commits nothing: after this no commit step runs.
     void PrepareToClose() { closing_ = true; }
     // After the resource changed elsewhere (an undo or redo): the controls
@@ -41,6 +48,12 @@ protected:
     // Call from handlers of user edits so that the edit is committed before the
     // next command even when no activation was reported.
     void MarkPending() { pending_ = true; }
+    // True while the controls are being given the resource's values (the
+    // fill step, a refill): their change handlers then record no edit.
+    bool Filling() const { return filling_; }
+    bool Closing() const { return closing_; }
+    // The controls show the resource anew: what the user typed before is gone.
+    virtual void ForgetEdits() {}
 
     void changeEvent(QEvent* event) override;
     // The user cannot close an editor; some window managers offer a close
@@ -69,6 +82,7 @@ private:
     bool pending_ = true;
     bool activatedOnce_ = false;
     bool closing_ = false;
+    bool filling_ = false;
 };
 
 } // namespace korvane

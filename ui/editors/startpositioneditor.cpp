@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 namespace korvane {
 
@@ -21,8 +22,8 @@ StartPositionEditor::StartPositionEditor(Document& doc, QWidget* parent) : Index
     txtY = AddBox("txtY", 2, 1200, 480, 375, 285);
     lblX->setBuddy(txtX);
     lblY->setBuddy(txtY);
-    connect(txtX, &QLineEdit::textChanged, this, [this] { Changed(); });
-    connect(txtY, &QLineEdit::textChanged, this, [this] { Changed(); });
+    connect(txtX, &QLineEdit::textChanged, this, [this] { Changed(txtX); });
+    connect(txtY, &QLineEdit::textChanged, this, [this] { Changed(txtY); });
 
     cmdPaste = new QPushButton(QStringLiteral("&Paste from layout"), this);
     cmdPaste->setObjectName(QStringLiteral("cmdPaste"));
@@ -66,11 +67,21 @@ void StartPositionEditor::Fill()
     ShowText(txtX, QString::number(r.at(0)));
     ShowText(txtY, QString::number(r.at(1)));
     if (r.Length < 3) {
+        Direction = 1;
         optDirection[1]->setChecked(true);
     } else if (InRange(r.at(2), 1, 4)) {
+        Direction = r.at(2);
         optDirection[r.at(2)]->setChecked(true);
     } else {
+        // A direction the game does not have (a ROM can hold any byte) is
+        // kept, and no button claims it; one still selected from before (an
+        // undone click) is cleared.
         Direction = r.at(2);
+        if (QAbstractButton* shown = directionGroup->checkedButton()) {
+            directionGroup->setExclusive(false);
+            shown->setChecked(false);
+            directionGroup->setExclusive(true);
+        }
     }
     if (Doc().PasteX != 255)
         cmdPaste->setEnabled(true);
@@ -79,7 +90,7 @@ void StartPositionEditor::Fill()
 void StartPositionEditor::optDirection_Click(int index)
 {
     Direction = static_cast<std::uint8_t>(index);
-    Changed();
+    Changed(directionGroup);
 }
 
 void StartPositionEditor::cmdPaste_Click()
@@ -91,11 +102,16 @@ void StartPositionEditor::cmdPaste_Click()
 void StartPositionEditor::CommitStep()
 {
     CommitIndex();
-    // A box that holds no whole number 0..255 keeps the stored value.
+    const bool xTouched = Touched(txtX), yTouched = Touched(txtY), turned = Touched(directionGroup);
+    if (!xTouched && !yTouched && !turned)
+        return;
+    // A box the user left alone, or one that holds no whole number 0..255,
+    // keeps the stored value; so does a direction nobody clicked.
     const Resource& r = Res();
-    const auto x = StrictByte(BoxText(txtX));
-    const auto y = StrictByte(BoxText(txtY));
-    P().StoreStartingPosition(N(), x.value_or(r.at(0)), y.value_or(r.at(1)), Direction);
+    const auto x = xTouched ? StrictByte(BoxText(txtX)) : std::optional<std::uint8_t>(r.at(0));
+    const auto y = yTouched ? StrictByte(BoxText(txtY)) : std::optional<std::uint8_t>(r.at(1));
+    const std::uint8_t direction = turned || r.Length < 3 ? Direction : r.at(2);
+    P().StoreStartingPosition(N(), x.value_or(r.at(0)), y.value_or(r.at(1)), direction);
     QList<const QLineEdit*> invalid;
     if (!x)
         invalid << txtX;

@@ -22,8 +22,8 @@ TimesEditor::TimesEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, p
     tense_.offset = 2;
     lblStartTime->setBuddy(start_.box);
     lblTenseTime->setBuddy(tense_.box);
-    connect(start_.box, &QLineEdit::textChanged, this, [this] { Changed(); });
-    connect(tense_.box, &QLineEdit::textChanged, this, [this] { Changed(); });
+    connect(start_.box, &QLineEdit::textChanged, this, [this] { Changed(start_.box); });
+    connect(tense_.box, &QLineEdit::textChanged, this, [this] { Changed(tense_.box); });
     FitCaptions();
 }
 
@@ -59,11 +59,14 @@ bool TimesEditor::ReadTime(const TimeBox& t, std::int16_t& value) const
 void TimesEditor::CommitStep()
 {
     CommitIndex();
-    // A box that cannot be stored keeps the value the resource holds.
+    if (!Touched(start_.box) && !Touched(tense_.box))
+        return;
+    // A box the user left alone, or one that cannot be stored, keeps the
+    // value the resource holds.
     std::int16_t startTime = P().GetWordLE(N(), 0);
     std::int16_t tenseTime = P().GetWordLE(N(), 2);
-    const bool startOk = ReadTime(start_, startTime);
-    const bool tenseOk = ReadTime(tense_, tenseTime);
+    const bool startOk = !Touched(start_.box) || ReadTime(start_, startTime);
+    const bool tenseOk = !Touched(tense_.box) || ReadTime(tense_, tenseTime);
     P().StoreLevelTimes(N(), startTime, tenseTime);
     QList<const QLineEdit*> invalid;
     if (!startOk)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStringDecoder>
@@ -55,6 +56,15 @@ ReadmeWindow::ReadmeWindow(QWidget* parent)
     const double scale = std::max(1.0, txtReadme->fontMetrics().horizontalAdvance(QLatin1Char('M')) / 8.0);
     setFixedSize(ScaledPx(9645, scale), ScaledPx(5700, scale));
     txtReadme->setGeometry(0, 0, width(), height());
+}
+
+void ReadmeWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ReadmeWindow::Form_Load(QWidget* main)

@@ -23,6 +23,10 @@ public:
 
     QPlainTextEdit* txtReadme = nullptr;
 
+protected:
+    // Esc closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     bool ReadFile();
     bool Place(QWidget* main);

@@ -85,10 +85,33 @@ void AddLevelsDialog::cmdOK_Click()
     if (levels.empty() || kinds.empty() || !main_)
         return;
 
-    // Checked before anything is read or added; the dialog stays up so the
-    // user can take fewer.
-    if (main_->Doc().Patch().ResourceCount() + levels.size() * kinds.size() > std::size_t(MaxResources)) {
-        ShowMessage(this, MainWindow::ResourceLimitMessage());
+    // A level taken twice would be patched twice over itself: the user says
+    // whether that is meant, level by level.
+    const Patch& patch = main_->Doc().Patch();
+    std::vector<int> wanted;
+    for (int level : levels) {
+        bool present = false;
+        for (int n = 1; n <= patch.ResourceCount() && !present; ++n)
+            present = patch.Res(n).Index == level &&
+                      std::find(kinds.begin(), kinds.end(), patch.Res(n).Kind) != kinds.end();
+        if (present && Ask(this, QString("Level %1 is already in this patch. Add it again?").arg(level),
+                           windowTitle(), Icon::Question, Buttons::YesNo) != Answer::Yes)
+            continue;
+        wanted.push_back(level);
+    }
+    if (wanted.empty())
+        return;
+    levels = std::move(wanted);
+
+    // Checked before anything is read or added; the dialog stays up with the
+    // selection so the user can take fewer, knowing how many fewer.
+    const std::size_t needed = levels.size() * kinds.size();
+    const std::size_t room = std::size_t(MaxResources) - std::size_t(main_->Doc().Patch().ResourceCount());
+    if (needed > room) {
+        ShowMessage(this, Message{"The selection needs " + std::to_string(needed) + " resources, but only " +
+                                      std::to_string(room) + " more fit in this patch.\r\n" +
+                                      "Choose fewer levels or kinds.",
+                                  MainWindow::ResourceLimitMessage().title, Icon::Warning});
         return;
     }
     std::vector<Resource> read;

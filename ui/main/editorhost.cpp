@@ -60,7 +60,7 @@ void EditorHost::Open(int n)
                                           "Can't edit resource", Icon::Information});
         return;
     }
-    editor->Fill();
+    editor->ShowResource();
     PutBackWhenMinimised(editor);
     editor_ = editor;
     editor->setWindowTitle(main_.SelectedRowText());
@@ -68,17 +68,22 @@ void EditorHost::Open(int n)
     if (QWidget* main = MainWidget()) {
         const QRect frame = main->frameGeometry();
         QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-        const int screenWidth = screen ? screen->geometry().width() : 0;
-        int left = frame.x() + frame.width();
-        if (screenWidth > 0 && left >= screenWidth) {
+        if (screen) {
+            const QRect area = screen->availableGeometry();
             // The editor's own frame is not known before it is shown; its
             // borders are taken to be as wide as the main window's.
-            const int outerWidth = editor->width() + (frame.width() - main->width());
-            left = screenWidth / 2 - outerWidth / 2;
+            const QSize border = (frame.size() - main->size()).expandedTo(QSize(0, 0));
+            editor->FitToArea(area.size() - border);
+            const int outerWidth = editor->width() + border.width();
+            // Beside the main window, right or left, where there is room;
+            // over it only where there is none.
+            int left = frame.x() + frame.width();
+            if (left + outerWidth > area.x() + area.width() && frame.x() - outerWidth >= area.x())
+                left = frame.x() - outerWidth;
+            editor->move(left, frame.y());
         }
-        editor->move(left, frame.y());
-        // Beside a main window near the right or bottom edge the editor
-        // would be partly off the screen.
+        // Near the right or bottom edge the editor would be partly off the
+        // screen.
         KeepOnScreen(editor, main);
     }
     editor->show();

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace korvane {
 
@@ -100,7 +101,7 @@ MainWindow::MainWindow(QWidget* parent)
     SizeToFontAndMenus(this);
     installEventFilter(new FirstShowSizer(this));
     ShowCaption();
-    AcceptFileDrops(this, ".orl", [this](const QString& path) { OpenDroppedPatch(path); });
+    AcceptFileDrops(this, ".orl", QStringLiteral("an Ombrelane patch (.orl)"), [this](const QString& path) { OpenDroppedPatch(path); });
 }
 
 MainWindow::~MainWindow()
@@ -251,6 +252,12 @@ void MainWindow::FollowDocument(const DocumentChange& change)
         const int n = change.insertedFirst + i;
         lstResources->insertItem(n - 1, QString::fromStdString(doc_.Patch().ResourceLabel(n)));
     }
+    // A row stays selected, so that the keyboard goes on from where the user
+    // was: the row after the removed ones (or the last), a row put back.
+    if (SelectedRow() < 0 && change.removedCount > 0)
+        SelectRow(std::min(change.removedFirst - 1, lstResources->count() - 1));
+    if (SelectedRow() < 0 && change.insertedCount > 0)
+        SelectRow(change.insertedFirst - 1);
     for (int n : change.changed)
         RefreshResourceListEntry(n);
 }
@@ -470,9 +477,6 @@ void MainWindow::RemoveResource()
     // removed row change under it.
     host_->Close();
     doc_.RemoveResource(row + 1);
-    // Removing the selected row leaves none selected, so that a second
-    // Delete cannot remove a neighbour unasked.
-    SelectRow(-1);
 }
 
 void MainWindow::EditResource()

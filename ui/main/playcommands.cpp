@@ -129,10 +129,11 @@ PlayCommands* PlayCommands::Of(MainWindow* main)
 void PlayCommands::mnuFilePatchCopy_Click()
 {
     CommitResourceEditor();
-    const std::optional<QString> rom = ChooseRomFile(main_, CleanRomTitle);
+    const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
     if (!rom)
         return;
-    const std::optional<QString> out = ChooseFileAfresh(main_, true, "Save patched copy as…", RomFilter, ".vb");
+    const std::optional<QString> out =
+        ChooseFileAfresh(main_, true, "Save patched copy as…", RomFilter, ".vb", BesideRom(*rom, "-patched.vb"));
     if (!out)
         return;
     const PatchOutcome copied = PatchRomCopy(main_->Doc().Patch(), *rom, *out, main_->Doc().FileName);
@@ -144,11 +145,12 @@ void PlayCommands::mnuFilePatchCopy_Click()
 void PlayCommands::mnuFileExport_Click()
 {
     CommitResourceEditor();
-    const std::optional<QString> rom = ChooseRomFile(main_, CleanRomTitle);
+    const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
     if (!rom)
         return;
-    const std::optional<QString> out =
-        ChooseFileAfresh(main_, true, "Export IPS/BPS…", "IPS patch (*.ips)|*.ips|BPS patch (*.bps)|*.bps", ".ips");
+    const std::optional<QString> out = ChooseFileAfresh(main_, true, "Export IPS/BPS…",
+                                                        "IPS patch (*.ips)|*.ips|BPS patch (*.bps)|*.bps", ".ips",
+                                                        BesideRom(*rom, ".ips"));
     if (!out)
         return;
     // The dialog gives the chosen type as the name's extension.

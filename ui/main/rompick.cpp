@@ -4,21 +4,47 @@
 #include "ui/common/platform.h"
 #include "ui/main/romofrun.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace korvane {
+
+namespace {
+QString g_lastCleanRom;
+}
 
 std::optional<QString> ChooseRomFile(QWidget* parent, const QString& title)
 {
     return ChooseFileAfresh(parent, false, title, RomFilter, ".vb");
 }
 
+std::optional<QString> ChooseCleanRom(QWidget* parent, const QString& title)
+{
+    const std::optional<QString> chosen = ChooseFileAfresh(parent, false, title, RomFilter, ".vb", g_lastCleanRom);
+    if (chosen)
+        g_lastCleanRom = *chosen;
+    return chosen;
+}
+
+QString LastCleanRom() { return g_lastCleanRom; }
+void ForgetCleanRom() { g_lastCleanRom.clear(); }
+
+QString BesideRom(const QString& rom, const QString& ending)
+{
+    const QFileInfo info(rom);
+    return info.dir().filePath(info.completeBaseName() + ending);
+}
+
 std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const QString& title, QString* path)
 {
-    const std::optional<QString> chosen = ChooseRomFile(parent, title);
+    const std::optional<QString> chosen = ChooseCleanRom(parent, title);
     if (!chosen)
         return std::nullopt;
     std::vector<std::uint8_t> image;
     if (const auto refused = LoadRomImage(*chosen, image)) {
-        ShowMessage(parent, *refused);
+        // Not offered again: it is not the game's ROM.
+        g_lastCleanRom.clear();
+        ShowMessage(parent, AsReadRefusal(*refused));
         return std::nullopt;
     }
     if (path)
