@@ -148,12 +148,19 @@ int korvane::cli::RenderRom(const CommandLine& cl)
     std::vector<std::uint8_t> image;
     if (auto stop = ReadRom(romPath, image))
         return Fail(CantReadRom(romPath, *stop));
-    std::vector<Resource> resources;
-    if (auto stop = ReadLevel(image, static_cast<int>(*level), resources))
-        return Fail(*stop);
+    // A monster list that cannot be read costs the picture its monsters,
+    // not the picture: the layout is what is drawn.
     Patch levelPatch;
-    for (Resource& r : resources)
-        levelPatch.AppendRaw(std::move(r));
+    for (std::uint8_t kind : LevelKinds) {
+        ReadResult r = ReadLevelResource(image, static_cast<int>(*level), kind);
+        if (auto* m = std::get_if<Message>(&r)) {
+            if (kind != LevelMonsters)
+                return Fail(*m);
+            PrintMessage(Message{m->text + " The level is drawn without monsters.", m->title, Icon::Warning});
+            continue;
+        }
+        levelPatch.AppendRaw(std::move(std::get<Resource>(r)));
+    }
     const Resource* layout = nullptr;
     for (const Resource& r : levelPatch.Resources())
         if (r.Kind == LevelLayout)

@@ -125,25 +125,31 @@ DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const s
     }
 
     // Level resources first, in level order and the kinds' order.
-    Patch& patch = out.patch;
-    for (int level = 0; level < LevelCount; ++level)
+    std::vector<std::vector<Resource>> levels;
+    for (int level = 0; level < LevelCount; ++level) {
+        std::vector<Resource> changed;
         for (std::uint8_t kind : LevelKinds)
             if (auto r = LevelChange(original, modified, level, kind))
-                patch.AppendRaw(std::move(*r));
-    KeepPlaceableLists(patch, original);
-
-    std::vector<std::uint8_t> placed(original.begin(), original.end());
-    ApplyPatchToImage(patch, placed);
-    std::vector<Resource> ips = IpsResources(placed, modified);
-
-    const std::size_t needed = std::size_t(patch.ResourceCount()) + ips.size();
-    if (needed > MaxResources) {
-        out.patch.Clear();
-        out.message = Refusal(title::CantDiff, "The images differ in more places than one patch can carry: "
-                                                   + std::to_string(needed)
-                                                   + " resources would be needed, and a patch holds at most "
-                                                   + std::to_string(MaxResources) + ".");
-        return out;
+                changed.push_back(std::move(*r));
+        if (!changed.empty())
+            levels.push_back(std::move(changed));
+    }
+    // The levels that fit beside the IPS resources of the rest. IPS
+    // resources alone always fit (a 1 MiB image needs at most 33), so levels
+    // are given up from the last one until the patch holds them all.
+    Patch& patch = out.patch;
+    std::vector<Resource> ips;
+    for (std::size_t keep = levels.size() + 1; keep-- > 0;) {
+        patch.Clear();
+        for (std::size_t l = 0; l < keep; ++l)
+            for (const Resource& r : levels[l])
+                patch.AppendRaw(Resource(r));
+        KeepPlaceableLists(patch, original);
+        std::vector<std::uint8_t> placed(original.begin(), original.end());
+        ApplyPatchToImage(patch, placed);
+        ips = IpsResources(placed, modified);
+        if (std::size_t(patch.ResourceCount()) + ips.size() <= MaxResources)
+            break;
     }
     for (Resource& r : ips)
         patch.AppendRaw(std::move(r));

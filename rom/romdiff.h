@@ -26,8 +26,8 @@ struct DiffOutcome {
 // refused with its messages otherwise). On success, applying `patch` to
 // `original` as Patch ROM does gives `modified` byte for byte, and the patch
 // passes every check Patch ROM makes on `original`, the guard of other
-// levels' monster lists included. Refused when the difference needs more
-// than 255 resources.
+// levels' monster lists included. Never more than 255 resources: levels
+// that do not fit beside the rest go as IPS resources with it.
 DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified);
 
 } // namespace korvane

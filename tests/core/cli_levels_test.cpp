@@ -136,14 +136,6 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
     EXPECT_EQ(Loaded(out).ResourceCount(), 0);
     QFile::remove(out);
 
-    // Every kind of every level: 276 level resources.
-    Bytes everything = GameRom();
-    for (std::size_t i = 0; i < 46; ++i) {
-        for (std::size_t at : {0xD5268 + 576 * i, 0x415C0 + 4 * i, 0xD51B0 + 2 * i, 0xDBCE0 + 6 * i,
-                               0xDBCE0 + 6 * i + 4, 0x41B1C + 2 * i})
-            everything[at] ^= 1;
-    }
-    const QString changed = Rom("changed.vb", everything);
     Bytes foreign = GameRom();
     foreign[0xFFDFA] = 'k';
     const QString foreignRom = Rom("foreign.vb", foreign);
@@ -153,7 +145,6 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"too many resources", {rom, changed, out}, "Can't make patch: The images differ in more places"},
         {"foreign original", {foreignRom, rom, out},
          "Can't read ROM: " + foreignRom.toStdString() + ": This is not an Ombrelane ROM.\n"},
         {"foreign modified", {rom, foreignRom, out},
@@ -182,4 +173,35 @@ TEST_F(CliLevels, TheListGuardTellsACommandLineUserHowToKeepTheLevel)
     EXPECT_NE(r.err.find("monsters from the ROM with korvane-cli extract to keep them."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Add Levels"), std::string::npos) << r.err;
     EXPECT_TRUE(ReadFile(rom) == GameRom());
+}
+
+TEST_F(CliLevels, DiffNeverNeedsMoreResourcesThanAPatchHolds)
+{
+    // Every kind of every level (276 level resources), and an image unrelated
+    // to the original but for its identification.
+    Bytes everything = GameRom();
+    for (std::size_t i = 0; i < 46; ++i) {
+        for (std::size_t at : {0xD5268 + 576 * i, 0x415C0 + 4 * i, 0xD51B0 + 2 * i, 0xDBCE0 + 6 * i,
+                               0xDBCE0 + 6 * i + 4, 0x41B1C + 2 * i})
+            everything[at] ^= 1;
+    }
+    Bytes unrelated = GameRom();
+    std::uint32_t x = 12345;
+    for (std::size_t at = 0; at < 0xFFDE0; ++at) {
+        x = x * 1103515245 + 12345;
+        unrelated[at] = static_cast<std::uint8_t>(x >> 16);
+    }
+    for (const Bytes& modified : {everything, unrelated}) {
+        const QString modifiedRom = Rom("modified.vb", modified), copy = Rom("copy.vb", GameRom());
+        const CliRun r = Cli({"diff", rom, modifiedRom, out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Patch p = Loaded(out);
+        EXPECT_LE(p.ResourceCount(), 255);
+        EXPECT_EQ(r.out, "Patch made: " + std::to_string(p.ResourceCount()) + " resources.\n");
+        EXPECT_EQ(Cli({"apply", out, copy}).exitCode, 0);
+        EXPECT_TRUE(ReadFile(copy) == modified);
+    }
+    // The levels that fit are still level resources.
+    EXPECT_EQ(Cli({"diff", rom, Rom("modified.vb", everything), out}).exitCode, 0);
+    EXPECT_EQ(Loaded(out).Res(1).Kind, LevelLayout);
 }

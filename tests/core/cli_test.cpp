@@ -343,3 +343,21 @@ TEST_F(CliTest, ApplyThatCannotGrowTheImageUnderAFileSizeLimitTouchesNothing)
     ASSERT_EQ(::stat(name.constData(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, old[0].tv_sec);
 }
+
+TEST_F(CliTest, ExportIpsOfAGrownImageWritesTheGapAsRuns)
+{
+    // One byte at the last offset an IPS record can name; bytes in the gap,
+    // one set ending where the next record would start at "EOF".
+    const Patch p = MakePatch({MakeRes(IpsPatch, 0,
+                                       Cat({PlainRec(0xFFFFFF, {1}), PlainRec(0x300000, {5, 6, 7}),
+                                            PlainRec(0x454F40, {9, 9, 9, 9, 9, 9})}))});
+    const QString out = dir.filePath("grown.ips");
+    const CliRun r = Cli({"export-ips", SavePatch("grow.orl", p), rom, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes ips = ReadFile(out);
+    EXPECT_LT(ips.size(), 4096u);
+    Bytes expected = SyntheticRom();
+    ApplyPatchToImage(p, expected);
+    ASSERT_EQ(expected.size(), 0x1000000u);
+    EXPECT_TRUE(ApplyIpsFile(SyntheticRom(), ips) == expected);
+}

@@ -1,5 +1,7 @@
 #include "document/patchfile.h"
 #include "render/levelpicture_qt.h"
+#include "document/bytes.h"
+#include "rom/levelreader.h"
 #include "rom/rompatcher.h"
 #include "support/clitest.h"
 #include "support/leveltest.h"
@@ -300,4 +302,27 @@ TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(QFileInfo::exists(other));
     }
+}
+
+TEST(Render, RomLevelWhoseMonsterListCannotBeReadIsDrawnWithoutMonsters)
+{
+    QTemporaryDir dir;
+    Bytes img = GameRom();
+    // Level 7's list: a monster whose X has a high byte.
+    const std::size_t list = bytes::GetLe32(img.data() + 0x42450 + 4 * 7) - 0x07000000;
+    img[list + 3] = 1;
+    const QString rom = dir.filePath("rom.vb"), png = dir.filePath("seven.png");
+    WriteFile(rom, img);
+    const CliRun r = Cli({"render-rom", rom, "7", png});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Level 7 cannot be read from the ROM: monster 0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The level is drawn without monsters."), std::string::npos) << r.err;
+    std::vector<Resource> level;
+    for (std::uint8_t kind : {LevelLayout, StartingPosition})
+        level.push_back(std::get<Resource>(ReadLevelResource(img, 7, kind)));
+    Patch withoutMonsters;
+    for (Resource& res : level)
+        withoutMonsters.AppendRaw(std::move(res));
+    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
+              Picture(withoutMonsters.Res(1).Data, MarksForLevel(withoutMonsters, 7), PictureOptions{}));
 }

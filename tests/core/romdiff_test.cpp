@@ -152,7 +152,7 @@ TEST(RomDiff, AMonstersChangeThatWouldCoverAnotherLevelsListGoesAsIps)
     EXPECT_TRUE(applied == modified);
 }
 
-TEST(RomDiff, IdenticalImagesTooManyResourcesAndForeignImages)
+TEST(RomDiff, IdenticalImagesManyResourcesAndForeignImages)
 {
     const Bytes original = GameRom();
     const DiffOutcome same = DiffImages(original, original);
@@ -171,10 +171,13 @@ TEST(RomDiff, IdenticalImagesTooManyResourcesAndForeignImages)
         modified[0xDBCE0 + 6 * i + 4] ^= 1;
         modified[0x41B1C + 2 * i] ^= 1;
     }
-    const DiffOutcome tooMany = DiffImages(original, modified);
-    EXPECT_FALSE(tooMany.ok);
-    EXPECT_NE(tooMany.message.text.find("resources would be needed, and a patch holds at most 255"), std::string::npos) << tooMany.message.text;
-    EXPECT_TRUE(tooMany.message.text.ends_with("Nothing was written."));
+    // The levels that do not fit go as IPS resources with the rest.
+    const DiffOutcome many = DiffImages(original, modified);
+    ASSERT_TRUE(many.ok);
+    EXPECT_LE(many.patch.ResourceCount(), 255);
+    Bytes applied = original;
+    ASSERT_TRUE(PatchImage(many.patch, applied).ok);
+    EXPECT_TRUE(applied == modified);
 
     Bytes foreign = original;
     foreign[0xFFDF9] = '3';
