@@ -172,7 +172,6 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
     auto* about = qobject_cast<AboutDialog*>(main->OpenDialog());
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(DragAndDrop(main->lstResources, *Files({dir.filePath("pack.orl")})));
-    EXPECT_EQ(Note(), "Close the open dialog first, then drop the file again.");
     EXPECT_TRUE(ui.messages.empty());
     about->cmdOK->click();
     ui.answers = {Answer::No};

@@ -99,7 +99,7 @@ TEST_F(LayoutEditorTest, OpeningANewLayoutShowsRedCellsWithTheGridAndMarksThePat
 {
     TheDoc().MarkSaved();
     Open();
-    EXPECT_TRUE(TheDoc().IsModified());
+    EXPECT_FALSE(TheDoc().IsModified()) << "looking changes nothing";
     EXPECT_EQ(txtIndex->text(), "0");
     EXPECT_EQ(editor->Tool(), 1);
     EXPECT_TRUE(chkGrid->isChecked());
@@ -109,8 +109,9 @@ TEST_F(LayoutEditorTest, OpeningANewLayoutShowsRedCellsWithTheGridAndMarksThePat
     // The window grows with the font; the surface below the controls does not.
     const double s = LayoutScale(editor);
     EXPECT_EQ(editor->width(), ScaledPx(6030, s));
-    EXPECT_EQ(pic->y(), ScaledPx(1080, s));
-    EXPECT_NEAR(editor->height() - (pic->y() + 384), ScaledPx(150, s), 1);
+    const int picTop = pic->mapTo(editor, QPoint(0, 0)).y();
+    EXPECT_EQ(picTop, ScaledPx(1080, s));
+    EXPECT_NEAR(editor->height() - (picTop + 384), ScaledPx(150, s), 1);
 
     const QImage img = Render();
     for (int k = 0; k < 24; ++k) {
@@ -404,13 +405,16 @@ TEST_F(LayoutEditorTest, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCe
     TheDoc().MarkSaved();
     Open();
     const Resource& r = TheDoc().Patch().Res(1);
+    EXPECT_EQ(r.Length, 10) << "looking changes nothing";
+    EXPECT_FALSE(TheDoc().IsModified());
+    EXPECT_EQ(Render().pixelColor(CellCentre(23, 23)), Black);
+    Press(Qt::RightButton, CellCentre(23, 23));
+    // The first edit grows it, the missing cells black.
     EXPECT_EQ(r.Length, 576);
     ASSERT_EQ(r.Data.size(), 576u);
     EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(r.Data[9], 4);
     EXPECT_EQ(r.Data[10], 0);
-    EXPECT_EQ(Render().pixelColor(CellCentre(23, 23)), Black);
-    Press(Qt::RightButton, CellCentre(23, 23));
     EXPECT_EQ(r.Data[575], 2);
     ReleaseAll();
 

@@ -373,14 +373,14 @@ TEST_F(MainWindowTest, AddAppendsSelectsAndOpensEachKindBesideTheMainWindow)
         EXPECT_TRUE(editor->isEnabled());
     }
 
-    // Against the right edge of the screen the editor is centred across it.
+    // Against the right edge of the screen the editor opens on its left.
     const int screenWidth = main->screen()->geometry().width();
     main->move(screenWidth - main->frameGeometry().width(), 50);
     main->SelectRow(3);
     QTest::keyClick(main->lstResources, Qt::Key_Return);
     ResourceEditor* editor = ActiveEditor();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->frameGeometry().left(), screenWidth / 2 - editor->frameGeometry().width() / 2);
+    EXPECT_EQ(editor->frameGeometry().right() + 1, main->frameGeometry().left());
     EXPECT_EQ(editor->frameGeometry().top(), main->frameGeometry().top());
 
     // Only the program closes editors, whatever the window manager offers.

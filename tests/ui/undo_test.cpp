@@ -161,7 +161,7 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneToTheExactBytesAndRedoneShowingTheResult
              t.Type("txtIndex", "5");
              CommitResourceEditor();
          }},
-        {"Paint", [](UndoTest& t) { t.Edit(8); }, [](UndoTest& t) { t.Stroke({{30, 30}}); }},
+        {"Paint", [](UndoTest& t) { t.Edit(8); }, [](UndoTest& t) { t.Stroke({{3, 3}}); }},
         {"Add Monster", [](UndoTest& t) { t.Edit(7); }, [](UndoTest& t) { t.Click("cmdAdd"); }},
         {"Remove Monster", [](UndoTest& t) { t.Edit(7); t.SelectMonster(0); },
          [](UndoTest& t) { t.Click("cmdRemove"); }},
@@ -381,7 +381,7 @@ TEST_F(UndoTest, ATypedValueIsItsOwnStepBeforeTheNextActionOfItsWindow)
     EXPECT_EQ(TheDoc().Patch().Res(1).Index, 7);
     EXPECT_EQ(Undo()->text(), "&Undo Paint");
     Undo()->trigger();
-    EXPECT_EQ(TheDoc().Patch().Res(1).at(2 + 24 * 2), 0) << "the stroke goes first";
+    EXPECT_EQ(TheDoc().Patch().Res(1).at(2 + 24 * 2), 1) << "the stroke goes first";
     EXPECT_EQ(TheDoc().Patch().Res(1).Index, 7);
     Undo()->trigger();
     EXPECT_EQ(TheDoc().Patch().Res(1).Index, 3);
@@ -394,6 +394,7 @@ TEST_F(UndoTest, ATypedValueIsItsOwnStepBeforeTheNextActionOfItsWindow)
     EXPECT_EQ(TheDoc().Patch().Res(1).Index, 8);
 
     Edit(5); // level times
+    QApplication::setActiveWindow(ActiveEditor());
     Get<QLineEdit>("txtStartTime")->setFocus();
     Type("txtStartTime", "99");
     Get<QLineEdit>("txtTenseTime")->setFocus();

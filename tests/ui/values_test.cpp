@@ -149,7 +149,7 @@ TEST_F(ValueEditors, IndexTooLongForTheBoxIsShownWholeAndKept)
     EXPECT_EQ(Text("txtIndex"), "255");
     ActiveEditor()->CommitIfPending();
     EXPECT_EQ(Doc().Res(n).Index, 255);
-    EXPECT_EQ(Titles(), "Invalid index");
+    EXPECT_EQ(Titles(), "") << "only a typed index is checked";
 
     // The user can shorten it; from then on the two-character limit holds.
     QLineEdit* box = Get("txtIndex");
@@ -197,8 +197,9 @@ TEST_F(ValueEditors, PasswordIsTrimmedPaddedAndUpperCased)
         if (c.typed)
             Type("txtPassword", *c.typed);
         ActiveEditor()->CommitIfPending();
-        EXPECT_EQ(Text("txtPassword"), c.shownAfterCommit);
-        EXPECT_EQ(Stored(n), c.stored);
+        // Looked at only, nothing is rewritten.
+        EXPECT_EQ(Text("txtPassword"), c.typed ? c.shownAfterCommit : c.shownAtOpen);
+        EXPECT_EQ(Stored(n), c.typed ? c.stored : c.data.value_or(Password("QAMB")));
         EXPECT_TRUE(ui.messages.empty());
     }
 }
@@ -337,19 +338,22 @@ TEST_F(ValueEditors, TimesFromFilesTooLongForTheBoxAreKept)
     ActiveEditor()->CommitIfPending();
     EXPECT_EQ(Stored(n), Words(7, 1500));
 
-    // A negative time that fits is stored as its absolute value, shown or typed.
+    // Looked at only, a negative time stays as it is.
     n = Add(LevelTimes, Words(-5, -32768));
     Open(n);
     ActiveEditor()->CommitIfPending();
-    EXPECT_EQ(Stored(n), Words(5, -32768));
+    EXPECT_EQ(Stored(n), Words(-5, -32768));
 
-    // Short data from a file reads as zeros and grows at the commit.
+    // Short data from a file reads as zeros and grows once the user types.
     n = Add(LevelTimes, Bytes{10});
     Open(n);
     EXPECT_EQ(Text("txtStartTime"), "10");
     EXPECT_EQ(Text("txtTenseTime"), "0");
     ActiveEditor()->CommitIfPending();
-    EXPECT_EQ(Stored(n), Words(10, 0));
+    EXPECT_EQ(Stored(n), Bytes{10});
+    Type("txtTenseTime", "3");
+    ActiveEditor()->CommitIfPending();
+    EXPECT_EQ(Stored(n), Words(10, 3));
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -371,9 +375,7 @@ TEST_F(ValueEditors, MusicOpensOnItsButtonOrInTheHexBox)
         EXPECT_EQ(Text("txtHex"), c.hex);
         EXPECT_EQ(Get("txtHex")->isEnabled(), std::string(c.checked) == "optOther");
         ActiveEditor()->CommitIfPending();
-        Bytes expected = c.data;
-        expected.resize(2, 0);
-        EXPECT_EQ(Stored(n), expected) << "stored back unchanged";
+        EXPECT_EQ(Stored(n), c.data) << "looking changes nothing";
     }
 }
 

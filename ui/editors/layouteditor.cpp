@@ -346,8 +346,14 @@ void LayoutEditor::FitToArea(QSize room)
         window.rwidth() += wider;
     }
     if (window.width() > room.width()) {
-        view.rwidth() -= window.width() - room.width();
-        window.setWidth(room.width());
+        // Never narrower than the controls above the surface.
+        int controls = 0;
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != scrLayout_ && !w->isWindow())
+                controls = std::max(controls, w->geometry().right() + 1);
+        const int width = std::min(window.width(), std::max(room.width(), controls));
+        view.rwidth() -= window.width() - width;
+        window.setWidth(width);
     }
     view = view.expandedTo(QSize(4 * CellPixels, 4 * CellPixels));
     scrLayout_->resize(view);
