@@ -270,6 +270,14 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
          [](CellGrid& g) { return PaintLine(g, {20, 0}, {14, 10}, FloorCell); }},
         {Qt::Key_L, Qt::Key_1, {{0, 20}, {23, 22}}, Qt::LeftButton, Qt::NoModifier, nullptr,
          [](CellGrid& g) { return PaintLine(g, {0, 20}, {23, 22}, WallCell); }},
+        {Qt::Key_R, Qt::Key_3, {{5, 2}, {2, 8}}, Qt::LeftButton, Qt::NoModifier, "Rectangle",
+         [](CellGrid& g) { return PaintRect(g, CellRect::Spanned({5, 2}, {2, 8}), 3); }},
+        {Qt::Key_R, Qt::Key_3, {{2, 2}, {9, 9}}, Qt::LeftButton, Qt::ShiftModifier, "Rectangle",
+         [](CellGrid& g) { return PaintRect(g, CellRect{2, 2, 9, 9}, 3, true); }},
+        {Qt::Key_R, Qt::Key_3, {{15, 15}, {18, 16}}, Qt::RightButton, Qt::NoModifier, "Rectangle",
+         [](CellGrid& g) { return PaintRect(g, CellRect{15, 15, 18, 16}, FloorCell); }},
+        {Qt::Key_R, Qt::Key_1, {{15, 15}, {18, 16}}, Qt::LeftButton, Qt::NoModifier, nullptr,
+         [](CellGrid& g) { return PaintRect(g, CellRect{15, 15, 18, 16}, WallCell); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.tool).toString().toStdString() + " " + std::to_string(&c - cases.data()));
@@ -300,7 +308,7 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
     }
 
     // The tools are in the panel, each with its key in the tooltip.
-    for (const char* name : {"Line (L)"}) {
+    for (const char* name : {"Line (L)", "Rectangle (R)"}) {
         bool found = false;
         for (auto* b : w->findChildren<QToolButton*>())
             found = found || b->toolTip().startsWith(QString::fromLatin1(name));

@@ -4,6 +4,7 @@
 #include "ui/level/tools/linetool.h"
 #include "ui/level/tools/monstertool.h"
 #include "ui/level/tools/pentool.h"
+#include "ui/level/tools/recttool.h"
 #include "ui/level/tools/starttool.h"
 
 #include <QKeyEvent>
@@ -43,6 +44,7 @@ LevelCanvas::LevelCanvas(LevelSite& site, QWidget* parent) : QWidget(parent), si
     tools_.push_back(std::make_unique<StartTool>(context_));
     tools_.push_back(std::make_unique<MonsterTool>(context_));
     tools_.push_back(std::make_unique<LineTool>(context_));
+    tools_.push_back(std::make_unique<RectTool>(context_));
     tool_ = tools_.front().get();
     state_ = ReadState();
     Redraw();
