@@ -278,6 +278,12 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
          [](CellGrid& g) { return PaintRect(g, CellRect{15, 15, 18, 16}, FloorCell); }},
         {Qt::Key_R, Qt::Key_1, {{15, 15}, {18, 16}}, Qt::LeftButton, Qt::NoModifier, nullptr,
          [](CellGrid& g) { return PaintRect(g, CellRect{15, 15, 18, 16}, WallCell); }},
+        {Qt::Key_F, Qt::Key_5, {{1, 5}}, Qt::LeftButton, Qt::NoModifier, "Fill",
+         [](CellGrid& g) { return Fill(g, {1, 5}, 5); }},
+        {Qt::Key_F, Qt::Key_5, {{6, 5}}, Qt::RightButton, Qt::NoModifier, "Fill",
+         [](CellGrid& g) { return Fill(g, {6, 5}, FloorCell); }},
+        {Qt::Key_F, Qt::Key_2, {{11, 5}}, Qt::LeftButton, Qt::NoModifier, nullptr,
+         [](CellGrid& g) { return Fill(g, {11, 5}, FloorCell); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.tool).toString().toStdString() + " " + std::to_string(&c - cases.data()));
@@ -308,7 +314,7 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
     }
 
     // The tools are in the panel, each with its key in the tooltip.
-    for (const char* name : {"Line (L)", "Rectangle (R)"}) {
+    for (const char* name : {"Line (L)", "Rectangle (R)", "Fill (F)"}) {
         bool found = false;
         for (auto* b : w->findChildren<QToolButton*>())
             found = found || b->toolTip().startsWith(QString::fromLatin1(name));

@@ -1,6 +1,7 @@
 #include "ui/level/levelcanvas.h"
 
 #include "render/levelpicture_qt.h"
+#include "ui/level/tools/filltool.h"
 #include "ui/level/tools/linetool.h"
 #include "ui/level/tools/monstertool.h"
 #include "ui/level/tools/pentool.h"
@@ -45,6 +46,7 @@ LevelCanvas::LevelCanvas(LevelSite& site, QWidget* parent) : QWidget(parent), si
     tools_.push_back(std::make_unique<MonsterTool>(context_));
     tools_.push_back(std::make_unique<LineTool>(context_));
     tools_.push_back(std::make_unique<RectTool>(context_));
+    tools_.push_back(std::make_unique<FillTool>(context_));
     tool_ = tools_.front().get();
     state_ = ReadState();
     Redraw();
