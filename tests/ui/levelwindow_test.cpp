@@ -2,6 +2,7 @@
 // in the one history, and following changes made elsewhere.
 #include "harness.h"
 
+#include "document/cellops.h"
 #include "document/resourceops.h"
 #include "render/levelpicture_qt.h"
 #include "ui/level/levelwindow.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+
+#include <functional>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -56,17 +61,20 @@ public:
         });
     }
 
-    void Stroke(LevelCanvas* canvas, std::vector<CellPos> cells, Qt::MouseButton button = Qt::LeftButton)
+    // `atRelease`: the keys held when the button goes up.
+    void Stroke(LevelCanvas* canvas, std::vector<CellPos> cells, Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers atRelease = Qt::NoModifier)
     {
-        const auto send = [&](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
+        const auto send = [&](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held,
+                              Qt::KeyboardModifiers mods = Qt::NoModifier) {
             const QPoint p = canvas->CellBounds(c).center();
-            QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
+            QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, mods);
             QApplication::sendEvent(canvas, &e);
         };
         send(QEvent::MouseButtonPress, cells.front(), button, button);
         for (std::size_t i = 1; i < cells.size(); ++i)
             send(QEvent::MouseMove, cells[i], Qt::NoButton, button);
-        send(QEvent::MouseButtonRelease, cells.back(), button, Qt::NoButton);
+        send(QEvent::MouseButtonRelease, cells.back(), button, Qt::NoButton, atRelease);
     }
 
     // The command-line tool's picture of level `level` at the canvas's zoom.
@@ -230,6 +238,88 @@ TEST_F(LevelWindowFixture, TheProgramsKeysWorkFromTheWindow)
     QTest::keyClick(w->Canvas(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Doc().Patch().Res(1).at(3 + 24 * 3), FloorCell);
     EXPECT_EQ(Doc().History().StepCount(), steps);
+}
+
+TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
+{
+    // Walls, with a floor corridor along row 5 and a value-4 block to fill
+    // around: enough for a fill to stop somewhere.
+    CellGrid start;
+    start.fill(WallCell);
+    for (int x = 0; x < 12; ++x)
+        start[static_cast<std::size_t>(x + 24 * 5)] = FloorCell;
+    start[static_cast<std::size_t>(6 + 24 * 5)] = 4;
+    const int layout = AddLevelResource(LevelLayout, 6);
+    LevelWindow* w = Open(6);
+    LevelCanvas* canvas = w->Canvas();
+    canvas->SetZoom(100); // the picture compared below is drawn at whole scales
+
+    struct Case {
+        Qt::Key tool;
+        Qt::Key value; // the chosen cell value's key
+        std::vector<CellPos> stroke;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers atRelease;
+        const char* step; // nullptr: no cell changes, no step
+        std::function<bool(CellGrid&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_L, Qt::Key_3, {{1, 1}, {9, 9}, {6, 3}}, Qt::LeftButton, Qt::NoModifier, "Line",
+         [](CellGrid& g) { return PaintLine(g, {1, 1}, {6, 3}, 3); }},
+        {Qt::Key_L, Qt::Key_3, {{20, 0}, {14, 10}}, Qt::RightButton, Qt::NoModifier, "Line",
+         [](CellGrid& g) { return PaintLine(g, {20, 0}, {14, 10}, FloorCell); }},
+        {Qt::Key_L, Qt::Key_1, {{0, 20}, {23, 22}}, Qt::LeftButton, Qt::NoModifier, nullptr,
+         [](CellGrid& g) { return PaintLine(g, {0, 20}, {23, 22}, WallCell); }},
+        {Qt::Key_R, Qt::Key_3, {{5, 2}, {2, 8}}, Qt::LeftButton, Qt::NoModifier, "Rectangle",
+         [](CellGrid& g) { return PaintRect(g, CellRect::Spanned({5, 2}, {2, 8}), 3); }},
+        {Qt::Key_R, Qt::Key_3, {{2, 2}, {9, 9}}, Qt::LeftButton, Qt::ShiftModifier, "Rectangle",
+         [](CellGrid& g) { return PaintRect(g, CellRect{2, 2, 9, 9}, 3, true); }},
+        {Qt::Key_R, Qt::Key_3, {{15, 15}, {18, 16}}, Qt::RightButton, Qt::NoModifier, "Rectangle",
+         [](CellGrid& g) { return PaintRect(g, CellRect{15, 15, 18, 16}, FloorCell); }},
+        {Qt::Key_R, Qt::Key_1, {{15, 15}, {18, 16}}, Qt::LeftButton, Qt::NoModifier, nullptr,
+         [](CellGrid& g) { return PaintRect(g, CellRect{15, 15, 18, 16}, WallCell); }},
+        {Qt::Key_F, Qt::Key_5, {{1, 5}}, Qt::LeftButton, Qt::NoModifier, "Fill",
+         [](CellGrid& g) { return Fill(g, {1, 5}, 5); }},
+        {Qt::Key_F, Qt::Key_5, {{6, 5}}, Qt::RightButton, Qt::NoModifier, "Fill",
+         [](CellGrid& g) { return Fill(g, {6, 5}, FloorCell); }},
+        {Qt::Key_F, Qt::Key_2, {{11, 5}}, Qt::LeftButton, Qt::NoModifier, nullptr,
+         [](CellGrid& g) { return Fill(g, {11, 5}, FloorCell); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.tool).toString().toStdString() + " " + std::to_string(&c - cases.data()));
+        Resource& r = Doc().Patch().Res(layout);
+        r.SetLength(LayoutCells);
+        for (int i = 0; i < LayoutCells; ++i)
+            r.set(i, start[static_cast<std::size_t>(i)]);
+        Doc().ResourceEdited(layout);
+        Doc().History().Clear();
+        Doc().MarkSaved();
+        CellGrid expected = start;
+        ASSERT_EQ(c.expected(expected), c.step != nullptr);
+
+        QTest::keyClick(canvas, c.tool);
+        QTest::keyClick(canvas, c.value);
+        Stroke(canvas, c.stroke, c.button, c.atRelease);
+        EXPECT_EQ(ReadLayout(Doc().Patch().Res(layout)), expected);
+        EXPECT_EQ(canvas->Shown(), Expected(canvas, 6));
+        if (!c.step) {
+            EXPECT_EQ(Doc().History().StepCount(), 0u);
+            EXPECT_FALSE(Doc().IsModified());
+            continue;
+        }
+        EXPECT_EQ(Doc().History().StepCount(), 1u);
+        EXPECT_EQ(Doc().History().UndoName(), c.step);
+        main->Undo();
+        EXPECT_EQ(ReadLayout(Doc().Patch().Res(layout)), start);
+    }
+
+    // The tools are in the panel, each with its key in the tooltip.
+    for (const char* name : {"Line (L)", "Rectangle (R)", "Fill (F)"}) {
+        bool found = false;
+        for (auto* b : w->findChildren<QToolButton*>())
+            found = found || b->toolTip().startsWith(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "ui/level/levelcanvas.h"
 
 #include "render/levelpicture_qt.h"
+#include "ui/level/tools/filltool.h"
+#include "ui/level/tools/linetool.h"
 #include "ui/level/tools/monstertool.h"
 #include "ui/level/tools/pentool.h"
+#include "ui/level/tools/recttool.h"
 #include "ui/level/tools/starttool.h"
 
 #include <QKeyEvent>
@@ -41,6 +44,9 @@ LevelCanvas::LevelCanvas(LevelSite& site, QWidget* parent) : QWidget(parent), si
     tools_.push_back(std::make_unique<PenTool>(context_));
     tools_.push_back(std::make_unique<StartTool>(context_));
     tools_.push_back(std::make_unique<MonsterTool>(context_));
+    tools_.push_back(std::make_unique<LineTool>(context_));
+    tools_.push_back(std::make_unique<RectTool>(context_));
+    tools_.push_back(std::make_unique<FillTool>(context_));
     tool_ = tools_.front().get();
     state_ = ReadState();
     Redraw();
@@ -263,6 +269,8 @@ void LevelCanvas::PressAt(CellPos cell, Qt::MouseButton button)
 void LevelCanvas::AfterTool()
 {
     Refresh();
+    if (tool_->Previews())
+        update();
     if (!context_.refusal.isEmpty()) {
         const QString text = context_.refusal;
         context_.refusal.clear();
@@ -277,6 +285,7 @@ void LevelCanvas::mousePressEvent(QMouseEvent* event)
         || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
     pressed_ = event->button();
+    context_.modifiers = event->modifiers();
     cursor_ = cell;
     pointerOn_ = true;
     // Named before the tool acts: what the action changes is named again by
@@ -295,6 +304,7 @@ void LevelCanvas::mouseMoveEvent(QMouseEvent* event)
     pointerOn_ = true;
     Describe(*cell);
     if (pressed_ != Qt::NoButton) {
+        context_.modifiers = event->modifiers();
         tool_->Drag(*cell);
         AfterTool();
     }
@@ -309,6 +319,7 @@ void LevelCanvas::mouseReleaseEvent(QMouseEvent* event)
     // Released off the maze: the edge cell nearest the pointer ends the drag.
     const CellPos cell = *CellAt(QPoint(std::clamp(p.x(), 0, last), std::clamp(p.y(), 0, last)));
     pressed_ = Qt::NoButton;
+    context_.modifiers = event->modifiers();
     tool_->Release(cell);
     AfterTool();
 }
@@ -357,6 +368,7 @@ void LevelCanvas::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Down: ++at.Y; break;
         case Qt::Key_Space:
             if (pressed_ == Qt::NoButton) {
+                context_.modifiers = Qt::NoModifier;
                 SetCursor(at);
                 PressAt(at, Qt::LeftButton);
                 tool_->Release(at);

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,8 +134,11 @@ void LevelWindow::BuildPanel(QWidget* panel)
 {
     auto* column = new QVBoxLayout(panel);
 
-    auto* toolRow = new QHBoxLayout;
+    // Three to a row: one long row would widen the panel and leave the maze
+    // less of the screen.
+    auto* toolGrid = new QGridLayout;
     tools_ = new QButtonGroup(panel);
+    int placed = 0;
     for (const auto& tool : canvas_->Tools()) {
         auto* b = new QToolButton(panel);
         b->setText(QStringLiteral("%1 %2").arg(QKeySequence(tool->Key()).toString(), tool->Name()));
@@ -146,9 +150,10 @@ void LevelWindow::BuildPanel(QWidget* panel)
         LevelTool* t = tool.get();
         connect(b, &QToolButton::clicked, this, [this, t] { canvas_->ChooseTool(t); });
         connect(canvas_, &LevelCanvas::ToolChosen, b, [b, t](LevelTool* chosen) { b->setChecked(chosen == t); });
-        toolRow->addWidget(b);
+        toolGrid->addWidget(b, placed / 3, placed % 3);
+        ++placed;
     }
-    column->addLayout(toolRow);
+    column->addLayout(toolGrid);
 
     auto* valueRow = new QHBoxLayout;
     values_ = new QButtonGroup(panel);

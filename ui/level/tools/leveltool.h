@@ -24,6 +24,7 @@ struct ToolContext {
     std::uint8_t sizeShade = 0; // tall, dark
     std::optional<int> selectedMonster;
     QString refusal; // set by a tool that refused an action; the canvas shows and clears it
+    Qt::KeyboardModifiers modifiers; // held at the press, move or release being handled
 };
 
 class LevelTool {
@@ -46,6 +47,9 @@ public:
     // Drawn over the picture: a preview. Nothing by default, so that the
     // canvas stays exactly the level's picture.
     virtual void PaintOverlay(QPainter&, int /*cellPixels*/) const {}
+    // Whether PaintOverlay may draw anything: the canvas then repaints after
+    // every action, for the preview to follow the pointer.
+    virtual bool Previews() const { return false; }
 
 protected:
     ToolContext& context_;
