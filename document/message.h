@@ -23,7 +23,6 @@ namespace title {
 inline constexpr char CantPatch[] = "Can't patch ROM";
 inline constexpr char CantReadRom[] = "Can't read ROM";
 inline constexpr char CantReadLevel[] = "Can't read level";
-inline constexpr char CantReadRom[] = "Can't read ROM";
 inline constexpr char CantDiff[] = "Can't make patch";
 inline constexpr char CantExtract[] = "Can't extract levels";
 inline constexpr char CantExportIps[] = "Can't export IPS file";
