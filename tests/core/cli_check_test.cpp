@@ -136,10 +136,10 @@ TEST_F(CliCheck, WrongUsageAndUnreadableFilesPrintNothingOnStandardOutput)
         std::string errStart; // "" when only the status matters
     };
     const std::vector<Case> cases = {
-        {"no patch", {"check"}, 2, "Usage:"},
-        {"three names", {"check", patch, rom, rom}, 2, "Usage:"},
+        {"no patch", {"check"}, 2, "korvane-cli: wrong number of arguments\nUsage: korvane-cli check"},
+        {"three names", {"check", patch, rom, rom}, 2, "korvane-cli: wrong number of arguments\nUsage: korvane-cli check"},
         {"both from standard input", {"check", "-", "-"}, 2, "korvane-cli: the patch and the ROM image"},
-        {"no image", {"check-rom"}, 2, "Usage:"},
+        {"no image", {"check-rom"}, 2, "korvane-cli: wrong number of arguments\nUsage: korvane-cli check"},
         {"level 46", {"check-rom", rom, "4", "46"}, 2, "korvane-cli: '46' is not a level number"},
         {"negative level", {"check-rom", rom, "-1"}, 2, "korvane-cli: '-1' is not a level number"},
         {"not a number", {"check-rom", rom, "4x"}, 2, "korvane-cli: '4x' is not a level number"},

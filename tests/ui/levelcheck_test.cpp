@@ -102,7 +102,7 @@ TEST_F(LevelCheckTest, EntryAndKeyAnswerFromTheMainWindowAndTheEditors)
     QStringList resource;
     for (QAction* a : main->findChild<QMenu*>("mnuResource")->actions())
         resource << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(resource.mid(resource.size() - 2), QStringList({"Save Layout as P&NG…", "Chec&k Levels…"}));
+    EXPECT_EQ(resource.mid(resource.size() - 2), QStringList({"Edit &Whole Level…", "Chec&k Levels…"}));
     QAction* check = main->findChild<QAction*>("mnuResourceCheck");
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->shortcut(), QKeySequence(Qt::Key_F7));
