@@ -2,6 +2,7 @@
 // their resources are appended to the open patch through the main window.
 #pragma once
 
+#include "document/resourcekinds.h"
 #include "ui/common/dialogs.h"
 
 #include <QPointer>
@@ -28,7 +29,7 @@ public:
 
     QLabel* lblLevels = nullptr;
     QListWidget* lstLevels = nullptr; // row i is level i
-    QCheckBox* chkKind[6] = {};       // in the order of LevelKinds
+    QCheckBox* chkKind[LevelKinds.size()] = {}; // in the order of LevelKinds
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

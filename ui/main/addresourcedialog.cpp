@@ -21,11 +21,10 @@ AddResourceDialog::AddResourceDialog(MainWindow* main)
     setWindowTitle("Add resource");
     SetFixedTwipSize(this, 3990, 2655);
 
-    static const char* const captions[7] = {"Level &layout", "Level &password", "&Starting position", "&IPS patch",
-                                            "Level &times",  "Music selectio&n", "Level &monsters"};
     kinds_ = new QButtonGroup(this);
-    for (int i = 0; i < 7; ++i) {
-        optKind[i] = new QRadioButton(captions[i], this);
+    for (int i = 0; i < KindCount; ++i) {
+        optKind[i] = new QRadioButton(QString::fromLatin1(Kind(std::uint8_t(i)).caption.data(),
+                                                         qsizetype(Kind(std::uint8_t(i)).caption.size())), this);
         optKind[i]->setObjectName(QString("optKind(%1)").arg(i));
         Place(optKind[i], 120, 120 + 360 * i, 2535, 330);
         kinds_->addButton(optKind[i], i);

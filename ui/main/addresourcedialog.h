@@ -2,6 +2,7 @@
 // listed, selected and opened in its editor.
 #pragma once
 
+#include "document/resourcekinds.h"
 #include "ui/common/dialogs.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
-    QRadioButton* optKind[7] = {};
+    QRadioButton* optKind[KindCount] = {}; // the index is the kind
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
