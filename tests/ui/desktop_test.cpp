@@ -1,6 +1,7 @@
 // The windows on a real desktop: fonts of any size, screens of any size,
 // window managers that minimise what they like, and the shared file dialog.
 #include "harness.h"
+#include "korvane_version.h"
 
 #include "ui/editors/ipseditor.h"
 #include "ui/editors/layouteditor.h"
@@ -430,7 +431,7 @@ TEST(EditorCommandLine, HelpAndVersionAnswerWithoutAWindow)
         const char* out;
     };
     // With no platform to open a window on, only the answers can succeed.
-    for (const Case& c : {Case{{"--help"}, 0, "korvane --version"}, Case{{"--version"}, 0, "Korvane 1.2\n"},
+    for (const Case& c : {Case{{"--help"}, 0, "korvane --version"}, Case{{"--version"}, 0, "Korvane " KORVANE_VERSION "\n"},
                           Case{{"--help", "x"}, -1, ""}, Case{{"--Help"}, -1, ""}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess p;

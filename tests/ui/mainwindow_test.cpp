@@ -1,5 +1,6 @@
 // The main window driven as the user drives it, with scripted answers.
 #include "harness.h"
+#include "korvane_version.h"
 
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
@@ -485,7 +486,7 @@ TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
     const QStringList lines = about->lblAbout->text().split('\n');
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[0], "Korvane, the Ombrelane editor");
-    EXPECT_EQ(lines[1], "Version 1.2");
+    EXPECT_EQ(lines[1], "Version " KORVANE_VERSION);
     for (int i : {2, 4, 6})
         EXPECT_TRUE(lines[i].isEmpty());
     for (int i : {3, 5, 7})

@@ -1,5 +1,6 @@
 #include "ui/info/aboutdialog.h"
 
+#include "korvane_version.h"
 #include "ui/common/twips.h"
 #include "ui/info/appicon.h"
 #include "ui/common/dialogs.h"
@@ -15,7 +16,7 @@ namespace korvane {
 QString AboutDialog::AboutText()
 {
     return QStringLiteral("Korvane, the Ombrelane editor\n"
-                          "Version 1.2\n"
+                          "Version " KORVANE_VERSION "\n"
                           "\n"
                           "Written by the Korvane developers\n"
                           "\n"
