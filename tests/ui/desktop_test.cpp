@@ -104,7 +104,7 @@ void ExpectCaptionsFit(QWidget* window)
         EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())));
     }
     EXPECT_FALSE(controls.isEmpty());
-    // (A few controls of the twip design overlap by a pixel; those are left out.)
+    // (A few controls of the twip layouts overlap by a pixel; those are left out.)
     const auto twips = [](const QWidget* w) { return w->property("twips").toRect(); };
     for (QWidget* a : controls) {
         for (QWidget* b : controls) {

@@ -14,7 +14,7 @@ class QWidget;
 namespace korvane {
 
 enum class Buttons { Ok, YesNo, YesNoCancel };
-// Values of the classic message box answers, as the windows compare them.
+// The button a message box was answered with.
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
 struct FileRequest {
