@@ -135,7 +135,7 @@ void IndexBoxEditor::WarnInvalidValue(const QList<const QLineEdit*>& invalid)
     ShowMessage(MainWidget(), Message{text.toStdString(), "Invalid value", Icon::Warning});
 }
 
-void IndexBoxEditor::Form_Deactivate()
+void IndexBoxEditor::CommitEdits()
 {
     if (N() < 1 || N() > P().ResourceCount())
         return;

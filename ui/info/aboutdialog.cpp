@@ -52,7 +52,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     cmdOK->setObjectName("cmdOK");
     Place(cmdOK, 1920, 2400, 855, 375);
     cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &AboutDialog::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AboutDialog::Accept);
 
     // The box was laid out for a small system font; the window grows until
     // every line shows.
@@ -60,6 +60,6 @@ AboutDialog::AboutDialog(QWidget* parent)
     CentreOnScreen(this, MainWidget());
 }
 
-void AboutDialog::cmdOK_Click() { End(); }
+void AboutDialog::Accept() { End(); }
 
 } // namespace korvane

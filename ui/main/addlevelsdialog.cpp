@@ -54,8 +54,8 @@ AddLevelsDialog::AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> ima
     cmdCancel->setObjectName("cmdCancel");
     Place(cmdCancel, 4200, 600, 1095, 375);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &AddLevelsDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &AddLevelsDialog::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AddLevelsDialog::Accept);
+    connect(cmdCancel, &QPushButton::clicked, this, &AddLevelsDialog::Cancel);
     connect(lstLevels, &QListWidget::itemSelectionChanged, this, &AddLevelsDialog::UpdateOK);
     UpdateOK();
 
@@ -69,7 +69,7 @@ void AddLevelsDialog::UpdateOK()
     cmdOK->setEnabled(anyKind && !lstLevels->selectedItems().isEmpty());
 }
 
-void AddLevelsDialog::cmdOK_Click()
+void AddLevelsDialog::Accept()
 {
     if (Ended())
         return;
@@ -103,9 +103,9 @@ void AddLevelsDialog::cmdOK_Click()
         }
     }
     main_->AppendResources(std::move(read));
-    cmdCancel_Click();
+    Cancel();
 }
 
-void AddLevelsDialog::cmdCancel_Click() { End(); }
+void AddLevelsDialog::Cancel() { End(); }
 
 } // namespace korvane

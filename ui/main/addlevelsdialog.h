@@ -24,8 +24,8 @@ public:
     // `image` has passed the ROM checks; the dialog keeps its own copy.
     AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> image);
 
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void Accept();
+    void Cancel();
 
     QLabel* lblLevels = nullptr;
     QListWidget* lstLevels = nullptr; // row i is level i
@@ -34,7 +34,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void Dismiss() override { cmdCancel_Click(); }
+    void Dismiss() override { Cancel(); }
 
 private:
     void UpdateOK();

@@ -39,29 +39,29 @@ AddResourceDialog::AddResourceDialog(MainWindow* main)
     cmdCancel->setObjectName("cmdCancel");
     Place(cmdCancel, 2760, 600, 1095, 375);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &AddResourceDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &AddResourceDialog::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AddResourceDialog::Accept);
+    connect(cmdCancel, &QPushButton::clicked, this, &AddResourceDialog::Cancel);
 
     FitToFont(this);
     CentreOnScreen(this, main);
 }
 
-void AddResourceDialog::cmdOK_Click()
+void AddResourceDialog::Accept()
 {
     if (Ended())
         return;
     const int kind = kinds_->checkedId();
     if (!main_ || kind < 0 || main_->Doc().Patch().ResourceCount() >= MaxResources) {
-        cmdCancel_Click();
+        Cancel();
         return;
     }
     // The main list shows the new row as the document tells of it.
     const int n = main_->Doc().AddResource(static_cast<std::uint8_t>(kind));
     main_->SelectRow(n - 1);
     OpenResourceEditor(n);
-    cmdCancel_Click();
+    Cancel();
 }
 
-void AddResourceDialog::cmdCancel_Click() { End(); }
+void AddResourceDialog::Cancel() { End(); }
 
 } // namespace korvane

@@ -33,7 +33,7 @@ public:
     static QString CommandLineFrom(const QStringList& arguments);
 
     // Start-up: view settings, an empty patch, then the patch on the command line.
-    void Form_Load(const QString& commandLine);
+    void Start(const QString& commandLine);
 
     Document& Doc() { return doc_; }
     EditorHost& Host() { return *host_; }
@@ -92,7 +92,7 @@ public:
     ReadmeWindow* Readme() const { return readme_.data(); }
 
 protected:
-    void closeEvent(QCloseEvent* event) override; // Form_Unload
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -106,7 +106,7 @@ private:
     void EndProgram();
 
     void BuildFileMenu();
-    // Between File and Resource (editmenu.cpp).
+    // Undo and Redo over the whole patch.
     void BuildEditMenu();
     void BuildResourceMenu();
     void BuildHelpMenu();
