@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     main.show();
     // Qt has taken its own options out of the arguments; the rest, joined
     // again, is the one command line: a patch path, quoted or not.
-    main.Form_Load(korvane::MainWindow::CommandLineFrom(QCoreApplication::arguments().mid(1)));
+    main.Start(korvane::MainWindow::CommandLineFrom(QCoreApplication::arguments().mid(1)));
     main.OfferRecovery();
     RunTestEdit(main);
     return app.exec();

@@ -17,7 +17,7 @@ foreach(program ${KORVANE_INSTALLED_PROGRAMS})
 endforeach()
 
 if(KORVANE_WINDOWS)
-  install(FILES Readme.txt DESTINATION ${KORVANE_PROGRAM_DIR})
+  install(FILES ${CMAKE_BINARY_DIR}/bin/Readme.txt DESTINATION ${KORVANE_PROGRAM_DIR})
   install(FILES data/korvane.desktop DESTINATION share/applications)
   install(FILES data/korvane-mime.xml DESTINATION share/mime/packages RENAME korvane.xml)
   install(FILES data/korvane.svg DESTINATION share/icons/hicolor/scalable/apps)

@@ -6,20 +6,6 @@
 
 namespace korvane {
 
-std::string KindText(std::uint8_t kind)
-{
-    switch (kind) {
-    case LevelLayout: return "level layout";
-    case LevelPassword: return "level password";
-    case StartingPosition: return "starting position";
-    case IpsPatch: return "IPS patch";
-    case LevelTimes: return "level times";
-    case MusicSelection: return "music selection";
-    case LevelMonsters: return "level monsters";
-    default: return "unknown resource (kind " + std::to_string(kind) + ")";
-    }
-}
-
 std::size_t ContentLength(const Resource& r)
 {
     return std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(r.Length, 0)), r.Data.size());
@@ -52,22 +38,9 @@ int Patch::AddResource(std::uint8_t kind)
     Resource& r = Res(n);
     r.Kind = kind;
     r.Index = 0;
-    switch (kind) {
-    case LevelLayout:
-        SetResourceLength(n, LayoutCells);
-        std::fill(r.Data.begin(), r.Data.end(), 1);
-        break;
-    case LevelPassword: StorePassword(n, "QAMB"); break;
-    case StartingPosition: StoreStartingPosition(n, 1, 1, 1); break;
-    case IpsPatch: SetResourceLength(n, 0); break;
-    case LevelTimes: StoreLevelTimes(n, 60, 30); break;
-    case MusicSelection: StoreMusic(n, 254); break;
-    case LevelMonsters:
-        SetResourceLength(n, 1);
-        r.Data[0] = 2;
-        break;
-    default: break;
-    }
+    const std::vector<std::uint8_t> data = DefaultData(kind);
+    r.SetLength(static_cast<int>(data.size()));
+    std::copy(data.begin(), data.end(), r.Data.begin());
     return n;
 }
 

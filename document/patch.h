@@ -6,6 +6,8 @@
 // than its kind's layout and nothing the file brings may crash the program.
 #pragma once
 
+#include "document/resourcekinds.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,34 +16,16 @@
 
 namespace korvane {
 
-enum ResourceKind : std::uint8_t {
-    LevelLayout = 0,
-    LevelPassword = 1,
-    StartingPosition = 2,
-    IpsPatch = 3,
-    LevelTimes = 4,
-    MusicSelection = 5,
-    LevelMonsters = 6,
-};
-
 inline constexpr int LevelCount = 46;
 inline constexpr int MaxResources = 255;
 inline constexpr int MaxResourceLength = 32767;
 inline constexpr int MaxDescriptionLength = 32767;
-inline constexpr int LayoutCells = 576;
-inline constexpr int LayoutSide = 24;
 inline constexpr int MaxMonsters = 6;
 
 // A level monsters resource: the monster kind, then MonsterFieldCount bytes
 // a monster. The byte of field `field` (0 to 3) of monster `m`:
 inline constexpr int MonsterFieldCount = 4;
 constexpr int MonsterFieldOffset(int m, int field) { return 1 + MonsterFieldCount * m + field; }
-
-// True for the kinds this version can edit and apply.
-constexpr bool IsKnownKind(int kind) { return kind >= 0 && kind <= LevelMonsters; }
-
-// "level layout", …; "unknown resource (kind N)" above 6.
-std::string KindText(std::uint8_t kind);
 
 struct Resource {
     std::uint8_t Kind = 0;
@@ -79,7 +63,8 @@ public:
     // Back to the empty patch: no resources, no description.
     void Clear();
 
-    // Appends a resource of kind (0..6) with index 0 and the kind's default data.
+    // Appends a resource of the kind with index 0 and the kind's default data
+    // (DefaultData).
     // Precondition: ResourceCount() < MaxResources. Returns its number.
     int AddResource(std::uint8_t kind);
     // Appends a resource exactly as given (used by the file reader).

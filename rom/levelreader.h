@@ -22,11 +22,6 @@
 
 namespace korvane {
 
-// The level kinds in the order a level is read and added: layout, password,
-// starting position, times, music, monsters.
-inline constexpr std::array<std::uint8_t, 6> LevelKinds = {LevelLayout,  LevelPassword,  StartingPosition,
-                                                           LevelTimes,   MusicSelection, LevelMonsters};
-
 // The most monsters one resource can carry within 32767 bytes.
 inline constexpr int MaxListMonsters = (MaxResourceLength - 1) / MonsterFieldCount;
 

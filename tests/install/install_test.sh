@@ -59,7 +59,7 @@ for program in korvane korvane-cli; do
 done
 # The installed tool runs through its link.
 "$root/bin/korvane-cli" --help >/dev/null || fail "the installed korvane-cli does not run"
-cmp -s "$root/lib/korvane/Readme.txt" "$(dirname "$0")/../../Readme.txt" || fail "Readme.txt is not the project's"
+cmp -s "$root/lib/korvane/Readme.txt" "$build/bin/Readme.txt" || fail "Readme.txt is not the one the build made"
 
 # Debian's documents: gzip -9n (no name, no time stamp), a changelog whose top
 # entry is this version, and the project's licence in the copyright file.

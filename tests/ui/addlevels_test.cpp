@@ -4,6 +4,7 @@
 #include "rom/levelreader.h"
 #include "support/leveltest.h"
 #include "ui/main/addlevelsdialog.h"
+#include "ui/main/addresourcedialog.h"
 #include "ui/main/mainwindow.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QMessageBox>
 #include <QPointer>
@@ -272,4 +274,28 @@ TEST_F(AddLevelsTest, CtrlASelectsEveryLevelAndALevelAlreadyThereIsAddedOnlyWhen
     ui.answers = {Answer::Yes};
     addLevels({3});
     EXPECT_EQ(Rows(main->lstResources), QStringList({"level times #3", "level times #4", "level times #3"}));
+}
+
+// Both dialogs take their captions from the table of kinds; the buttons'
+// texts and access keys must stay exactly these.
+TEST_F(AddLevelsTest, AddDialogsShowEachKindsCaptionAndAccessKey)
+{
+    main->AddResource();
+    auto* add = qobject_cast<AddResourceDialog*>(main->OpenDialog());
+    ASSERT_NE(add, nullptr);
+    const QStringList addCaptions = {"Level &layout", "Level &password", "&Starting position", "&IPS patch",
+                                     "Level &times",  "Music selectio&n", "Level &monsters"};
+    ASSERT_EQ(std::size(add->optKind), std::size_t(addCaptions.size()));
+    for (int i = 0; i < addCaptions.size(); ++i)
+        EXPECT_EQ(add->optKind[i]->text(), addCaptions[i]);
+    add->cmdCancel->click();
+    FlushDeletes();
+
+    AddLevelsDialog* levels = Choose(rom);
+    ASSERT_NE(levels, nullptr);
+    const QStringList levelCaptions = {"Level &layout", "Level &password",  "&Starting position",
+                                       "Level &times",  "Music selectio&n", "Level &monsters"};
+    ASSERT_EQ(std::size(levels->chkKind), std::size_t(levelCaptions.size()));
+    for (int i = 0; i < levelCaptions.size(); ++i)
+        EXPECT_EQ(levels->chkKind[i]->text(), levelCaptions[i]);
 }

@@ -1,6 +1,7 @@
 // The windows on a real desktop: fonts of any size, screens of any size,
 // window managers that minimise what they like, and the shared file dialog.
 #include "harness.h"
+#include "korvane_version.h"
 
 #include "ui/editors/ipseditor.h"
 #include "ui/editors/layouteditor.h"
@@ -103,7 +104,7 @@ void ExpectCaptionsFit(QWidget* window)
         EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())));
     }
     EXPECT_FALSE(controls.isEmpty());
-    // (A few controls of the twip design overlap by a pixel; those are left out.)
+    // (A few controls of the twip layouts overlap by a pixel; those are left out.)
     const auto twips = [](const QWidget* w) { return w->property("twips").toRect(); };
     for (QWidget* a : controls) {
         for (QWidget* b : controls) {
@@ -430,7 +431,7 @@ TEST(EditorCommandLine, HelpAndVersionAnswerWithoutAWindow)
         const char* out;
     };
     // With no platform to open a window on, only the answers can succeed.
-    for (const Case& c : {Case{{"--help"}, 0, "korvane --version"}, Case{{"--version"}, 0, "Korvane 1.2\n"},
+    for (const Case& c : {Case{{"--help"}, 0, "korvane --version"}, Case{{"--version"}, 0, "Korvane " KORVANE_VERSION "\n"},
                           Case{{"--help", "x"}, -1, ""}, Case{{"--Help"}, -1, ""}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess p;

@@ -46,7 +46,7 @@ protected:
         MainWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        main->Form_Load("");
+        main->Start("");
         Activate(main.get());
     }
 
@@ -115,7 +115,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
         SCOPED_TRACE(c.name);
         main = std::make_unique<MainWindow>();
         main->show();
-        main->Form_Load("");
+        main->Start("");
         ui.messages.clear();
         ui.fileRequests.clear();
         ResourceEditor* editor = AddAndEdit(LevelPassword);
@@ -136,7 +136,7 @@ TEST_F(Keyboard, DocumentCommandsAnswerTheirKeysInTheEditorsAfterTheCommit)
     // Delete in an editor's box deletes text and removes no resource.
     main = std::make_unique<MainWindow>();
     main->show();
-    main->Form_Load("");
+    main->Start("");
     ui.messages.clear();
     ResourceEditor* editor = AddAndEdit(LevelPassword);
     ASSERT_NE(editor, nullptr);

@@ -109,7 +109,7 @@ TEST_F(LevelCheckTest, EntryAndKeyAnswerFromTheMainWindowAndTheEditors)
 
     // F7 in an editor: the typed index is stored first, and the window shows
     // the level it names.
-    main->Form_Load("");
+    main->Start("");
     AddThroughDialog(LevelLayout);
     ResourceEditor* editor = ActiveEditor();
     ASSERT_NE(editor, nullptr);

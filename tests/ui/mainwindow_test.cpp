@@ -1,5 +1,6 @@
 // The main window driven as the user drives it, with scripted answers.
 #include "harness.h"
+#include "korvane_version.h"
 
 #include "document/patchfile.h"
 #include "ui/editors/resourceeditor.h"
@@ -60,7 +61,7 @@ TEST_F(MainWindowTest, StartsEmptyAndOpensTheCommandLinePathWithOrWithoutQuotes)
 {
     TheDoc().ShowGrid = false;
     TheDoc().PasteX = 3;
-    main->Form_Load("");
+    main->Start("");
     EXPECT_TRUE(TheDoc().ShowGrid);
     EXPECT_EQ(TheDoc().PasteX, 255);
     EXPECT_EQ(main->windowTitle(), "untitled");
@@ -73,7 +74,7 @@ TEST_F(MainWindowTest, StartsEmptyAndOpensTheCommandLinePathWithOrWithoutQuotes)
     for (const QString& line : {'"' + path + '"', path, '"' + path, path + '"'}) {
         SCOPED_TRACE(line.toStdString());
         TheDoc().MarkChanged();
-        main->Form_Load(line);
+        main->Start(line);
         EXPECT_EQ(main->windowTitle(), path);
         EXPECT_EQ(TheDoc().FileName, path);
         EXPECT_EQ(Rows(main->lstResources), QStringList({"level password #0", "level layout #7"}));
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, StartsEmptyAndOpensTheCommandLinePathWithOrWithoutQuotes)
     EXPECT_TRUE(ui.messages.empty());
 
     // Surrounding spaces belong to the path: that file does not exist.
-    main->Form_Load(' ' + path);
+    main->Start(' ' + path);
     EXPECT_EQ(ui.Titles(), QStringList({"Can't open file"}));
     EXPECT_EQ(main->windowTitle(), "untitled");
     EXPECT_EQ(TheDoc().Patch().ResourceCount(), 0);
@@ -97,13 +98,13 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
                                 + QByteArray("\x0C\x00\x00\x00", 4) + QByteArray("\x00\x00\x00\x80", 4);
     WriteAll(Path("large.orl"), tooLarge);
     const QString good = SamplePatch("good.orl");
-    main->Form_Load(good);
+    main->Start(good);
 
     // Each resource is listed as it is read: the notice comes before the row
     // of its resource, the too-large message after the rows read so far.
     std::vector<int> rowsWhileShown;
     ui.whileShown = [&](const Shown&) { rowsWhileShown.push_back(main->lstResources->count()); };
-    main->Form_Load(Path("large.orl"));
+    main->Start(Path("large.orl"));
     ui.whileShown = nullptr;
     EXPECT_EQ(rowsWhileShown, std::vector<int>({0, 2}));
     ASSERT_EQ(ui.messages.size(), 2u);
@@ -122,7 +123,7 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
     ui.messages.clear();
     WriteAll(Path("unknown.orl"), QByteArray("ORL\0\0\0\2", 7) + QByteArray("\x09\x03\x00\x00", 4)
                                       + QByteArray("\x0A\x01\x00\x00", 4));
-    main->Form_Load(Path("unknown.orl"));
+    main->Start(Path("unknown.orl"));
     EXPECT_EQ(ui.Titles(), QStringList({"Unknown resource kind found"}));
     EXPECT_EQ(Rows(main->lstResources), QStringList({"unknown resource (kind 9) #3", "unknown resource (kind 10) #1"}));
     EXPECT_EQ(TheDoc().FileName, Path("unknown.orl"));
@@ -153,7 +154,7 @@ TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen
             SCOPED_TRACE(::testing::Message() << "command " << int(command) << " then " << int(then));
             main = std::make_unique<MainWindow>();
             main->show();
-            main->Form_Load("");
+            main->Start("");
             ui.messages.clear();
             ui.fileRequests.clear();
             TheDoc().Patch().AddResource(LevelTimes);
@@ -229,7 +230,7 @@ TEST_F(MainWindowTest, CleanPatchIsNeverOfferedForSaving)
 TEST_F(MainWindowTest, SaveWritesBackWithoutDialogAndAFailedSaveKeepsTheDocumentAsItWas)
 {
     const QString path = SamplePatch("pack.orl");
-    main->Form_Load(path);
+    main->Start(path);
     TheDoc().Patch().Res(1).Index = 4;
     main->RefreshResourceListEntry(1);
     TheDoc().MarkChanged();
@@ -277,7 +278,7 @@ TEST_F(MainWindowTest, SaveWritesBackWithoutDialogAndAFailedSaveKeepsTheDocument
 
 TEST_F(MainWindowTest, RemoveAsksForTheSelectedRowAndClosesAnyEditor)
 {
-    main->Form_Load(SamplePatch("pack.orl"));
+    main->Start(SamplePatch("pack.orl"));
     main->RemoveResource(); // nothing selected
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(TheDoc().Patch().ResourceCount(), 2);
@@ -391,7 +392,7 @@ TEST_F(MainWindowTest, AddAppendsSelectsAndOpensEachKindBesideTheMainWindow)
 
 TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
 {
-    main->Form_Load(SamplePatch("pack.orl"));
+    main->Start(SamplePatch("pack.orl"));
     main->SelectRow(1);
     main->EditResource();
     QPointer<ResourceEditor> editor = ActiveEditor();
@@ -492,7 +493,7 @@ TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
     const QStringList lines = about->lblAbout->text().split('\n');
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[0], "Korvane, the Ombrelane editor");
-    EXPECT_EQ(lines[1], "Version 1.2");
+    EXPECT_EQ(lines[1], "Version " KORVANE_VERSION);
     for (int i : {2, 4, 6})
         EXPECT_TRUE(lines[i].isEmpty());
     for (int i : {3, 5, 7})
@@ -529,7 +530,7 @@ TEST_F(MainWindowTest, KeyboardReachesTheCommands)
 {
     QApplication::setActiveWindow(main.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    main->Form_Load(SamplePatch("pack.orl"));
+    main->Start(SamplePatch("pack.orl"));
     main->lstResources->setFocus();
 
     main->SelectRow(1);

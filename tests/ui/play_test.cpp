@@ -124,7 +124,9 @@ private:
 
 } // namespace
 
-TEST_F(PlayTest, MenuEntriesSitWhereThePlanPutsThem)
+// Patch a Copy, Export and Test-play sit with Patch ROM, which they build
+// on; Save Layout as PNG with the other commands on the selected resource.
+TEST_F(PlayTest, PlayEntriesSitBesideTheCommandsTheyBuildOn)
 {
     QStringList file;
     for (QAction* a : main->findChild<QMenu*>("mnuFile")->actions())

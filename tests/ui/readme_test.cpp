@@ -1,11 +1,14 @@
 // Help > Readme: the file beside the program, shown once per window.
 #include "harness.h"
+#include "korvane_version.h"
 
 #include "ui/info/readmewindow.h"
 #include "ui/main/mainwindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -102,4 +105,16 @@ TEST_F(ReadmeTest, EscClosesIt)
     QTest::keyClick(readme->txtReadme, Qt::Key_Escape);
     FlushDeletes();
     EXPECT_TRUE(readme.isNull() || !readme->isVisible());
+}
+
+// The Readme the build puts beside the program names the same version as
+// About and --version.
+TEST(ReadmeFile, BesideTheProgramNamesItsVersion)
+{
+    QFile file(QFileInfo(QStringLiteral(KORVANE_PATH)).dir().filePath("Readme.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].trimmed(), "Korvane, the Ombrelane editor");
+    EXPECT_EQ(lines[1].trimmed(), "Version " KORVANE_VERSION);
 }

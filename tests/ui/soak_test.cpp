@@ -273,7 +273,7 @@ protected:
     {
         main = std::make_unique<MainWindow>();
         main->show();
-        main->Form_Load("");
+        main->Start("");
     }
 
     QWidget* Editor() { return ActiveEditor(); }
@@ -931,7 +931,7 @@ protected:
     {
         QFile::remove(Path("copy.vb"));
         const QByteArray patchFile = TheDoc().FileName.isEmpty() ? QByteArray() : ReadAll(TheDoc().FileName);
-        Run("mnuFilePatchCopy", &PlayCommands::mnuFilePatchCopy_Click);
+        Run("mnuFilePatchCopy", &PlayCommands::PatchCopy);
         ++copies;
         CheckFilesKept(patchFile);
         const QString out = chosen["Save patched copy as…"];
@@ -950,7 +950,7 @@ protected:
         for (const char* name : {"out.ips", "out.bps", "OUT.BPS"})
             QFile::remove(Path(name));
         const QByteArray patchFile = TheDoc().FileName.isEmpty() ? QByteArray() : ReadAll(TheDoc().FileName);
-        Run("mnuFileExport", &PlayCommands::mnuFileExport_Click);
+        Run("mnuFileExport", &PlayCommands::ExportPatch);
         ++exports;
         CheckFilesKept(patchFile);
         const QString out = chosen["Export IPS/BPS…"];
@@ -996,7 +996,7 @@ protected:
             main->lstResources->setFocus();
             QTest::keyClick(main->lstResources, Qt::Key_F5);
         } else {
-            Run("mnuFileTestPlay", &PlayCommands::mnuFileTestPlay_Click);
+            Run("mnuFileTestPlay", &PlayCommands::TestPlay);
         }
         qputenv("KORVANE_EMULATOR", Path("emu/emu.sh").toUtf8());
         ++plays;
@@ -1033,7 +1033,7 @@ protected:
             main->SelectRow(layouts[Pick(static_cast<int>(layouts.size()))]);
         else if (Chance(50))
             SelectRandomRow();
-        Run("mnuResourceSavePng", &PlayCommands::mnuResourceSavePng_Click);
+        Run("mnuResourceSavePng", &PlayCommands::SaveLayoutPng);
         const QString out = chosen["Save layout as PNG…"];
         if (out.isEmpty())
             return;

@@ -119,32 +119,25 @@ void LevelCheckWindow::Refresh()
         lstFindings->setCurrentRow(std::min(row, lstFindings->count() - 1));
 }
 
-void AddCheckResourceEntry(MainWindow* main, QMenu* resource)
+void ShowLevelCheck(MainWindow* main)
 {
-    auto* check = new QAction(QStringLiteral("Chec&k Levels…"), resource);
-    check->setObjectName("mnuResourceCheck");
-    check->setShortcut(QKeySequence(Qt::Key_F7));
-    check->setProperty(EverywhereProperty, true);
-    QObject::connect(check, &QAction::triggered, main, [main] {
-        CommitResourceEditor();
-        auto* window = main->findChild<LevelCheckWindow*>();
-        if (!window) {
-            window = new LevelCheckWindow(main->Doc(), main);
-            QObject::connect(window, &LevelCheckWindow::OpenLevelRequested, main, &MainWindow::OpenLevelWindow);
-            CentreOnScreen(window, main);
-        }
-        if (window->isVisible()) {
-            // Minimised, it has no task-bar entry to come back from.
-            if (window->isMinimized())
-                window->showNormal();
-            window->Refresh();
-        } else {
-            window->show();
-        }
-        window->raise();
-        window->activateWindow();
-    });
-    resource->addAction(check);
+    CommitResourceEditor();
+    auto* window = main->findChild<LevelCheckWindow*>();
+    if (!window) {
+        window = new LevelCheckWindow(main->Doc(), main);
+        QObject::connect(window, &LevelCheckWindow::OpenLevelRequested, main, &MainWindow::OpenLevelWindow);
+        CentreOnScreen(window, main);
+    }
+    if (window->isVisible()) {
+        // Minimised, it has no task-bar entry to come back from.
+        if (window->isMinimized())
+            window->showNormal();
+        window->Refresh();
+    } else {
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace korvane

@@ -54,8 +54,8 @@ private:
     std::vector<LevelFinding> findings_;
 };
 
-// Resource ▸ "Chec&k Levels…" (F7, which works from the editor windows too),
-// appended to `resource`.
-void AddCheckResourceEntry(MainWindow* main, QMenu* resource);
+// Resource ▸ "Chec&k Levels…": opens the Level check window, or brings it to
+// the front with its findings brought up to date.
+void ShowLevelCheck(MainWindow* main);
 
 } // namespace korvane

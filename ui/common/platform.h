@@ -15,8 +15,7 @@ namespace korvane {
 
 // YesNoDiscard and NoDiscard: the offer of a recovery copy.
 enum class Buttons { Ok, YesNo, YesNoCancel, YesNoDiscard, NoDiscard };
-// Values of the classic message box answers, as the windows compare them;
-// Discard, which they lacked, takes the next free value.
+// The button a message box was answered with.
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7, Discard = 8 };
 
 struct FileRequest {

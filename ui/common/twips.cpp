@@ -27,8 +27,8 @@ constexpr const char* kWindowTwips = "windowTwips";
 constexpr const char* kScale = "layoutScale";
 // Gap kept between a widened caption and the next control.
 constexpr int GapTwips = 30;
-// The design's interface font, 8 points at 96 dots per inch, was 13 pixels high.
-constexpr double DesignFontHeight = 13.0;
+// The font the twip layouts fit: 8 points at 96 dots per inch, 13 pixels high.
+constexpr double LayoutFontHeight = 13.0;
 
 struct Control {
     QWidget* w;
@@ -230,7 +230,7 @@ double LayoutScale(const QWidget* window)
     return s.isValid() ? s.toDouble() : 1.0;
 }
 
-double FontScale(const QFont& font) { return std::max(1.0, QFontMetrics(font).height() / DesignFontHeight); }
+double FontScale(const QFont& font) { return std::max(1.0, QFontMetrics(font).height() / LayoutFontHeight); }
 
 QSize RoomOnScreen(QWidget* near)
 {

@@ -1,7 +1,7 @@
-// The windows are laid out in twips, 15 to a pixel at the resolution they
-// were designed for. The design's interface font was much smaller than
-// today's desktop fonts, so each window is scaled as a whole until every
-// caption fits its control (see FitToFont).
+// The windows are laid out in twips, 15 to a pixel at 96 dots per inch, for
+// a 13-pixel interface font. Today's desktop fonts are larger, so each
+// window is scaled as a whole until every caption fits its control (see
+// FitToFont).
 #pragma once
 
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "ui/editors/editorfactory.h"
 
-#include "document/patch.h"
+#include "document/resourcekinds.h"
 #include "ui/editors/ipseditor.h"
 #include "ui/editors/layouteditor.h"
 #include "ui/editors/monsterseditor.h"
@@ -9,20 +9,36 @@
 #include "ui/editors/startpositioneditor.h"
 #include "ui/editors/timeseditor.h"
 
+#include <array>
+
 namespace korvane {
+
+namespace {
+
+template <class Editor>
+ResourceEditor* Make(Document& doc)
+{
+    return new Editor(doc);
+}
+
+// The editor of each kind, indexed by kind number like ResourceKinds: a kind
+// added there without an editor here does not compile.
+constexpr std::array<ResourceEditor* (*)(Document&), KindCount> Editors = {
+    Make<LayoutEditor>, Make<PasswordEditor>, Make<StartPositionEditor>, Make<IpsEditor>,
+    Make<TimesEditor>,  Make<MusicEditor>,    Make<MonstersEditor>,
+};
+static_assert([] {
+    for (auto make : Editors)
+        if (!make)
+            return false;
+    return true;
+}());
+
+} // namespace
 
 ResourceEditor* CreateResourceEditor(std::uint8_t kind, Document& doc)
 {
-    switch (kind) {
-    case LevelLayout: return new LayoutEditor(doc);
-    case LevelPassword: return new PasswordEditor(doc);
-    case StartingPosition: return new StartPositionEditor(doc);
-    case IpsPatch: return new IpsEditor(doc);
-    case LevelTimes: return new TimesEditor(doc);
-    case MusicSelection: return new MusicEditor(doc);
-    case LevelMonsters: return new MonstersEditor(doc);
-    default: return nullptr;
-    }
+    return IsKnownKind(kind) ? Editors[kind](doc) : nullptr;
 }
 
 } // namespace korvane

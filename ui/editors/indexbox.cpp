@@ -74,7 +74,7 @@ IndexBoxEditor::IndexBoxEditor(Document& doc, QWidget* parent) : ResourceEditor(
 void IndexBoxEditor::CommitTyped()
 {
     if (!touched_.isEmpty() && !committing_ && !Closing())
-        Form_Deactivate();
+        CommitEdits();
 }
 
 QLabel* IndexBoxEditor::AddLabel(const QString& caption, const char* name, int left, int top, int width,
@@ -155,7 +155,7 @@ void IndexBoxEditor::WarnInvalidValue(const QList<const QLineEdit*>& invalid)
     ShowMessage(MainWidget(), Message{text.toStdString(), "Invalid value", Icon::Warning});
 }
 
-void IndexBoxEditor::Form_Deactivate()
+void IndexBoxEditor::CommitEdits()
 {
     if (N() < 1 || N() > P().ResourceCount() || touched_.isEmpty())
         return;

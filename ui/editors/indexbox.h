@@ -63,7 +63,7 @@ protected:
     // and grows until every caption fits (FitToFont).
     void FitCaptions();
 
-    // The commit step of the window; it runs inside Form_Deactivate. Most
+    // The commit step of the window; it runs inside CommitEdits. Most
     // begin with CommitIndex(); the layout editor has a rule of its own.
     virtual void CommitStep() = 0;
 
@@ -77,7 +77,7 @@ protected:
     void CommitTyped();
 
 private:
-    void Form_Deactivate() final;
+    void CommitEdits() final;
     bool committing_ = false;
     QSet<const QObject*> touched_;
 };

@@ -39,8 +39,8 @@ IpsEditor::IpsEditor(Document& doc, QWidget* parent)
     cmdExport->setObjectName("cmdExport");
     Place(cmdExport, 1080, 480, 855, 375);
     cmdExport->setEnabled(false);
-    connect(cmdImport, &QPushButton::clicked, this, &IpsEditor::cmdImport_Click);
-    connect(cmdExport, &QPushButton::clicked, this, &IpsEditor::cmdExport_Click);
+    connect(cmdImport, &QPushButton::clicked, this, &IpsEditor::ImportIps);
+    connect(cmdExport, &QPushButton::clicked, this, &IpsEditor::ExportIps);
 
     ShowIpsSize();
     AcceptFileDrops(this, ".ips", QStringLiteral("an IPS file (.ips)"), [this](const QString& path) { ImportFile(path); });
@@ -65,7 +65,7 @@ void IpsEditor::ShowIpsSize()
     lblSize->setText(QString("Size: %1 bytes").arg(length));
 }
 
-void IpsEditor::cmdImport_Click()
+void IpsEditor::ImportIps()
 {
     if (const auto path = ChooseFileAfresh(this, false, "Import IPS…", IpsFilter, ".ips"))
         ImportFile(*path);
@@ -96,7 +96,7 @@ void IpsEditor::ImportFile(const QString& path)
     cmdExport->setEnabled(true);
 }
 
-void IpsEditor::cmdExport_Click()
+void IpsEditor::ExportIps()
 {
     const auto path = ChooseFileAfresh(this, true, "Export IPS…", IpsFilter, ".ips");
     if (!path)

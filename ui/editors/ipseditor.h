@@ -16,11 +16,11 @@ public:
 
     void Fill() override;
     void ShowIpsSize();
-    void cmdImport_Click();
+    void ImportIps();
     // The import after its file dialog; an IPS file dropped on the window
     // comes here too.
     void ImportFile(const QString& path);
-    void cmdExport_Click();
+    void ExportIps();
 
     QLabel* lblSize = nullptr;
     QPushButton* cmdImport = nullptr;

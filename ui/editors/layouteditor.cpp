@@ -198,7 +198,7 @@ LayoutEditor::LayoutEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc,
         cmdShift_[i]->setAutoDefault(false);
         cmdShift_[i]->setToolTip(QString::fromLatin1(shiftTips[i]));
         Place(cmdShift_[i], 600 + 720 * i, 600, 615, 375);
-        connect(cmdShift_[i], &QPushButton::clicked, this, [this, i] { cmdShift_Click(i); });
+        connect(cmdShift_[i], &QPushButton::clicked, this, [this, i] { ShiftCells(i); });
     }
 
     chkGrid_ = new QCheckBox(QStringLiteral("&Grid"), this);
@@ -238,16 +238,16 @@ LayoutEditor::LayoutEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc,
 
     connect(optTool_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
-            optTool_Click(id);
+            ChooseTool(id);
     });
-    connect(chkGrid_, &QCheckBox::toggled, this, [this] { chkGrid_Click(); });
-    connect(chkLights_, &QCheckBox::toggled, this, [this] { chkLights_Click(); });
+    connect(chkGrid_, &QCheckBox::toggled, this, [this] { ToggleGrid(); });
+    connect(chkLights_, &QCheckBox::toggled, this, [this] { ToggleLamps(); });
 
     FitToFont(this);
-    Form_Load();
+    ShowViewSettings();
 }
 
-void LayoutEditor::Form_Load()
+void LayoutEditor::ShowViewSettings()
 {
     // Ticking runs the click handlers, which store back the same settings.
     if (Doc().ShowGrid)
@@ -271,7 +271,7 @@ void LayoutEditor::RefillControls()
     FullRepaint();
 }
 
-void LayoutEditor::Form_Activate()
+void LayoutEditor::Activated()
 {
     if (tool_ == 0)
         tool_ = 1;
@@ -288,21 +288,21 @@ void LayoutEditor::CommitStep()
     Res().Index = static_cast<std::uint8_t>(index);
 }
 
-void LayoutEditor::optTool_Click(int index) { tool_ = static_cast<std::uint8_t>(index); }
+void LayoutEditor::ChooseTool(int index) { tool_ = static_cast<std::uint8_t>(index); }
 
-void LayoutEditor::chkGrid_Click()
+void LayoutEditor::ToggleGrid()
 {
     Doc().ShowGrid = chkGrid_->isChecked();
     FullRepaint();
 }
 
-void LayoutEditor::chkLights_Click()
+void LayoutEditor::ToggleLamps()
 {
     Doc().ShowLamps = chkLights_->isChecked();
     FullRepaint();
 }
 
-void LayoutEditor::cmdShift_Click(int index)
+void LayoutEditor::ShiftCells(int index)
 {
     if (!HasResource() || index < 0 || index > 3)
         return;

@@ -65,17 +65,17 @@ public:
     void picLayout_MouseUp(Qt::MouseButtons held);
 
 protected:
-    void Form_Activate() override;
+    void Activated() override;
     void RefillControls() override;
-    // Form_Deactivate: the index box's own rule, absolute value and no warning.
+    // CommitEdits: the index box's own rule, absolute value and no warning.
     void CommitStep() override;
 
 private:
-    void Form_Load();
-    void optTool_Click(int index);
-    void chkGrid_Click();
-    void chkLights_Click();
-    void cmdShift_Click(int index);
+    void ShowViewSettings();
+    void ChooseTool(int index);
+    void ToggleGrid();
+    void ToggleLamps();
+    void ShiftCells(int index);
 
     // Redraws the one cell whose top-left pixel is (x, y) from Data.
     void DrawCell(int x, int y);

@@ -68,7 +68,7 @@ MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(
         optKind[static_cast<std::size_t>(i)] = opt;
         connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                optKind_Click(i);
+                ChooseMonsterKind(i);
         });
     }
 
@@ -77,16 +77,16 @@ MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(
     lstMonsters->setSelectionMode(QAbstractItemView::SingleSelection);
     Place(lstMonsters, 2400, 120, 2055, 1230);
     SetWidestText(lstMonsters, QStringLiteral("(99, 99) short, bright"));
-    connect(lstMonsters, &QListWidget::itemSelectionChanged, this, [this] { lstMonsters_Click(); });
+    connect(lstMonsters, &QListWidget::itemSelectionChanged, this, [this] { ShowSelectedMonster(); });
 
     cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
     cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
     Place(cmdAdd, 2400, 1440, 975, 375);
-    connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { AddNewMonster(); });
     cmdRemove = new QPushButton(QStringLiteral("&Remove"), this);
     cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
     Place(cmdRemove, 3480, 1440, 975, 375);
-    connect(cmdRemove, &QPushButton::clicked, this, [this] { cmdRemove_Click(); });
+    connect(cmdRemove, &QPushButton::clicked, this, [this] { RemoveSelectedMonster(); });
 
     lblProps = AddLabel(QStringLiteral("Properties of selected monster:"), "lblProps", 120, 1920, 2175, 255);
     lblX = AddLabel(QStringLiteral("&X:"), "lblX", 120, 2160, 255, 255);
@@ -95,15 +95,15 @@ MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(
     txtY = AddBox("txtY", 2, 1080, 2160, 375, 285);
     lblX->setBuddy(txtX);
     lblY->setBuddy(txtY);
-    connect(txtX, &QLineEdit::textChanged, this, [this] { txtPosition_Change(txtX, 2); });
-    connect(txtY, &QLineEdit::textChanged, this, [this] { txtPosition_Change(txtY, 3); });
+    connect(txtX, &QLineEdit::textChanged, this, [this] { StoreTypedPosition(txtX, 2); });
+    connect(txtY, &QLineEdit::textChanged, this, [this] { StoreTypedPosition(txtY, 3); });
     txtX->installEventFilter(this);
     txtY->installEventFilter(this);
 
     cmdPaste = new QPushButton(QStringLiteral("&Paste from layout"), this);
     cmdPaste->setObjectName(QStringLiteral("cmdPaste"));
     Place(cmdPaste, 120, 2520, 1455, 375);
-    connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
+    connect(cmdPaste, &QPushButton::clicked, this, [this] { PastePosition(); });
 
     sizeShadeBox = new QWidget(this);
     sizeShadeBox->setObjectName(QStringLiteral("sizeShadeBox"));
@@ -118,17 +118,17 @@ MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(
         optSizeShade[static_cast<std::size_t>(i)] = opt;
         connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                optSizeShade_Click(i);
+                ChooseSizeShade(i);
         });
     }
 
     FitCaptions();
     EnableMonsterProperties(false);
-    Form_Load();
+    FillMonsterList();
 }
 
 // Fills an empty list; RefillControls empties it first.
-void MonstersEditor::Form_Load()
+void MonstersEditor::FillMonsterList()
 {
     MonsterCount = Res().monsterCount();
     for (int m = 0; m < MonsterCount; ++m) {
@@ -144,7 +144,7 @@ void MonstersEditor::RefillControls()
     const int keep = SelectedRow();
     lstMonsters->setCurrentRow(-1);
     lstMonsters->clear();
-    Form_Load();
+    FillMonsterList();
     if (keep >= 0 && keep < MonsterCount)
         lstMonsters->setCurrentRow(keep);
     FillIndex();
@@ -248,7 +248,7 @@ void MonstersEditor::EnableMonsterProperties(bool on)
     cmdPaste->setEnabled(on && Doc().PasteX != 255);
 }
 
-void MonstersEditor::optKind_Click(int index)
+void MonstersEditor::ChooseMonsterKind(int index)
 {
     // Showing the stored kind is no edit.
     if (Res().Length >= 1 && Res().at(0) == index)
@@ -261,7 +261,7 @@ void MonstersEditor::optKind_Click(int index)
     Changed();
 }
 
-void MonstersEditor::lstMonsters_Click()
+void MonstersEditor::ShowSelectedMonster()
 {
     const int r = SelectedRow();
     EnableMonsterProperties(r >= 0);
@@ -282,7 +282,7 @@ void MonstersEditor::lstMonsters_Click()
     selecting_ = false;
 }
 
-void MonstersEditor::optSizeShade_Click(int index)
+void MonstersEditor::ChooseSizeShade(int index)
 {
     if (selecting_ || Filling())
         return;
@@ -295,7 +295,7 @@ void MonstersEditor::optSizeShade_Click(int index)
     RefreshMonsterEntry(r);
 }
 
-void MonstersEditor::txtPosition_Change(QLineEdit* box, int field)
+void MonstersEditor::StoreTypedPosition(QLineEdit* box, int field)
 {
     if (selecting_ || Filling())
         return;
@@ -314,7 +314,7 @@ void MonstersEditor::txtPosition_Change(QLineEdit* box, int field)
     }
 }
 
-void MonstersEditor::cmdAdd_Click()
+void MonstersEditor::AddNewMonster()
 {
     Hist().Edit(N(), "Add Monster", [this] {
         AddMonster(0, 0, 1);
@@ -324,7 +324,7 @@ void MonstersEditor::cmdAdd_Click()
     Edited();
 }
 
-void MonstersEditor::cmdRemove_Click()
+void MonstersEditor::RemoveSelectedMonster()
 {
     const int r = SelectedRow();
     if (r < 0)
@@ -353,7 +353,7 @@ void MonstersEditor::cmdRemove_Click()
     Changed();
 }
 
-void MonstersEditor::cmdPaste_Click()
+void MonstersEditor::PastePosition()
 {
     Hist().Edit(N(), "Paste", [this] { ShowPosition(Doc().PasteX, Doc().PasteY); });
     Edited();

@@ -31,7 +31,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Form_Load();
+    void FillMonsterList();
     void RefreshMonsterEntry(int m);
     void AddMonster(int x, int y, int s);
     void SetMonsterField(int m, int f, std::uint8_t v);
@@ -40,13 +40,13 @@ private:
     void ShowPosition(int x, int y);
     int SelectedRow() const;
 
-    void optKind_Click(int index);
-    void lstMonsters_Click();
-    void optSizeShade_Click(int index);
-    void txtPosition_Change(QLineEdit* box, int field);
-    void cmdAdd_Click();
-    void cmdRemove_Click();
-    void cmdPaste_Click();
+    void ChooseMonsterKind(int index);
+    void ShowSelectedMonster();
+    void ChooseSizeShade(int index);
+    void StoreTypedPosition(QLineEdit* box, int field);
+    void AddNewMonster();
+    void RemoveSelectedMonster();
+    void PastePosition();
 
     QLabel* lblKind;
     QWidget* frmKind;

@@ -51,7 +51,7 @@ MusicEditor::MusicEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, p
         optMusicsel[static_cast<std::size_t>(i)] = opt;
         connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                optMusicsel_Click(i);
+                ChooseListedTune(i);
         });
     }
     optOther = new QRadioButton(QStringLiteral("Other - type &hexadecimal value:"), this);
@@ -60,7 +60,7 @@ MusicEditor::MusicEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, p
     musicGroup->addButton(optOther, kOther);
     connect(optOther, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            optOther_Click();
+            ChooseOtherTune();
     });
 
     txtHex = AddBox("txtHex", 4, 2760, 3600, 615, 285);
@@ -85,13 +85,13 @@ void MusicEditor::Fill()
     txtHex->setEnabled(true);
 }
 
-void MusicEditor::optMusicsel_Click(int)
+void MusicEditor::ChooseListedTune(int)
 {
     txtHex->setEnabled(false);
     Changed(musicGroup);
 }
 
-void MusicEditor::optOther_Click()
+void MusicEditor::ChooseOtherTune()
 {
     txtHex->setEnabled(true);
     Changed(musicGroup);

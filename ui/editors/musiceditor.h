@@ -23,8 +23,8 @@ protected:
     void CommitStep() override;
 
 private:
-    void optMusicsel_Click(int index);
-    void optOther_Click();
+    void ChooseListedTune(int index);
+    void ChooseOtherTune();
 
     std::array<QRadioButton*, kListed> optMusicsel{};
     QRadioButton* optOther;

@@ -39,7 +39,7 @@ void ResourceEditor::CommitIfPending()
     if (!pending_ || closing_)
         return;
     pending_ = false;
-    Form_Deactivate();
+    CommitEdits();
 }
 
 void ResourceEditor::ShowResource()
@@ -67,7 +67,7 @@ void ResourceEditor::EnsureActivated()
         return;
     activatedOnce_ = true;
     pending_ = true;
-    Form_Activate();
+    Activated();
 }
 
 void ResourceEditor::changeEvent(QEvent* event)
@@ -78,7 +78,7 @@ void ResourceEditor::changeEvent(QEvent* event)
     if (isActiveWindow()) {
         activatedOnce_ = true;
         pending_ = true;
-        Form_Activate();
+        Activated();
     } else if (QApplication::activeWindow()) {
         // Another window of this program took over. When the program as a
         // whole lost the focus there is no active window, and the commit

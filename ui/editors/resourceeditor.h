@@ -41,8 +41,12 @@ public:
     void Refill();
 
 protected:
-    virtual void Form_Activate() {}
-    virtual void Form_Deactivate() {}
+    // The window became active (or, where activation is reported late, was
+    // shown for the first time).
+    virtual void Activated() {}
+    // Stores what the controls hold as one step: when another window of this
+    // program becomes active, or before a command that reads the document.
+    virtual void CommitEdits() {}
     // What Refill shows; the fill step unless a window needs less.
     virtual void RefillControls() { Fill(); }
     // Call from handlers of user edits so that the edit is committed before the

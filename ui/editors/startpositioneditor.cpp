@@ -29,7 +29,7 @@ StartPositionEditor::StartPositionEditor(Document& doc, QWidget* parent) : Index
     cmdPaste->setObjectName(QStringLiteral("cmdPaste"));
     Place(cmdPaste, 120, 840, 1455, 375);
     cmdPaste->setEnabled(false);
-    connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
+    connect(cmdPaste, &QPushButton::clicked, this, [this] { PastePosition(); });
 
     lblDirection = AddLabel(QStringLiteral("&Direction:"), "lblDirection", 120, 1320, 735, 255);
 
@@ -53,7 +53,7 @@ StartPositionEditor::StartPositionEditor(Document& doc, QWidget* parent) : Index
         optDirection[static_cast<std::size_t>(s.index)] = opt;
         connect(opt, &QRadioButton::toggled, this, [this, i = s.index](bool on) {
             if (on)
-                optDirection_Click(i);
+                ChooseDirection(i);
         });
     }
     lblDirection->setBuddy(optDirection[1]);
@@ -87,13 +87,13 @@ void StartPositionEditor::Fill()
         cmdPaste->setEnabled(true);
 }
 
-void StartPositionEditor::optDirection_Click(int index)
+void StartPositionEditor::ChooseDirection(int index)
 {
     Direction = static_cast<std::uint8_t>(index);
     Changed(directionGroup);
 }
 
-void StartPositionEditor::cmdPaste_Click()
+void StartPositionEditor::PastePosition()
 {
     ShowText(txtX, QString::number(Doc().PasteX));
     ShowText(txtY, QString::number(Doc().PasteY));

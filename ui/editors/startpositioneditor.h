@@ -24,8 +24,8 @@ protected:
     void CommitStep() override;
 
 private:
-    void optDirection_Click(int index);
-    void cmdPaste_Click();
+    void ChooseDirection(int index);
+    void PastePosition();
 
     QLabel* lblX;
     QLineEdit* txtX;

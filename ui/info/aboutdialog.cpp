@@ -1,5 +1,6 @@
 #include "ui/info/aboutdialog.h"
 
+#include "korvane_version.h"
 #include "ui/common/twips.h"
 #include "ui/info/appicon.h"
 #include "ui/common/dialogs.h"
@@ -15,7 +16,7 @@ namespace korvane {
 QString AboutDialog::AboutText()
 {
     return QStringLiteral("Korvane, the Ombrelane editor\n"
-                          "Version 1.2\n"
+                          "Version " KORVANE_VERSION "\n"
                           "\n"
                           "Written by the Korvane developers\n"
                           "\n"
@@ -51,7 +52,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     cmdOK->setObjectName("cmdOK");
     Place(cmdOK, 1920, 2400, 855, 375);
     cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &AboutDialog::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AboutDialog::Accept);
 
     // The box was laid out for a small system font; the window grows until
     // every line shows.
@@ -59,6 +60,6 @@ AboutDialog::AboutDialog(QWidget* parent)
     CentreOnScreen(this, MainWidget());
 }
 
-void AboutDialog::cmdOK_Click() { End(); }
+void AboutDialog::Accept() { End(); }
 
 } // namespace korvane

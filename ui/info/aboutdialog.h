@@ -16,7 +16,7 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
     static QString AboutText();
-    void cmdOK_Click();
+    void Accept();
 
     QLabel* imgIcon = nullptr;
     QLabel* lblAbout = nullptr;
@@ -24,7 +24,7 @@ public:
 
 protected:
     // Esc and a window manager's close both mean OK.
-    void Dismiss() override { cmdOK_Click(); }
+    void Dismiss() override { Accept(); }
 
 };
 

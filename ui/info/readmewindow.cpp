@@ -47,7 +47,8 @@ ReadmeWindow::ReadmeWindow(QWidget* parent)
     txtReadme->setObjectName("txtReadme");
     txtReadme->setReadOnly(true);
     txtReadme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Like a classic multi-line box with only a vertical bar, long lines wrap.
+    // With only a vertical scroll bar, long lines wrap instead of hiding
+    // their ends off to the right.
     txtReadme->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtReadme->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The window was drawn for a fixed font of 8 pixels a character, 80 to a
@@ -67,7 +68,7 @@ void ReadmeWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void ReadmeWindow::Form_Load(QWidget* main)
+void ReadmeWindow::Load(QWidget* main)
 {
     CentreOnScreen(this, main);
     if (ReadFile() && Place(main))

@@ -14,7 +14,7 @@ public:
     explicit ReadmeWindow(QWidget* parent = nullptr);
 
     // Reads the file and places the window beside `main` (if given).
-    void Form_Load(QWidget* main);
+    void Load(QWidget* main);
 
     // The folder the readme is read from: the executable's, unless another
     // has been set (an empty text restores the executable's).

@@ -37,10 +37,9 @@ AddLevelsDialog::AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> ima
     FirstDownSelectsFramedRow(lstLevels);
 
     // The Add dialog's captions and access keys for the same kinds.
-    static const char* const captions[6] = {"Level &layout", "Level &password", "&Starting position",
-                                            "Level &times",  "Music selectio&n", "Level &monsters"};
-    for (int k = 0; k < 6; ++k) {
-        chkKind[k] = new QCheckBox(captions[k], this);
+    for (int k = 0; k < int(LevelKinds.size()); ++k) {
+        const std::string_view caption = Kind(LevelKinds[std::size_t(k)]).caption;
+        chkKind[k] = new QCheckBox(QString::fromLatin1(caption.data(), qsizetype(caption.size())), this);
         chkKind[k]->setObjectName(QString("chkKind(%1)").arg(k));
         chkKind[k]->setChecked(true);
         Place(chkKind[k], 1800, 120 + 360 * k, 2200, 330);
@@ -55,8 +54,8 @@ AddLevelsDialog::AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> ima
     cmdCancel->setObjectName("cmdCancel");
     Place(cmdCancel, 4200, 600, 1095, 375);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &AddLevelsDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &AddLevelsDialog::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AddLevelsDialog::Accept);
+    connect(cmdCancel, &QPushButton::clicked, this, &AddLevelsDialog::Cancel);
     connect(lstLevels, &QListWidget::itemSelectionChanged, this, &AddLevelsDialog::UpdateOK);
     UpdateOK();
 
@@ -70,7 +69,7 @@ void AddLevelsDialog::UpdateOK()
     cmdOK->setEnabled(anyKind && !lstLevels->selectedItems().isEmpty());
 }
 
-void AddLevelsDialog::cmdOK_Click()
+void AddLevelsDialog::Accept()
 {
     if (Ended())
         return;
@@ -127,9 +126,9 @@ void AddLevelsDialog::cmdOK_Click()
         }
     }
     main_->AppendResources(std::move(read));
-    cmdCancel_Click();
+    Cancel();
 }
 
-void AddLevelsDialog::cmdCancel_Click() { End(); }
+void AddLevelsDialog::Cancel() { End(); }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 // their resources are appended to the open patch through the main window.
 #pragma once
 
+#include "document/resourcekinds.h"
 #include "ui/common/dialogs.h"
 
 #include <QPointer>
@@ -23,17 +24,17 @@ public:
     // `image` has passed the ROM checks; the dialog keeps its own copy.
     AddLevelsDialog(MainWindow* main, std::vector<std::uint8_t> image);
 
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void Accept();
+    void Cancel();
 
     QLabel* lblLevels = nullptr;
     QListWidget* lstLevels = nullptr; // row i is level i
-    QCheckBox* chkKind[6] = {};       // in the order of LevelKinds
+    QCheckBox* chkKind[LevelKinds.size()] = {}; // in the order of LevelKinds
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void Dismiss() override { cmdCancel_Click(); }
+    void Dismiss() override { Cancel(); }
 
 private:
     void UpdateOK();

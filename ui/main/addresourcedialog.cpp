@@ -21,11 +21,10 @@ AddResourceDialog::AddResourceDialog(MainWindow* main)
     setWindowTitle("Add resource");
     SetFixedTwipSize(this, 3990, 2655);
 
-    static const char* const captions[7] = {"Level &layout", "Level &password", "&Starting position", "&IPS patch",
-                                            "Level &times",  "Music selectio&n", "Level &monsters"};
     kinds_ = new QButtonGroup(this);
-    for (int i = 0; i < 7; ++i) {
-        optKind[i] = new QRadioButton(captions[i], this);
+    for (int i = 0; i < KindCount; ++i) {
+        optKind[i] = new QRadioButton(QString::fromLatin1(Kind(std::uint8_t(i)).caption.data(),
+                                                         qsizetype(Kind(std::uint8_t(i)).caption.size())), this);
         optKind[i]->setObjectName(QString("optKind(%1)").arg(i));
         Place(optKind[i], 120, 120 + 360 * i, 2535, 330);
         kinds_->addButton(optKind[i], i);
@@ -40,29 +39,29 @@ AddResourceDialog::AddResourceDialog(MainWindow* main)
     cmdCancel->setObjectName("cmdCancel");
     Place(cmdCancel, 2760, 600, 1095, 375);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &AddResourceDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &AddResourceDialog::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &AddResourceDialog::Accept);
+    connect(cmdCancel, &QPushButton::clicked, this, &AddResourceDialog::Cancel);
 
     FitToFont(this);
     CentreOnScreen(this, main);
 }
 
-void AddResourceDialog::cmdOK_Click()
+void AddResourceDialog::Accept()
 {
     if (Ended())
         return;
     const int kind = kinds_->checkedId();
     if (!main_ || kind < 0 || main_->Doc().Patch().ResourceCount() >= MaxResources) {
-        cmdCancel_Click();
+        Cancel();
         return;
     }
     // The main list shows the new row as the document tells of it.
     const int n = main_->Doc().AddResource(static_cast<std::uint8_t>(kind));
     main_->SelectRow(n - 1);
     OpenResourceEditor(n);
-    cmdCancel_Click();
+    Cancel();
 }
 
-void AddResourceDialog::cmdCancel_Click() { End(); }
+void AddResourceDialog::Cancel() { End(); }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 // listed, selected and opened in its editor.
 #pragma once
 
+#include "document/resourcekinds.h"
 #include "ui/common/dialogs.h"
 
 #include <QDialog>
@@ -21,15 +22,15 @@ public:
     // Parentless, like every dialog of the main window; `main` receives the row.
     explicit AddResourceDialog(MainWindow* main);
 
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void Accept();
+    void Cancel();
 
-    QRadioButton* optKind[7] = {};
+    QRadioButton* optKind[KindCount] = {}; // the index is the kind
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void Dismiss() override { cmdCancel_Click(); }
+    void Dismiss() override { Cancel(); }
 
 private:
     QPointer<MainWindow> main_;

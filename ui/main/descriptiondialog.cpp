@@ -62,8 +62,8 @@ DescriptionDialog::DescriptionDialog(Document& doc, QWidget* parent)
     // Enter types a line break: no default button.
     cmdOK->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);
-    connect(cmdOK, &QPushButton::clicked, this, &DescriptionDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &DescriptionDialog::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &DescriptionDialog::Accept);
+    connect(cmdCancel, &QPushButton::clicked, this, &DescriptionDialog::Cancel);
     connect(txtDescription->document(), &QTextDocument::contentsChange, this, [this] { KeepWithinLimit(); });
     txtDescription->installEventFilter(this);
 
@@ -71,7 +71,7 @@ DescriptionDialog::DescriptionDialog(Document& doc, QWidget* parent)
     CentreOnScreen(this, MainWidget());
 }
 
-void DescriptionDialog::Form_Load()
+void DescriptionDialog::ShowDescription()
 {
     QString text = FromAnsi(doc_.Patch().Description);
     text.replace("\r\n", "\n");
@@ -160,16 +160,16 @@ std::string DescriptionDialog::DescriptionBytes() const
     return bytes;
 }
 
-void DescriptionDialog::cmdOK_Click()
+void DescriptionDialog::Accept()
 {
     if (Ended())
         return;
     doc_.SetDescription(DescriptionBytes());
     // OK counts as a change even when the text is the same.
     doc_.MarkChanged();
-    cmdCancel_Click();
+    Cancel();
 }
 
-void DescriptionDialog::cmdCancel_Click() { End(); }
+void DescriptionDialog::Cancel() { End(); }
 
 } // namespace korvane

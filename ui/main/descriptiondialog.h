@@ -19,9 +19,9 @@ class DescriptionDialog : public ProtocolDialog {
 public:
     explicit DescriptionDialog(Document& doc, QWidget* parent = nullptr);
 
-    void Form_Load();
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void ShowDescription();
+    void Accept();
+    void Cancel();
 
     // What the text box holds, as the patch stores it: ANSI bytes, CR LF breaks.
     std::string DescriptionBytes() const;
@@ -31,7 +31,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void Dismiss() override { cmdCancel_Click(); }
+    void Dismiss() override { Cancel(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

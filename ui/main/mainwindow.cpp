@@ -68,6 +68,16 @@ public:
         return false;
     }
 };
+
+// "&Undo", or "&Undo Paint" with the step's name, its ampersands shown as such.
+QString StepCaption(const char* verb, const std::string& step)
+{
+    QString caption = QString::fromLatin1(verb);
+    if (!step.empty())
+        caption += QLatin1Char(' ') + QString::fromStdString(step).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return caption;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -129,12 +139,68 @@ void MainWindow::BuildFileMenu()
     file->addSeparator();
     AddMenuEntry(file, "mnuFilePatch", "&Patch ROM…", [this] { PatchRom(); });
     // Patch a Copy, Export and Test-play belong with Patch ROM.
-    AddPlayFileEntries(this, file);
+    PlayCommands* play = PlayCommands::Of(this);
+    AddMenuEntry(file, "mnuFilePatchCopy", "Patch a &Copy…", [play] { play->PatchCopy(); });
+    AddMenuEntry(file, "mnuFileExport", "Export IPS/&BPS…", [play] { play->ExportPatch(); });
+    QAction* testPlay = AddMenuEntry(file, "mnuFileTestPlay", "&Test-play", [play] { play->TestPlay(); });
+    testPlay->setShortcut(QKeySequence(Qt::Key_F5));
+    // F5 works from the editor windows too.
+    testPlay->setProperty(EverywhereProperty, true);
     file->addSeparator();
     AddMenuEntry(file, "mnuFileExit", "E&xit", [this] { Exit(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Opening a menu is the first sign of a command: the typed index must be
     // in the resource before the command looks at it.
     connect(file, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
+}
+
+void MainWindow::BuildEditMenu()
+{
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName("mnuEdit");
+
+    mnuEditUndo_ = AddMenuEntry(edit, "mnuEditUndo", "&Undo", [this] { Undo(); });
+    mnuEditUndo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuEditRedo_ = AddMenuEntry(edit, "mnuEditRedo", "&Redo", [this] { Redo(); });
+    mnuEditRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // The keys work in the editors too. A text box there would otherwise take
+    // Ctrl+Z as its own undo of typing; the program's Undo commits the typed
+    // value as a step and then takes it back, which leaves the box showing
+    // the stored value as well.
+    mnuEditUndo_->setProperty(EverywhereProperty, true);
+    mnuEditRedo_->setProperty(EverywhereProperty, true);
+
+    // As with the other menus: the typed value is committed (and so becomes a
+    // step) before the captions are read.
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        CommitResourceEditor();
+        doc_.History().End();
+        ShowUndoCaptions();
+    });
+
+    doc_.History().SetListener([this] { ShowUndoCaptions(); });
+    ShowUndoCaptions();
+}
+
+void MainWindow::ShowUndoCaptions()
+{
+    const History& history = doc_.History();
+    mnuEditUndo_->setText(StepCaption("&Undo", history.UndoName()));
+    mnuEditUndo_->setEnabled(history.CanUndo());
+    mnuEditRedo_->setText(StepCaption("&Redo", history.RedoName()));
+    mnuEditRedo_->setEnabled(history.CanRedo());
+}
+
+// The list and the open editor follow the document's notification.
+void MainWindow::Undo()
+{
+    CommitResourceEditor();
+    doc_.Undo();
+}
+
+void MainWindow::Redo()
+{
+    CommitResourceEditor();
+    doc_.Redo();
 }
 
 void MainWindow::BuildResourceMenu()
@@ -147,10 +213,14 @@ void MainWindow::BuildResourceMenu()
     AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { EditResource(); });
     resource->addSeparator();
     AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { AddLevels(); });
-    AddPlayResourceEntries(this, resource);
+    PlayCommands* play = PlayCommands::Of(this);
+    AddMenuEntry(resource, "mnuResourceSavePng", "Save Layout as P&NG…", [play] { play->SaveLayoutPng(); });
     AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    AddCheckResourceEntry(this, resource);
+    QAction* check = AddMenuEntry(resource, "mnuResourceCheck", "Chec&k Levels…", [this] { ShowLevelCheck(this); });
+    check->setShortcut(QKeySequence(Qt::Key_F7));
+    // F7 works from the editor windows too.
+    check->setProperty(EverywhereProperty, true);
     connect(resource, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
 }
 
@@ -190,7 +260,7 @@ void MainWindow::MarkCommandsEverywhere()
 
 QString MainWindow::CommandLineFrom(const QStringList& arguments) { return arguments.join(' '); }
 
-void MainWindow::Form_Load(const QString& commandLine)
+void MainWindow::Start(const QString& commandLine)
 {
     doc_.ShowGrid = true;
     doc_.PasteX = 255;
@@ -382,7 +452,7 @@ void MainWindow::EditDescription()
     CommitResourceEditor();
     auto* dlg = new DescriptionDialog(doc_);
     dialog_ = dlg;
-    dlg->Form_Load();
+    dlg->ShowDescription();
     BeginDialog(dlg);
 }
 
@@ -500,7 +570,7 @@ void MainWindow::ShowReadme()
     }
     if (!readme_) {
         readme_ = new ReadmeWindow;
-        readme_->Form_Load(this);
+        readme_->Load(this);
     }
     readme_->show();
     readme_->raise();

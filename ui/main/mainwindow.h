@@ -34,8 +34,8 @@ public:
     static QString CommandLineFrom(const QStringList& arguments);
 
     // Start-up: view settings, an empty patch, then the patch on the command line.
-    void Form_Load(const QString& commandLine);
-    // Start-up, after Form_Load: offers back, one message each and newest
+    void Start(const QString& commandLine);
+    // Start-up, after Start: offers back, one message each and newest
     // first, the recovery copies that programs no longer running left. The
     // first one opened ends the offers; the rest wait for the next start.
     void OfferRecovery();
@@ -108,7 +108,7 @@ public:
     ReadmeWindow* Readme() const { return readme_.data(); }
 
 protected:
-    void closeEvent(QCloseEvent* event) override; // Form_Unload
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -122,7 +122,7 @@ private:
     void EndProgram();
 
     void BuildFileMenu();
-    // Between File and Resource (editmenu.cpp).
+    // Undo and Redo over the whole patch.
     void BuildEditMenu();
     void BuildResourceMenu();
     void BuildHelpMenu();

@@ -34,13 +34,6 @@ constexpr const char* DefaultEmulator = "mednafen";
 constexpr const char* CantTestPlay = "Can't test-play";
 constexpr const char* PlayFolderPrefix = "korvane-play-";
 
-QAction* NewEntry(QMenu* menu, const char* name, const QString& caption)
-{
-    auto* action = new QAction(caption, menu);
-    action->setObjectName(name);
-    return action;
-}
-
 struct Emulator {
     QString program;
     QStringList arguments;
@@ -90,33 +83,6 @@ Message EmulatorMissing(const Emulator& e, bool foundButFailed)
 
 } // namespace
 
-void AddPlayFileEntries(MainWindow* main, QMenu* file)
-{
-    PlayCommands* play = PlayCommands::Of(main);
-    QAction* copy = NewEntry(file, "mnuFilePatchCopy", "Patch a &Copy…");
-    QAction* exportPatch = NewEntry(file, "mnuFileExport", "Export IPS/&BPS…");
-    QAction* testPlay = NewEntry(file, "mnuFileTestPlay", "&Test-play");
-    testPlay->setShortcut(QKeySequence(Qt::Key_F5));
-    // F5 works from the editor windows too.
-    testPlay->setProperty(EverywhereProperty, true);
-    QObject::connect(copy, &QAction::triggered, play, [play] { play->mnuFilePatchCopy_Click(); });
-    QObject::connect(exportPatch, &QAction::triggered, play, [play] { play->mnuFileExport_Click(); });
-    QObject::connect(testPlay, &QAction::triggered, play, [play] { play->mnuFileTestPlay_Click(); });
-
-    // The main window calls this right after adding Patch ROM…, so the
-    // entries follow it, before the separator above Exit.
-    file->addActions({copy, exportPatch, testPlay});
-}
-
-void AddPlayResourceEntries(MainWindow* main, QMenu* resource)
-{
-    PlayCommands* play = PlayCommands::Of(main);
-    // After "Add Levels from ROM…", under the one separator after Edit.
-    QAction* png = NewEntry(resource, "mnuResourceSavePng", "Save Layout as P&NG…");
-    QObject::connect(png, &QAction::triggered, play, [play] { play->mnuResourceSavePng_Click(); });
-    resource->addAction(png);
-}
-
 PlayCommands::PlayCommands(MainWindow* main) : QObject(main), main_(main) { setObjectName("playCommands"); }
 
 PlayCommands* PlayCommands::Of(MainWindow* main)
@@ -126,7 +92,7 @@ PlayCommands* PlayCommands::Of(MainWindow* main)
     return new PlayCommands(main);
 }
 
-void PlayCommands::mnuFilePatchCopy_Click()
+void PlayCommands::PatchCopy()
 {
     CommitResourceEditor();
     const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
@@ -142,7 +108,7 @@ void PlayCommands::mnuFilePatchCopy_Click()
     ShowMessage(main_, copied.message);
 }
 
-void PlayCommands::mnuFileExport_Click()
+void PlayCommands::ExportPatch()
 {
     CommitResourceEditor();
     const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
@@ -172,7 +138,7 @@ bool PlayCommands::LoadCleanRom()
     return true;
 }
 
-void PlayCommands::mnuFileTestPlay_Click()
+void PlayCommands::TestPlay()
 {
     CommitResourceEditor();
     // No emulator, no point asking for a ROM.
@@ -257,7 +223,7 @@ void PlayCommands::RemoveAbandonedTestPlayFolders()
     }
 }
 
-void PlayCommands::mnuResourceSavePng_Click()
+void PlayCommands::SaveLayoutPng()
 {
     CommitResourceEditor();
     const int row = main_->SelectedRow();

@@ -10,29 +10,21 @@
 #include <optional>
 #include <vector>
 
-class QMenu;
-
 namespace korvane {
 
 class MainWindow;
-
-// The File entries are appended: call it right after "&Patch ROM…" is added,
-// so they sit before the separator above "E&xit". The Resource entry goes at
-// the end, after the separator that the levels entry puts there.
-void AddPlayFileEntries(MainWindow* main, QMenu* file);
-void AddPlayResourceEntries(MainWindow* main, QMenu* resource);
 
 class PlayCommands : public QObject {
     Q_OBJECT
 public:
     explicit PlayCommands(MainWindow* main);
-    // The main window's, once one of the Add functions above has run.
+    // The main window's; made the first time it is asked for.
     static PlayCommands* Of(MainWindow* main);
 
-    void mnuFilePatchCopy_Click();
-    void mnuFileExport_Click();
-    void mnuFileTestPlay_Click();
-    void mnuResourceSavePng_Click();
+    void PatchCopy();
+    void ExportPatch();
+    void TestPlay();
+    void SaveLayoutPng();
 
     // Where test-play copies go; removed with this object, at program end.
     QString TestPlayFolder() const { return temp_ ? temp_->path() : QString(); }
