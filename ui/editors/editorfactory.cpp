@@ -9,7 +9,7 @@
 #include "ui/editors/startpositioneditor.h"
 #include "ui/editors/timeseditor.h"
 
-#include <array>
+#include <iterator>
 
 namespace korvane {
 
@@ -22,17 +22,14 @@ ResourceEditor* Make(Document& doc)
 }
 
 // The editor of each kind, indexed by kind number like ResourceKinds: a kind
-// added there without an editor here does not compile.
-constexpr std::array<ResourceEditor* (*)(Document&), KindCount> Editors = {
+// added there without an editor here does not compile. (The count is
+// checked, not each entry: the sanitizer build cannot read function
+// pointers in a constant expression.)
+constexpr ResourceEditor* (*Editors[])(Document&) = {
     Make<LayoutEditor>, Make<PasswordEditor>, Make<StartPositionEditor>, Make<IpsEditor>,
     Make<TimesEditor>,  Make<MusicEditor>,    Make<MonstersEditor>,
 };
-static_assert([] {
-    for (auto make : Editors)
-        if (!make)
-            return false;
-    return true;
-}());
+static_assert(std::size(Editors) == static_cast<std::size_t>(KindCount));
 
 } // namespace
 
