@@ -34,7 +34,7 @@ bool IsTerminator(const std::uint8_t* e)
 }
 
 // The list of `level` as the image holds it, or why it cannot be read.
-std::variant<ListPlace, Message> WalkList(std::span<const std::uint8_t> image, int level)
+Result<ListPlace> WalkList(std::span<const std::uint8_t> image, int level)
 {
     const std::uint32_t pointer = bytes::GetLe32(image.data() + MonsterPointerEntry(std::size_t(level)));
     if (pointer < romaddr::CartridgeBase || pointer - romaddr::CartridgeBase >= image.size())
@@ -69,15 +69,15 @@ Resource Bytes(std::uint8_t kind, int level, std::span<const std::uint8_t> image
     return r;
 }
 
-ReadResult ReadMonsters(std::span<const std::uint8_t> image, int level)
+Result<Resource> ReadMonsters(std::span<const std::uint8_t> image, int level)
 {
     const std::uint16_t kindWord = Word(image, MonsterKindEntry(std::size_t(level)));
     if (kindWord > 0xFF)
         return LevelError(level, "its monster kind " + Hex(kindWord, 4) + " is above 255.");
-    auto walked = WalkList(image, level);
-    if (auto* m = std::get_if<Message>(&walked))
-        return *m;
-    const ListPlace list = std::get<ListPlace>(walked);
+    const Result<ListPlace> walked = WalkList(image, level);
+    if (walked.failed())
+        return walked.status();
+    const ListPlace list = walked.value();
     Resource r;
     r.Kind = LevelMonsters;
     r.Index = static_cast<std::uint8_t>(level);
@@ -94,7 +94,7 @@ ReadResult ReadMonsters(std::span<const std::uint8_t> image, int level)
 
 } // namespace
 
-ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
+Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
 {
     if (level < 0 || level >= LevelCount)
         return Message{"Level " + std::to_string(level) + " is not one of the game's levels, which are numbered 0 to "
@@ -123,27 +123,27 @@ ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std
     }
 }
 
-std::optional<Message> ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out)
+Status ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out)
 {
     const std::size_t before = out.size();
     for (std::uint8_t kind : LevelKinds) {
-        ReadResult r = ReadLevelResource(image, level, kind);
-        if (auto* m = std::get_if<Message>(&r)) {
+        Result<Resource> r = ReadLevelResource(image, level, kind);
+        if (r.failed()) {
             out.resize(before);
-            return *m;
+            return std::move(r).status();
         }
-        out.push_back(std::move(std::get<Resource>(r)));
+        out.push_back(std::move(r).value());
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<ListPlace> FindMonsterList(std::span<const std::uint8_t> image, int level)
 {
     if (level < 0 || level >= LevelCount || image.size() < RomSize)
         return std::nullopt;
-    auto walked = WalkList(image, level);
-    if (auto* p = std::get_if<ListPlace>(&walked))
-        return *p;
+    Result<ListPlace> walked = WalkList(image, level);
+    if (walked.ok())
+        return walked.value();
     return std::nullopt;
 }
 
@@ -236,11 +236,11 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
     return clash;
 }
 
-std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image)
+Status CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image)
 {
     const auto clash = FindListClash(patch, image);
     if (!clash)
-        return std::nullopt;
+        return {};
     auto list = [](const std::vector<int>& levels) {
         std::string text;
         for (std::size_t k = 0; k < levels.size(); ++k)

@@ -49,17 +49,17 @@ std::optional<Resource> LevelChange(std::span<const std::uint8_t> original, std:
     bool changed = false;
     for (const Place& p : TablePlaces(kind, std::size_t(level)))
         changed = changed || Differs(original, modified, p);
-    ReadResult now = ReadLevelResource(modified, level, kind);
-    if (!std::holds_alternative<Resource>(now))
+    Result<Resource> now = ReadLevelResource(modified, level, kind);
+    if (now.failed())
         return std::nullopt; // the IPS resources carry it
     if (!changed && kind == LevelMonsters) {
         // Same pointer and kind, but the list it points at may have changed.
-        ReadResult before = ReadLevelResource(original, level, kind);
-        changed = !std::holds_alternative<Resource>(before) || std::get<Resource>(before) != std::get<Resource>(now);
+        const Result<Resource> before = ReadLevelResource(original, level, kind);
+        changed = before.failed() || before.value() != now.value();
     }
     if (!changed)
         return std::nullopt;
-    return std::get<Resource>(std::move(now));
+    return std::move(now).value();
 }
 
 // Drops the monsters resources whose lists Patch ROM could not place: past
@@ -107,19 +107,15 @@ std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span
 
 } // namespace
 
-DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified)
+Result<ImageDiff> DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified)
 {
-    DiffOutcome out;
-    if (auto stop = CheckRomImage(original)) {
-        out.message = *stop;
-        return out;
-    }
-    if (auto stop = CheckRomImage(modified)) {
-        out.message = *stop;
-        return out;
-    }
+    if (Status stop = CheckRomImage(original); stop.failed())
+        return stop;
+    if (Status stop = CheckRomImage(modified); stop.failed())
+        return stop;
+    ImageDiff out;
     if (std::equal(original.begin(), original.end(), modified.begin())) {
-        out.ok = out.identical = true;
+        out.identical = true;
         out.message = Message{"The two images are identical; the patch is empty.", title::Diff, Icon::Information};
         return out;
     }
@@ -153,7 +149,6 @@ DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const s
     }
     for (Resource& r : ips)
         patch.AppendRaw(std::move(r));
-    out.ok = true;
     const int count = patch.ResourceCount();
     out.message = Message{"Patch made: " + std::to_string(count) + (count == 1 ? " resource." : " resources."),
                           title::Diff, Icon::Information};

@@ -9,17 +9,17 @@
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "document/result.h"
 
 #include <cstdint>
 #include <span>
 
 namespace korvane {
 
-struct DiffOutcome {
-    bool ok = false;        // `patch` is the difference; otherwise `message` says why not
-    bool identical = false; // ok, and the images are the same: `patch` is empty
+struct ImageDiff {
     Patch patch;
-    Message message;
+    bool identical = false; // the images are the same: `patch` is empty
+    Message message;        // what to tell the user
 };
 
 // `original` and `modified` must each pass Patch ROM's checks (they are
@@ -28,6 +28,6 @@ struct DiffOutcome {
 // passes every check Patch ROM makes on `original`, the guard of other
 // levels' monster lists included. Never more than 255 resources: levels
 // that do not fit beside the rest go as IPS resources with it.
-DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified);
+Result<ImageDiff> DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified);
 
 } // namespace korvane

@@ -16,8 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Patch Loaded(const QString& path)
 {
-    LoadResult r = LoadPatchFile(path);
-    EXPECT_TRUE(r.ok);
+    LoadedPatch r = LoadPatchFile(path);
+    EXPECT_TRUE(r.status.ok());
     return r.patch;
 }
 
@@ -50,7 +50,7 @@ TEST_F(CliLevels, ExtractWritesTheSixResourcesOfEachLevelInTheOrderGiven)
     EXPECT_EQ(r.err, "");
     std::vector<Resource> expected;
     for (int level : {3, 0, 45, 3})
-        ASSERT_EQ(ReadLevel(GameRom(), level, expected), std::nullopt);
+        ASSERT_EQ(ReadLevel(GameRom(), level, expected), Status::Ok());
     const Patch p = Loaded(out);
     EXPECT_EQ(p.Resources(), expected);
     EXPECT_TRUE(p.Description.empty());
@@ -167,7 +167,7 @@ TEST_F(CliLevels, TheListGuardTellsACommandLineUserHowToKeepTheLevel)
 {
     // Level 0's list is the first in the area; a list for level 10 goes there.
     const QString orl = dir.filePath("p.orl");
-    ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelMonsters, 10, {1, 0, 0, 1, 1})}), orl), std::nullopt);
+    ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelMonsters, 10, {1, 0, 0, 1, 1})}), orl), Status::Ok());
     const CliRun r = Cli({"apply", orl, rom});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("monsters from the ROM with korvane-cli extract to keep them."), std::string::npos) << r.err;

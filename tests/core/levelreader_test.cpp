@@ -18,10 +18,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 Resource Read(const Bytes& img, int level, std::uint8_t kind)
 {
-    ReadResult r = ReadLevelResource(img, level, kind);
-    if (auto* m = std::get_if<Message>(&r))
-        ADD_FAILURE() << m->text;
-    return std::get_if<Resource>(&r) ? std::get<Resource>(r) : Resource{};
+    Result<Resource> r = ReadLevelResource(img, level, kind);
+    if (r.failed())
+        ADD_FAILURE() << r.message().text;
+    return r.ok() ? std::move(r).value() : Resource{};
 }
 
 // Data varied per level and kind so a swapped entry or kind shows up.
@@ -60,7 +60,7 @@ TEST(LevelReader, ReadsBackWhatPatchRomWrote)
         second.push_back(l);
     const Patch a = EveryKindFor(first), b = EveryKindFor(second);
     Bytes img = SyntheticRom();
-    ASSERT_TRUE(PatchImage(a, img).ok);
+    ASSERT_TRUE(PatchImage(a, img).ok());
     // The second patch alone would pack its lists over the first one's:
     // rewriting the first one's lists in place first puts them after.
     Patch bAfterA;
@@ -69,12 +69,12 @@ TEST(LevelReader, ReadsBackWhatPatchRomWrote)
             bAfterA.AppendRaw(r);
     for (const Resource& r : b.Resources())
         bAfterA.AppendRaw(r);
-    ASSERT_TRUE(PatchImage(bAfterA, img).ok);
+    ASSERT_TRUE(PatchImage(bAfterA, img).ok());
 
     for (const Patch* p : {&a, &b}) {
         std::vector<Resource> read;
         for (std::size_t k = 0; k < p->Resources().size(); k += 6)
-            ASSERT_EQ(ReadLevel(img, p->Resources()[k].Index, read), std::nullopt);
+            ASSERT_EQ(ReadLevel(img, p->Resources()[k].Index, read), Status::Ok());
         EXPECT_EQ(read, p->Resources());
     }
 }
@@ -82,11 +82,11 @@ TEST(LevelReader, ReadsBackWhatPatchRomWrote)
 TEST(LevelReader, ApplyingWhatWasReadKeepsEveryTableByte)
 {
     Bytes img = SyntheticRom();
-    ASSERT_TRUE(PatchImage(EveryKindFor({3, 7, 45}), img).ok);
+    ASSERT_TRUE(PatchImage(EveryKindFor({3, 7, 45}), img).ok());
     Patch back;
     std::vector<Resource> read;
     for (int level : {45, 7, 3})
-        ASSERT_EQ(ReadLevel(img, level, read), std::nullopt);
+        ASSERT_EQ(ReadLevel(img, level, read), Status::Ok());
     for (const Resource& r : read)
         back.AppendRaw(r);
     Bytes again = img;
@@ -186,14 +186,14 @@ TEST(LevelReader, BadDataIsRefusedWithTheLevelNamed)
     for (const Case& c : cases) {
         Bytes img = Rom();
         c.damage(img);
-        ReadResult r = ReadLevelResource(img, c.level, LevelMonsters);
-        const Message* m = std::get_if<Message>(&r);
-        ASSERT_NE(m, nullptr) << c.name;
-        EXPECT_NE(m->text.find(c.says), std::string::npos) << c.name << ": " << m->text;
-        EXPECT_EQ(m->title, "Can't read level") << c.name;
+        Result<Resource> r = ReadLevelResource(img, c.level, LevelMonsters);
+        ASSERT_TRUE(r.failed()) << c.name;
+        const Message& m = r.message();
+        EXPECT_NE(m.text.find(c.says), std::string::npos) << c.name << ": " << m.text;
+        EXPECT_EQ(m.title, "Can't read level") << c.name;
         // A whole-level read stops on the same message and adds nothing.
         std::vector<Resource> out{MakeRes(IpsPatch, 0, {})};
-        EXPECT_EQ(ReadLevel(img, c.level, out), *m) << c.name;
+        EXPECT_EQ(ReadLevel(img, c.level, out), Status(m)) << c.name;
         EXPECT_EQ(out.size(), 1u) << c.name;
     }
 }
@@ -210,7 +210,7 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
     img[0xFFDF9] = 'k';
     WriteFile(other, img);
     Bytes out;
-    EXPECT_EQ(LoadRomImage(good, out), std::nullopt);
+    EXPECT_EQ(LoadRomImage(good, out), Status::Ok());
     EXPECT_EQ(out, SyntheticRom());
     EXPECT_EQ(LoadRomImage(padded, out), msg::RomNotUnpadded);
     EXPECT_EQ(LoadRomImage(other, out), msg::RomNotOmbrelane);
@@ -219,14 +219,14 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& special : {QStringLiteral("/dev/zero"), fifo}) {
         const auto refused = LoadRomImage(special, out);
-        ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->text,
+        ASSERT_TRUE(refused.failed());
+        EXPECT_EQ(refused.message().text,
                   "The ROM file could not be opened.\r\nIt is not an ordinary file (a device, a pipe or a socket).");
-        EXPECT_EQ(refused->icon, Icon::Error);
+        EXPECT_EQ(refused.message().icon, Icon::Error);
     }
     const auto missing = LoadRomImage(dir.filePath("none.vb"), out);
-    ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->icon, Icon::Error);
+    ASSERT_TRUE(missing.failed());
+    EXPECT_EQ(missing.message().icon, Icon::Error);
 }
 
 // A ROM patched once with level 7's monsters holds level 7's list at the
@@ -235,26 +235,27 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
 TEST(ProtectOtherLists, RefusesToPackOverTheListOfALevelThePatchLeavesAlone)
 {
     Bytes img = SyntheticRom();
-    ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelMonsters, 7, {1, 0, 0, 4, 5, 2, 0, 6, 7})}), img).ok);
+    ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelMonsters, 7, {1, 0, 0, 4, 5, 2, 0, 6, 7})}), img).ok());
     const Bytes before = img;
 
     Bytes level3 = {2, 1, 0, 9, 9};
     Patch p = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'}), MakeRes(LevelMonsters, 3, level3)});
-    const PatchOutcome refused = PatchImage(p, img);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.message.title, "Can't patch ROM");
-    EXPECT_EQ(refused.message.icon, Icon::Warning);
-    EXPECT_NE(refused.message.text.find("Resource 2 (level monsters #3)"), std::string::npos) << refused.message.text;
-    EXPECT_NE(refused.message.text.find("monster list of level 7,"), std::string::npos);
-    EXPECT_NE(refused.message.text.find("Add level 7's monsters from the ROM"), std::string::npos);
-    EXPECT_TRUE(refused.message.text.ends_with("\r\nNothing was written."));
+    const Result<Message> refused = PatchImage(p, img);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(MessageToShow(refused).title, "Can't patch ROM");
+    EXPECT_EQ(MessageToShow(refused).icon, Icon::Warning);
+    EXPECT_NE(MessageToShow(refused).text.find("Resource 2 (level monsters #3)"), std::string::npos)
+        << MessageToShow(refused).text;
+    EXPECT_NE(MessageToShow(refused).text.find("monster list of level 7,"), std::string::npos);
+    EXPECT_NE(MessageToShow(refused).text.find("Add level 7's monsters from the ROM"), std::string::npos);
+    EXPECT_TRUE(MessageToShow(refused).text.ends_with("\r\nNothing was written."));
     EXPECT_EQ(img, before);
 
     // Carrying level 7's own monsters lets both lists be packed anew.
     std::vector<Resource> level7;
-    ASSERT_EQ(ReadLevel(img, 7, level7), std::nullopt);
+    ASSERT_EQ(ReadLevel(img, 7, level7), Status::Ok());
     p.AppendRaw(level7.back());
-    EXPECT_TRUE(PatchImage(p, img).ok);
+    EXPECT_TRUE(PatchImage(p, img).ok());
     EXPECT_EQ(Read(img, 7, LevelMonsters).Data, (Bytes{1, 0, 0, 4, 5, 2, 0, 6, 7}));
     EXPECT_EQ(Read(img, 3, LevelMonsters).Data, level3);
 }
@@ -300,13 +301,13 @@ TEST(ProtectOtherLists, ApplyAndExportRefuseBeforeWriting)
     PlaceList(img, 30, 0xED2E0, {{0, 0, 5, 5}});
     WriteFile(rom, img);
     const Patch p = MakePatch({MakeRes(LevelMonsters, 1, {2})});
-    const PatchOutcome patched = PatchRomFile(p, rom);
-    EXPECT_FALSE(patched.ok);
-    EXPECT_NE(patched.message.text.find("level 30"), std::string::npos) << patched.message.text;
+    const Result<Message> patched = PatchRomFile(p, rom);
+    EXPECT_FALSE(patched.ok());
+    EXPECT_NE(MessageToShow(patched).text.find("level 30"), std::string::npos) << MessageToShow(patched).text;
     EXPECT_EQ(ReadFile(rom), img);
-    const PatchOutcome exported = ExportPatchForRom(p, rom, ips, PatchFormat::Ips);
-    EXPECT_FALSE(exported.ok);
-    EXPECT_EQ(exported.message, patched.message);
+    const Result<Message> exported = ExportPatchForRom(p, rom, ips, PatchFormat::Ips);
+    EXPECT_FALSE(exported.ok());
+    EXPECT_EQ(MessageToShow(exported), MessageToShow(patched));
     EXPECT_FALSE(QFile::exists(ips));
 }
 
@@ -322,11 +323,12 @@ TEST(ProtectOtherLists, EveryCoveredLevelIsNamedAtOnce)
     EXPECT_EQ(clash->resource, 2);
     EXPECT_EQ(clash->levels, (std::vector<int>{0, 1, 2}));
     const auto refusal = CheckOtherLevelsLists(p, img);
-    ASSERT_TRUE(refusal);
-    EXPECT_NE(refusal->text.find("from Resource 2 (level monsters #10) on, would be placed over the monster lists of "
-                                 "levels 0, 1 and 2,"),
+    ASSERT_TRUE(refusal.failed());
+    EXPECT_NE(refusal.message().text.find(
+                  "from Resource 2 (level monsters #10) on, would be placed over the monster lists of "
+                  "levels 0, 1 and 2,"),
               std::string::npos)
-        << refusal->text;
+        << refusal.message().text;
 }
 
 TEST(ProtectOtherLists, ListsThatCannotBeReadAreGuardedToTheirEnd)
@@ -369,13 +371,14 @@ TEST(ProtectOtherLists, ListsThatCannotBeReadAreGuardedToTheirEnd)
         EXPECT_EQ(clash->levels, std::vector<int>{20});
         EXPECT_EQ(clash->unreadable, std::vector<int>{20});
         const auto refusal = CheckOtherLevelsLists(p, img);
-        ASSERT_TRUE(refusal);
-        EXPECT_NE(refusal->text.find("monster list of level 20, which this patch has no level monsters resource for. "
-                                     "That list cannot be read from the ROM"),
+        ASSERT_TRUE(refusal.failed());
+        EXPECT_NE(refusal.message().text.find(
+                      "monster list of level 20, which this patch has no level monsters resource for. "
+                      "That list cannot be read from the ROM"),
                   std::string::npos)
-            << refusal->text;
+            << refusal.message().text;
         Bytes patched = img;
-        EXPECT_FALSE(PatchImage(p, patched).ok);
+        EXPECT_FALSE(PatchImage(p, patched).ok());
         EXPECT_TRUE(patched == img);
     }
 }

@@ -95,18 +95,18 @@ TEST(RomDiff, ApplyingTheDiffToTheOriginalGivesTheModifiedImage)
         c.change(modified, rng);
         ASSERT_NE(modified, original) << c.name;
 
-        const DiffOutcome d = DiffImages(original, modified);
-        ASSERT_TRUE(d.ok) << c.name << ": " << d.message.text;
-        EXPECT_FALSE(d.identical) << c.name;
-        EXPECT_TRUE(d.patch.Description.empty());
+        const Result<ImageDiff> d = DiffImages(original, modified);
+        ASSERT_TRUE(d.ok()) << c.name << ": " << d.message().text;
+        EXPECT_FALSE(d->identical) << c.name;
+        EXPECT_TRUE(d->patch.Description.empty());
 
         Bytes applied = original;
-        const PatchOutcome outcome = PatchImage(d.patch, applied); // every check Patch ROM makes
-        ASSERT_TRUE(outcome.ok) << c.name << ": " << outcome.message.text;
+        const Result<Message> outcome = PatchImage(d->patch, applied); // every check Patch ROM makes
+        ASSERT_TRUE(outcome.ok()) << c.name << ": " << MessageToShow(outcome).text;
         EXPECT_TRUE(applied == modified) << c.name;
 
         // Level resources, then IPS resources, none over the size limit.
-        const auto& res = d.patch.Resources();
+        const auto& res = d->patch.Resources();
         const auto firstIps = std::find_if(res.begin(), res.end(), [](const Resource& r) { return r.Kind == IpsPatch; });
         EXPECT_TRUE(std::all_of(firstIps, res.end(), [](const Resource& r) { return r.Kind == IpsPatch; })) << c.name;
         if (c.levelResources >= 0) {
@@ -126,14 +126,14 @@ TEST(RomDiff, LevelResourcesCarryTheModifiedLevelsData)
     std::copy(password.begin(), password.end(), modified.begin() + 0x415C0 + 4 * 40);
     modified[0xD520C + 2 * 2] = 4;                                           // direction of level 2
     PlaceList(modified, 44, 0xF2000, {{3, 1, 22, 21}}); // level 44's list moved and changed
-    const DiffOutcome d = DiffImages(original, modified);
-    ASSERT_TRUE(d.ok);
+    const Result<ImageDiff> d = DiffImages(original, modified);
+    ASSERT_TRUE(d.ok());
     std::vector<Resource> expected;
     for (auto [level, kind] : {std::pair{2, StartingPosition}, {40, LevelPassword}, {44, LevelMonsters}})
-        expected.push_back(std::get<Resource>(ReadLevelResource(modified, level, kind)));
-    ASSERT_GE(d.patch.ResourceCount(), 3);
-    EXPECT_EQ(std::vector<Resource>(d.patch.Resources().begin(), d.patch.Resources().begin() + 3), expected);
-    EXPECT_EQ(d.patch.Res(3).Data, (Bytes{modified[0x41B1C + 88], 3, 1, 22, 21}));
+        expected.push_back(ReadLevelResource(modified, level, kind).value());
+    ASSERT_GE(d->patch.ResourceCount(), 3);
+    EXPECT_EQ(std::vector<Resource>(d->patch.Resources().begin(), d->patch.Resources().begin() + 3), expected);
+    EXPECT_EQ(d->patch.Res(3).Data, (Bytes{modified[0x41B1C + 88], 3, 1, 22, 21}));
 }
 
 TEST(RomDiff, AMonstersChangeThatWouldCoverAnotherLevelsListGoesAsIps)
@@ -143,23 +143,23 @@ TEST(RomDiff, AMonstersChangeThatWouldCoverAnotherLevelsListGoesAsIps)
     const Bytes original = GameRom();
     Bytes modified = original;
     PlaceList(modified, 10, 0xF0000, std::vector<Monster>(5, {1, 0, 2, 3}));
-    const DiffOutcome d = DiffImages(original, modified);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(CountKind(d.patch, LevelMonsters), 0);
-    EXPECT_EQ(FindListClash(d.patch, original), std::nullopt);
+    const Result<ImageDiff> d = DiffImages(original, modified);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(CountKind(d->patch, LevelMonsters), 0);
+    EXPECT_EQ(FindListClash(d->patch, original), std::nullopt);
     Bytes applied = original;
-    ASSERT_TRUE(PatchImage(d.patch, applied).ok);
+    ASSERT_TRUE(PatchImage(d->patch, applied).ok());
     EXPECT_TRUE(applied == modified);
 }
 
 TEST(RomDiff, IdenticalImagesManyResourcesAndForeignImages)
 {
     const Bytes original = GameRom();
-    const DiffOutcome same = DiffImages(original, original);
-    EXPECT_TRUE(same.ok);
-    EXPECT_TRUE(same.identical);
-    EXPECT_EQ(same.patch.ResourceCount(), 0);
-    EXPECT_NE(same.message.text.find("identical"), std::string::npos);
+    const Result<ImageDiff> same = DiffImages(original, original);
+    ASSERT_TRUE(same.ok());
+    EXPECT_TRUE(same->identical);
+    EXPECT_EQ(same->patch.ResourceCount(), 0);
+    EXPECT_NE(same->message.text.find("identical"), std::string::npos);
 
     // Every kind of every level changed: 276 level resources.
     Bytes modified = original;
@@ -172,15 +172,15 @@ TEST(RomDiff, IdenticalImagesManyResourcesAndForeignImages)
         modified[0x41B1C + 2 * i] ^= 1;
     }
     // The levels that do not fit go as IPS resources with the rest.
-    const DiffOutcome many = DiffImages(original, modified);
-    ASSERT_TRUE(many.ok);
-    EXPECT_LE(many.patch.ResourceCount(), 255);
+    const Result<ImageDiff> many = DiffImages(original, modified);
+    ASSERT_TRUE(many.ok());
+    EXPECT_LE(many->patch.ResourceCount(), 255);
     Bytes applied = original;
-    ASSERT_TRUE(PatchImage(many.patch, applied).ok);
+    ASSERT_TRUE(PatchImage(many->patch, applied).ok());
     EXPECT_TRUE(applied == modified);
 
     Bytes foreign = original;
     foreign[0xFFDF9] = '3';
-    EXPECT_EQ(DiffImages(foreign, original).message, msg::RomNotOmbrelane);
-    EXPECT_EQ(DiffImages(original, Bytes(original.begin(), original.end() - 1)).message, msg::RomNotUnpadded);
+    EXPECT_EQ(DiffImages(foreign, original).message(), msg::RomNotOmbrelane);
+    EXPECT_EQ(DiffImages(original, Bytes(original.begin(), original.end() - 1)).message(), msg::RomNotUnpadded);
 }

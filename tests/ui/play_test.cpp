@@ -84,7 +84,7 @@ protected:
     Bytes Expected() const
     {
         Bytes image = clean;
-        EXPECT_TRUE(PatchImage(TheDoc().Patch(), image).ok);
+        EXPECT_TRUE(PatchImage(TheDoc().Patch(), image).ok());
         return image;
     }
 };
