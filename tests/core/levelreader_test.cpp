@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 
 using namespace korvane;
@@ -381,4 +383,140 @@ TEST(ProtectOtherLists, ListsThatCannotBeReadAreGuardedToTheirEnd)
         EXPECT_FALSE(PatchImage(p, patched).ok());
         EXPECT_TRUE(patched == img);
     }
+}
+
+namespace {
+
+// The guard as the rule says it, byte by byte and with no shortcut: which
+// levels the new lists of `p` would cover, which of those cannot be read,
+// and the first resource that covers one.
+struct ModelClash {
+    std::vector<int> levels, unreadable;
+    int resource = 0;
+};
+
+ModelClash GuardModel(const Patch& p, const Bytes& img)
+{
+    constexpr std::size_t A = 0xED2E0, AreaEnd = 0xFFDE0;
+    std::vector<int> writer(img.size(), 0);
+    std::vector<bool> hasList(46, false);
+    std::size_t off = A;
+    for (int n = 1; n <= p.ResourceCount(); ++n) {
+        const Resource& r = p.Res(n);
+        if (r.Kind != LevelMonsters)
+            continue;
+        if (r.Index < 46)
+            hasList[r.Index] = true;
+        for (int m = 0; m <= r.monsterCount(); ++m)
+            for (std::size_t b = 0; b < 6; ++b)
+                if (off + 8 * std::size_t(m) + b < img.size())
+                    writer[off + 8 * std::size_t(m) + b] = n;
+        off += 8 * std::size_t(r.monsterCount() + 1);
+    }
+    ModelClash out;
+    for (int level = 0; level < 46; ++level) {
+        if (hasList[std::size_t(level)])
+            continue;
+        std::uint32_t pointer = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            pointer |= std::uint32_t(img[0x42450 + 4 * std::size_t(level) + k]) << (8 * k);
+        if (pointer < 0x07000000 || pointer - 0x07000000 >= img.size())
+            continue;
+        const std::size_t start = pointer - 0x07000000;
+        auto terminator = [&](std::size_t at) {
+            return std::all_of(img.begin() + std::ptrdiff_t(at), img.begin() + std::ptrdiff_t(at + 6),
+                               [](std::uint8_t b) { return b == 0xFF; });
+        };
+        std::vector<std::size_t> guarded; // bytes
+        bool readable = false;
+        for (std::size_t m = 0; m <= 8191; ++m) {
+            const std::size_t at = start + 8 * m;
+            if (at + 6 > img.size())
+                break;
+            if (terminator(at)) {
+                readable = true;
+                for (std::size_t e = 0; e <= m; ++e)
+                    for (std::size_t b = 0; b < 6; ++b)
+                        guarded.push_back(start + 8 * e + b);
+                break;
+            }
+            if (img[at + 3] != 0 || img[at + 5] != 0)
+                break;
+        }
+        if (!readable && start >= A && start < AreaEnd)
+            for (std::size_t at = start; at < AreaEnd; at += 8) {
+                for (std::size_t b = at; b < at + 6 && b < AreaEnd; ++b)
+                    guarded.push_back(b);
+                if (at + 6 <= AreaEnd && terminator(at))
+                    break;
+            }
+        int first = 0;
+        for (std::size_t b : guarded)
+            if (writer[b] != 0 && (first == 0 || writer[b] < first))
+                first = writer[b];
+        if (first == 0)
+            continue;
+        out.levels.push_back(level);
+        if (!readable)
+            out.unreadable.push_back(level);
+        out.resource = out.resource == 0 ? first : std::min(out.resource, first);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ProtectOtherLists, TheGuardAgreesWithTheRuleOnRandomLists)
+{
+    // Lists anywhere from 70,000 bytes before the monster area to just past
+    // the new lists, readable or not, short or long enough to reach in from
+    // before the area; the guard skips walking most of them, and must skip
+    // none it should protect.
+    constexpr std::size_t A = 0xED2E0;
+    std::mt19937 rng(20261215);
+    int clashes = 0, unreadableClashes = 0, fromBefore = 0;
+    for (int round = 0; round < 200; ++round) {
+        Bytes img = GameRom();
+        for (int level = 0; level < 46; ++level) {
+            if (rng() % 3 == 0)
+                continue;
+            const std::size_t at = A - 70000 + rng() % 72000;
+            PutLong(img, 0x42450 + 4 * std::size_t(level), 0x07000000 + std::uint32_t(at));
+            const std::size_t entries = rng() % 4 == 0 ? rng() % 9000 : rng() % 12;
+            for (std::size_t e = 0; e < entries && at + 8 * e + 8 <= img.size(); ++e) {
+                std::uint8_t* p = img.data() + at + 8 * e;
+                const bool bad = rng() % 50 == 0;
+                const std::uint8_t v[6] = {std::uint8_t(rng()), 0, std::uint8_t(rng()), std::uint8_t(bad ? 1 : 0),
+                                           std::uint8_t(rng()), 0};
+                std::copy(v, v + 6, p);
+            }
+            if (rng() % 4 != 0 && at + 8 * entries + 6 <= img.size())
+                std::fill_n(img.begin() + std::ptrdiff_t(at + 8 * entries), 6, 0xFF);
+        }
+        Patch p;
+        for (int k = 0, n = 1 + int(rng() % 3); k < n; ++k) {
+            Bytes data{std::uint8_t(rng())};
+            for (int m = 0, count = int(rng() % 40); m < count; ++m)
+                data.insert(data.end(), {0, 0, 1, 1});
+            p.AppendRaw(MakeRes(LevelMonsters, std::uint8_t(rng() % 46), data));
+        }
+        const ModelClash want = GuardModel(p, img);
+        const auto got = FindListClash(p, img);
+        ASSERT_EQ(got.has_value(), !want.levels.empty()) << "round " << round;
+        if (!got)
+            continue;
+        EXPECT_EQ(got->levels, want.levels) << "round " << round;
+        EXPECT_EQ(got->unreadable, want.unreadable) << "round " << round;
+        EXPECT_EQ(got->resource, want.resource) << "round " << round;
+        ++clashes;
+        unreadableClashes += !want.unreadable.empty();
+        for (int level : want.levels) {
+            const std::uint8_t* ptr = img.data() + 0x42450 + 4 * std::size_t(level);
+            fromBefore += (std::size_t(ptr[0]) | std::size_t(ptr[1]) << 8 | std::size_t(ptr[2]) << 16) < A;
+        }
+    }
+    // The rounds reach every case the shortcuts touch.
+    EXPECT_GT(clashes, 20);
+    EXPECT_GT(unreadableClashes, 5);
+    EXPECT_GT(fromBefore, 0);
 }
