@@ -150,8 +150,9 @@ constexpr Command kCommands[] = {
      Arguments::Names, {}, 3, INT_MAX, false, Extract, true},
     {"diff", "ORIGINAL.vb MODIFIED.vb OUT.orl",
      "Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied.",
-     "Level resources for the levels that differ, IPS resources for the rest.\n", Arguments::Names, {}, 3, 3,
-     false, Diff, true},
+     "Level resources for the levels that differ, IPS resources for the rest.\n"
+     "MODIFIED.vb may be longer than ORIGINAL.vb (up to 16 MiB), never shorter.\n",
+     Arguments::Names, {}, 3, 3, false, Diff, true},
     {"check", "PATCH.orl [ROM.vb]",
      "Check every level the patch has a resource for; one line per finding.",
      "Each level is checked for its starting position, its monsters, its exits and\n"

@@ -115,6 +115,32 @@ Status ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify)
     return identify ? CheckRomImage(image) : Status();
 }
 
+Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::size_t most)
+{
+    if (arg != kStdio)
+        return korvane::ReadImageUpTo(Arg(arg), image, most);
+    image.assign(most + 1, 0);
+    std::size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = ::read(STDIN_FILENO, image.data() + got, image.size() - got);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Message{std::string("The ROM image could not be read from standard input.\r\n")
+                               + std::strerror(errno),
+                           title::CantPatch, Icon::Error};
+        }
+        got += std::size_t(n);
+    }
+    if (got > most)
+        return Message{"The ROM image is longer than " + std::to_string(most >> 20) + " MiB.", title::CantPatch,
+                       Icon::Information};
+    image.resize(got);
+    return {};
+}
+
 Message CantReadRom(const char* arg, Message m)
 {
     m.title = title::CantReadRom;

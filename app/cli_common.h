@@ -75,6 +75,10 @@ Status WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const s
 // The messages are Patch ROM's, under its title.
 Status ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify = true);
 
+// The image named `arg` as it is, of any length up to `most` bytes; nothing
+// is checked but that.
+Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::size_t most);
+
 // A message of ReadRom for a command that only reads the image: "Can't read
 // ROM", and the text starts with the name of the file at fault.
 Message CantReadRom(const char* arg, Message m);

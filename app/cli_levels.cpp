@@ -103,8 +103,19 @@ int korvane::cli::Diff(const CommandLine& cl)
     std::vector<std::uint8_t> original, modified;
     if (Status stop = cli::ReadRom(originalPath, original); stop.failed())
         return Fail(cli::CantReadRom(originalPath, stop.message()));
-    if (Status stop = cli::ReadRom(modifiedPath, modified); stop.failed())
+    // The modified image may have grown: its bytes past the original's end
+    // go into IPS resources. Shrunk, it is no patch's doing.
+    if (Status stop = cli::ReadImageUpTo(modifiedPath, modified, MaxModifiedImage); stop.failed())
         return Fail(cli::CantReadRom(modifiedPath, stop.message()));
+    if (modified.size() < original.size())
+        return Fail(cli::CantReadRom(modifiedPath, Refusal(title::CantReadRom,
+                                                           "The modified image is smaller than the original ("
+                                                               + std::to_string(modified.size()) + " bytes, not "
+                                                               + std::to_string(original.size())
+                                                               + "); a patch can make an image longer, never shorter.",
+                                                           Icon::Information, Closing::SameLine)));
+    if (!IsOmbrelaneImage(modified))
+        return Fail(cli::CantReadRom(modifiedPath, msg::RomNotOmbrelane));
     const Result<ImageDiff> d = DiffImages(original, modified);
     if (d.failed())
         return Fail(d.message());

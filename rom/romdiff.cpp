@@ -75,6 +75,38 @@ void KeepPlaceableLists(Patch& patch, std::span<const std::uint8_t> original)
         patch.RemoveResource(clash->resource);
 }
 
+// Where `to` differs from `from`. Past the end of `from` only the bytes
+// that are not 0 count, and the last byte: Patch ROM fills the growth
+// before a record with zeros, so a long tail of zeros costs one byte.
+std::vector<ByteRange> Changes(std::span<const std::uint8_t> from, std::span<const std::uint8_t> to)
+{
+    constexpr std::size_t kJoin = 5; // a record header costs 5 bytes
+    std::vector<ByteRange> ranges = ChangedRanges(from, to, kJoin);
+    if (to.size() <= from.size() || ranges.empty())
+        return ranges;
+    const ByteRange tail = ranges.back();
+    ranges.pop_back();
+    if (tail.begin < from.size())
+        ranges.push_back({tail.begin, from.size()});
+    for (std::size_t pos = from.size(); pos < to.size();) {
+        while (pos + 1 < to.size() && to[pos] == 0)
+            ++pos;
+        // A stretch ends before more than kJoin zeros in a row, or at the end.
+        std::size_t end = pos + 1, lastSet = pos;
+        for (; end < to.size() && end - lastSet <= kJoin; ++end)
+            if (to[end] != 0)
+                lastSet = end;
+        if (end < to.size())
+            end = lastSet + 1;
+        if (!ranges.empty() && pos - ranges.back().end <= kJoin)
+            ranges.back().end = end;
+        else
+            ranges.push_back({pos, end});
+        pos = end;
+    }
+    return ranges;
+}
+
 // IPS records for every change, packed into as few resources as hold them.
 std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span<const std::uint8_t> to)
 {
@@ -91,7 +123,7 @@ std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span
         body.clear();
     };
     // Stretches at most 5 bytes apart are joined, as a record header costs 5 bytes.
-    for (const ByteRange& range : ChangedRanges(from, to, 5)) {
+    for (const ByteRange& range : Changes(from, to)) {
         for (std::size_t pos = range.begin; pos < range.end;) {
             if (std::size_t(MaxResourceLength) - body.size() < 6)
                 flush();
@@ -111,10 +143,16 @@ Result<ImageDiff> DiffImages(std::span<const std::uint8_t> original, std::span<c
 {
     if (Status stop = CheckRomImage(original); stop.failed())
         return stop;
-    if (Status stop = CheckRomImage(modified); stop.failed())
-        return stop;
+    // A longer modified image is the game grown by IPS records; one shorter
+    // than the original no patch can make.
+    if (modified.size() < original.size())
+        return msg::RomNotUnpadded;
+    if (modified.size() > MaxModifiedImage)
+        return Refusal(title::CantDiff, "The modified image is longer than 16 MiB, beyond the reach of IPS records.");
+    if (!IsOmbrelaneImage(modified))
+        return msg::RomNotOmbrelane;
     ImageDiff out;
-    if (std::equal(original.begin(), original.end(), modified.begin())) {
+    if (std::equal(original.begin(), original.end(), modified.begin(), modified.end())) {
         out.identical = true;
         out.message = Message{"The two images are identical; the patch is empty.", title::Diff, Icon::Information};
         return out;
@@ -147,6 +185,11 @@ Result<ImageDiff> DiffImages(std::span<const std::uint8_t> original, std::span<c
         if (std::size_t(patch.ResourceCount()) + ips.size() <= MaxResources)
             break;
     }
+    // Only bytes past the original's end can need more: the image itself
+    // always fits.
+    if (std::size_t(patch.ResourceCount()) + ips.size() > MaxResources)
+        return Refusal(title::CantDiff, "The modified image's bytes past the original's end need more than "
+                                            + std::to_string(MaxResources) + " resources of IPS records.");
     for (Resource& r : ips)
         patch.AppendRaw(std::move(r));
     const int count = patch.ResourceCount();

@@ -71,6 +71,21 @@ Status ReadRomImage(const QString& path, std::vector<std::uint8_t>& image)
     return ReadRomImage(*opened.file, image.data());
 }
 
+Status ReadImageUpTo(const QString& path, std::vector<std::uint8_t>& image, std::size_t most)
+{
+    const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
+    if (!opened.file)
+        return ReadFailure("The ROM file could not be opened.", opened.error);
+    const qint64 size = opened.file->size();
+    if (size > static_cast<qint64>(most))
+        return Message{"The ROM file is longer than " + std::to_string(most >> 20) + " MiB.", title::CantPatch,
+                       Icon::Information};
+    image.resize(static_cast<std::size_t>(size));
+    if (auto failure = ReadAt(*opened.file, 0, image.data(), image.size()))
+        return ReadFailure("The ROM file could not be read.", *failure);
+    return {};
+}
+
 Status LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
 {
     if (Status read = ReadRomImage(path, image); read.failed())

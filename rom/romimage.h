@@ -37,6 +37,11 @@ Status ReadRomImage(const QString& path, std::vector<std::uint8_t>& image);
 // bytes); the length is the device's own.
 Status ReadRomImage(QIODevice& device, std::uint8_t* image);
 
+// The whole file at `path`, of any length up to `most` bytes, into `image`,
+// opened as ReadRomImage opens it; longer is refused. Nothing is checked:
+// a modified image for a diff may have grown past 1 MiB.
+Status ReadImageUpTo(const QString& path, std::vector<std::uint8_t>& image, std::size_t most);
+
 // ReadRomImage, then the identification bytes. Nothing is written.
 Status LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
 

@@ -49,14 +49,18 @@ TEST(RomDiff, ApplyingTheDiffToTheOriginalGivesTheModifiedImage)
          [](Bytes& i, std::mt19937&) { i[0xD520C + 2 * 4 + 1] ^= 1; }, 0},
         {"a monster moved inside the monster area", [](Bytes& i, std::mt19937&) { i[0xED2E0 + 8 + 2] = 17; }, -1},
         {"a list grown over the next level's list",
-         [](Bytes& i, std::mt19937&) { PlaceList(i, 1, 0xED2E0 + 8, {{1, 0, 2, 3}, {2, 0, 4, 5}, {3, 0, 6, 7}}); },
+         [](Bytes& i, std::mt19937&) {
+             PlaceList(i, 1, 0xED2E0 + 8, {{1, 0, 2, 3}, {2, 0, 4, 5}, {3, 0, 6, 7}});
+         },
          -1},
         {"a pointer moved to a new list past the tables",
-         [](Bytes& i, std::mt19937&) { PlaceList(i, 30, 0xF8000, {{0, 0, 1, 1}}); }, -1},
+         [](Bytes& i, std::mt19937&) {
+             PlaceList(i, 30, 0xF8000, {{0, 0, 1, 1}});
+         },
+         -1},
         {"a pointer out of the image", [](Bytes& i, std::mt19937&) { PutLong(i, 0x42450 + 4 * 12, 0x12345678); }, 0},
         {"a kind word above 255", [](Bytes& i, std::mt19937&) { i[0x41B1C + 2 * 5 + 1] = 3; }, 0},
-        {"random bytes in the monster area",
-         [](Bytes& i, std::mt19937& rng) { Scramble(i, 0xED2E0, 400, rng); }, -1},
+        {"random bytes in the monster area", [](Bytes& i, std::mt19937& rng) { Scramble(i, 0xED2E0, 400, rng); }, -1},
         {"random bytes past every table",
          [](Bytes& i, std::mt19937& rng) {
              for (int k = 0; k < 300; ++k)
@@ -77,6 +81,30 @@ TEST(RomDiff, ApplyingTheDiffToTheOriginalGivesTheModifiedImage)
                  i[at] ^= 0x11;
          },
          0},
+        // Grown images: bytes past the end go as IPS records, and the zeros
+        // among them are the growth's own, which must still end exactly
+        // where the modified image ends.
+        {"one byte past the end", [](Bytes& i, std::mt19937&) { i.push_back(0x5A); }, 0},
+        {"a zero past the end", [](Bytes& i, std::mt19937&) { i.push_back(0); }, 0},
+        {"grown to 16 MiB of zeros", [](Bytes& i, std::mt19937&) { i.resize(0x1000000, 0); }, 0},
+        {"bytes past the end between runs of 1 to 12 zeros, then zeros to the end",
+         [](Bytes& i, std::mt19937& rng) {
+             i[0x400] ^= 1;
+             for (int k = 0; k < 3000; ++k) {
+                 i.resize(i.size() + rng() % 13, 0);
+                 i.push_back(static_cast<std::uint8_t>(1 + rng() % 255));
+             }
+             i.resize(i.size() + 7, 0);
+         },
+         0},
+        {"a table change and a tail of random bytes",
+         [](Bytes& i, std::mt19937& rng) {
+             i[0x415C0 + 4 * 9] ^= 0x01;
+             const std::size_t end = i.size();
+             i.resize(end + 70000);
+             Scramble(i, end, 70000, rng);
+         },
+         1},
         // Packed from the start of the area, the two lists end at 0xFFEF0:
         // inside the image but in the cartridge header, which Patch ROM
         // refuses, so the second one goes as IPS. The original's lists lie
@@ -183,4 +211,17 @@ TEST(RomDiff, IdenticalImagesManyResourcesAndForeignImages)
     foreign[0xFFDF9] = '3';
     EXPECT_EQ(DiffImages(foreign, original).message(), msg::RomNotOmbrelane);
     EXPECT_EQ(DiffImages(original, Bytes(original.begin(), original.end() - 1)).message(), msg::RomNotUnpadded);
+
+    // Grown past what IPS records reach, or by more than 255 resources hold.
+    Bytes tooLong = original;
+    tooLong.resize(0x1000001, 0);
+    EXPECT_NE(DiffImages(original, tooLong).message().text.find("longer than 16 MiB"), std::string::npos);
+    Bytes tooMuch = original;
+    std::mt19937 rng(3);
+    tooMuch.resize(original.size() + 256 * 32768);
+    Scramble(tooMuch, original.size(), tooMuch.size() - original.size(), rng);
+    const Result<ImageDiff> refused = DiffImages(original, tooMuch);
+    ASSERT_TRUE(refused.failed());
+    EXPECT_EQ(refused.message().title, "Can't make patch");
+    EXPECT_TRUE(refused.message().text.ends_with("Nothing was written.")) << refused.message().text;
 }
