@@ -67,20 +67,22 @@ int korvane::cli::ExportCommand(const CommandLine& cl, PatchFormat format)
         return *rc;
     if (!UsableName(romPath, title) || !UsableName(outPath, title))
         return Failed;
-    if (auto stop = OutputOverInput(outPath, {{romPath, "ROM"}, {patchPath, "patch"}}, title, name + " file"))
-        return Fail(*stop);
+    if (Status stop = OutputOverInput(outPath, {{romPath, "ROM"}, {patchPath, "patch"}}, title, name + " file");
+        stop.failed())
+        return Fail(stop.message());
     Patch patch;
     if (!Load(patchPath, patch))
         return Failed;
     std::vector<std::uint8_t> image;
-    if (auto stop = ReadRom(romPath, image))
-        return Fail(*stop);
-    const ExportBytes file = ExportForImage(patch, image, format);
-    if (file.refusal)
-        return Fail(*file.refusal);
-    if (auto failure = WriteOutput(outPath, file.bytes, "The " + name + " file could not be written.", title))
-        return Fail(*failure);
-    return FinishOutput(outPath, PatchOutcome{true, Message{name + " file written.", title::Success, Icon::Information}});
+    if (Status stop = ReadRom(romPath, image); stop.failed())
+        return Fail(stop.message());
+    const Result<std::vector<std::uint8_t>> file = ExportForImage(patch, image, format);
+    if (file.failed())
+        return Fail(file.message());
+    if (Status failure = WriteOutput(outPath, file.value(), "The " + name + " file could not be written.", title);
+        failure.failed())
+        return Fail(failure.message());
+    return FinishOutput(outPath, Message{name + " file written.", title::Success, Icon::Information});
 }
 
 int korvane::cli::ExportIps(const CommandLine& cl) { return ExportCommand(cl, PatchFormat::Ips); }
@@ -148,8 +150,9 @@ constexpr Command kCommands[] = {
      Arguments::Names, {}, 3, INT_MAX, false, Extract, true},
     {"diff", "ORIGINAL.vb MODIFIED.vb OUT.orl",
      "Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied.",
-     "Level resources for the levels that differ, IPS resources for the rest.\n", Arguments::Names, {}, 3, 3,
-     false, Diff, true},
+     "Level resources for the levels that differ, IPS resources for the rest.\n"
+     "MODIFIED.vb may be longer than ORIGINAL.vb (up to 16 MiB), never shorter.\n",
+     Arguments::Names, {}, 3, 3, false, Diff, true},
     {"check", "PATCH.orl [ROM.vb]",
      "Check every level the patch has a resource for; one line per finding.",
      "Each level is checked for its starting position, its monsters, its exits and\n"

@@ -42,7 +42,7 @@ int Report(const std::vector<LevelFinding>& findings)
 // Patch ROM makes; its message on standard error otherwise.
 bool LoadImage(const char* path, std::vector<std::uint8_t>& image)
 {
-    std::optional<Message> stop;
+    Status stop;
     if (path == kStdio) {
         QFile in;
         if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -63,10 +63,11 @@ bool LoadImage(const char* path, std::vector<std::uint8_t>& image)
             return false;
         stop = LoadRomImage(Arg(path), image);
     }
-    if (!stop)
+    if (stop.ok())
         return true;
-    stop->title = kTitle; // the reader's messages are Patch ROM's
-    PrintMessage(*stop);
+    Message m = std::move(stop).message();
+    m.title = kTitle; // the reader's messages are Patch ROM's
+    PrintMessage(m);
     return false;
 }
 

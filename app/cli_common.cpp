@@ -49,19 +49,19 @@ std::optional<struct stat> FileOf(const char* arg, int stdFd)
 
 } // namespace
 
-std::optional<Message> OutputOverInput(const char* out, std::initializer_list<Input> inputs, const char* title,
-                                       const std::string& thing)
+Status OutputOverInput(const char* out, std::initializer_list<Input> inputs, const char* title,
+                       const std::string& thing)
 {
     const auto o = FileOf(out, STDOUT_FILENO);
     if (!o || !S_ISREG(o->st_mode))
-        return std::nullopt;
+        return {};
     for (const Input& in : inputs) {
         const auto i = FileOf(in.arg, STDIN_FILENO);
         if (i && i->st_dev == o->st_dev && i->st_ino == o->st_ino)
             return Refusal(title, "The " + thing + " would replace the " + in.role + " it is made from.", Icon::Error,
                            Closing::SameLine);
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<int> StdinTwice(std::initializer_list<const char*> inputs)
@@ -74,8 +74,7 @@ std::optional<int> StdinTwice(std::initializer_list<const char*> inputs)
     return UsageError("standard input ('-') can be only one of the inputs");
 }
 
-std::optional<Message> WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const std::string& what,
-                                   const char* title)
+Status WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const std::string& what, const char* title)
 {
     if (out != kStdio)
         return WriteFileSafely(Arg(out), bytes, what, title);
@@ -86,11 +85,11 @@ std::optional<Message> WriteOutput(const char* out, std::span<const std::uint8_t
     else
         failure = WriteAll(file, bytes);
     if (!failure)
-        return std::nullopt;
+        return {};
     return Message{what + "\r\n" + failure->toStdString(), title, Icon::Error};
 }
 
-std::optional<Message> ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify)
+Status ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify)
 {
     if (arg != kStdio)
         return identify ? LoadRomImage(Arg(arg), image) : ReadRomImage(Arg(arg), image);
@@ -113,7 +112,33 @@ std::optional<Message> ReadRom(const char* arg, std::vector<std::uint8_t>& image
     image.resize(got);
     if (got != RomSize)
         return msg::RomNotUnpadded;
-    return identify ? CheckRomImage(image) : std::nullopt;
+    return identify ? CheckRomImage(image) : Status();
+}
+
+Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::size_t most)
+{
+    if (arg != kStdio)
+        return korvane::ReadImageUpTo(Arg(arg), image, most);
+    image.assign(most + 1, 0);
+    std::size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = ::read(STDIN_FILENO, image.data() + got, image.size() - got);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Message{std::string("The ROM image could not be read from standard input.\r\n")
+                               + std::strerror(errno),
+                           title::CantPatch, Icon::Error};
+        }
+        got += std::size_t(n);
+    }
+    if (got > most)
+        return Message{"The ROM image is longer than " + std::to_string(most >> 20) + " MiB.", title::CantPatch,
+                       Icon::Information};
+    image.resize(got);
+    return {};
 }
 
 Message CantReadRom(const char* arg, Message m)
@@ -123,20 +148,20 @@ Message CantReadRom(const char* arg, Message m)
     return m;
 }
 
-int FinishOutput(const char* out, const PatchOutcome& outcome)
+int FinishOutput(const char* out, const Result<Message>& outcome)
 {
-    if (outcome.ok && out == kStdio)
+    if (outcome.ok() && out == kStdio)
         return Done;
     return Finish(outcome);
 }
 
-int Finish(const PatchOutcome& outcome)
+int Finish(const Result<Message>& outcome)
 {
-    if (!outcome.ok) {
-        PrintMessage(outcome.message);
-        return outcome.partlyWritten ? 4 : 1;
+    if (outcome.failed()) {
+        PrintMessage(outcome.message());
+        return outcome.kind() == FailureKind::PartlyWritten ? 4 : 1;
     }
-    std::printf("%s\n", outcome.message.text.c_str());
+    std::printf("%s\n", outcome.value().text.c_str());
     return 0;
 }
 
@@ -157,7 +182,7 @@ QString Arg(const char* a) { return QFile::decodeName(a); }
 
 bool Load(const char* path, Patch& out)
 {
-    LoadResult r;
+    LoadedPatch r;
     if (path == kStdio) {
         QFile in;
         if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -174,7 +199,7 @@ bool Load(const char* path, Patch& out)
     for (const LoadStep& step : r.steps)
         if (step.kind == LoadStep::ShowMessage)
             PrintMessage(step.message);
-    if (!r.ok)
+    if (r.status.failed())
         return false;
     out = std::move(r.patch);
     return true;

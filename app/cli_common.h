@@ -4,6 +4,7 @@
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "document/result.h"
 
 #include <QString>
 #include <cstdint>
@@ -13,10 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace korvane {
-struct PatchOutcome; // rom/rompatcher.h
-}
 
 namespace korvane::cli {
 
@@ -33,7 +30,7 @@ int Fail(const Message& m);
 // status 0; otherwise Fail, except that an image that may be partly patched
 // gives 4 (only PatchRomFile, apply in place, reports that), so that a script
 // can tell it from a refusal that changed nothing.
-int Finish(const PatchOutcome& outcome);
+int Finish(const Result<Message>& outcome);
 
 // "--help" or "-h": every command's way of asking for its help.
 bool IsHelp(std::string_view arg);
@@ -61,8 +58,8 @@ struct Input {
 // path, a link or a shell redirection is caught. Only an ordinary file can
 // be lost this way; devices and pipes are never refused. The text reads
 // "The THING would replace the ROLE it is made from. Nothing was written."
-std::optional<Message> OutputOverInput(const char* out, std::initializer_list<Input> inputs, const char* title,
-                                       const std::string& thing);
+Status OutputOverInput(const char* out, std::initializer_list<Input> inputs, const char* title,
+                       const std::string& thing);
 
 // Two inputs of one command that are both "-": standard input is one stream.
 // Usage error (status 2) when so, else nothing.
@@ -71,13 +68,16 @@ std::optional<int> StdinTwice(std::initializer_list<const char*> inputs);
 // `bytes` as the whole output: "-" writes them to standard output, any other
 // name gets them through WriteFileSafely. On failure the message reads
 // `what`, then the system's reason, under `title`.
-std::optional<Message> WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const std::string& what,
-                                   const char* title);
+Status WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const std::string& what, const char* title);
 
 // The ROM image named `arg` ("-" reads standard input) into `image`, with the
 // length and, when `identify`, the identification checked as Patch ROM does.
 // The messages are Patch ROM's, under its title.
-std::optional<Message> ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify = true);
+Status ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify = true);
+
+// The image named `arg` as it is, of any length up to `most` bytes; nothing
+// is checked but that.
+Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::size_t most);
 
 // A message of ReadRom for a command that only reads the image: "Can't read
 // ROM", and the text starts with the name of the file at fault.
@@ -85,6 +85,6 @@ Message CantReadRom(const char* arg, Message m);
 
 // Prints `outcome`'s message on success unless `out` is standard output,
 // which holds the data; Finish otherwise.
-int FinishOutput(const char* out, const PatchOutcome& outcome);
+int FinishOutput(const char* out, const Result<Message>& outcome);
 
 } // namespace korvane::cli

@@ -21,7 +21,7 @@ using korvane::cli::Fail;
 namespace {
 
 // The patch as the whole output: "-" is standard output.
-std::optional<Message> SavePatchTo(const Patch& patch, const char* out)
+Status SavePatchTo(const Patch& patch, const char* out)
 {
     if (out != cli::kStdio)
         return SavePatchFile(patch, cli::Arg(out));
@@ -65,21 +65,21 @@ int korvane::cli::Extract(const CommandLine& cl)
 
     const char* romPath = cl.positional[0];
     const char* outPath = cl.positional[1];
-    if (auto stop = cli::OutputOverInput(outPath, {{romPath, "ROM image"}}, kTitle, "patch"))
-        return Fail(*stop);
+    if (Status stop = cli::OutputOverInput(outPath, {{romPath, "ROM image"}}, kTitle, "patch"); stop.failed())
+        return Fail(stop.message());
     std::vector<std::uint8_t> image;
-    if (auto stop = cli::ReadRom(romPath, image))
-        return Fail(cli::CantReadRom(romPath, *stop));
+    if (Status stop = cli::ReadRom(romPath, image); stop.failed())
+        return Fail(cli::CantReadRom(romPath, stop.message()));
     Patch patch;
     std::vector<Resource> read;
     read.reserve(levels.size() * LevelKinds.size());
     for (int level : levels)
-        if (auto stop = ReadLevel(image, level, read))
-            return Fail(*stop);
+        if (Status stop = ReadLevel(image, level, read); stop.failed())
+            return Fail(stop.message());
     for (Resource& r : read)
         patch.AppendRaw(std::move(r));
-    if (auto stop = SavePatchTo(patch, outPath))
-        return Fail(*stop);
+    if (Status stop = SavePatchTo(patch, outPath); stop.failed())
+        return Fail(stop.message());
     if (outPath == cli::kStdio)
         return 0;
     std::printf("Patch written: %zu %s, %d resources.\n", levels.size(), levels.size() == 1 ? "level" : "levels",
@@ -96,21 +96,33 @@ int korvane::cli::Diff(const CommandLine& cl)
     const char* outPath = cl.positional[2];
     if (auto rc = cli::StdinTwice({originalPath, modifiedPath}))
         return *rc;
-    if (auto stop = cli::OutputOverInput(outPath, {{originalPath, "ROM image"}, {modifiedPath, "ROM image"}}, kTitle,
-                                         "patch"))
-        return Fail(*stop);
+    if (Status stop = cli::OutputOverInput(outPath, {{originalPath, "ROM image"}, {modifiedPath, "ROM image"}}, kTitle,
+                                           "patch");
+        stop.failed())
+        return Fail(stop.message());
     std::vector<std::uint8_t> original, modified;
-    if (auto stop = cli::ReadRom(originalPath, original))
-        return Fail(cli::CantReadRom(originalPath, *stop));
-    if (auto stop = cli::ReadRom(modifiedPath, modified))
-        return Fail(cli::CantReadRom(modifiedPath, *stop));
-    const DiffOutcome d = DiffImages(original, modified);
-    if (!d.ok)
-        return Fail(d.message);
-    if (auto stop = SavePatchTo(d.patch, outPath))
-        return Fail(*stop);
+    if (Status stop = cli::ReadRom(originalPath, original); stop.failed())
+        return Fail(cli::CantReadRom(originalPath, stop.message()));
+    // The modified image may have grown: its bytes past the original's end
+    // go into IPS resources. Shrunk, it is no patch's doing.
+    if (Status stop = cli::ReadImageUpTo(modifiedPath, modified, MaxModifiedImage); stop.failed())
+        return Fail(cli::CantReadRom(modifiedPath, stop.message()));
+    if (modified.size() < original.size())
+        return Fail(cli::CantReadRom(modifiedPath, Refusal(title::CantReadRom,
+                                                           "The modified image is smaller than the original ("
+                                                               + std::to_string(modified.size()) + " bytes, not "
+                                                               + std::to_string(original.size())
+                                                               + "); a patch can make an image longer, never shorter.",
+                                                           Icon::Information, Closing::SameLine)));
+    if (!IsOmbrelaneImage(modified))
+        return Fail(cli::CantReadRom(modifiedPath, msg::RomNotOmbrelane));
+    const Result<ImageDiff> d = DiffImages(original, modified);
+    if (d.failed())
+        return Fail(d.message());
+    if (Status stop = SavePatchTo(d->patch, outPath); stop.failed())
+        return Fail(stop.message());
     if (outPath == cli::kStdio)
         return 0;
-    std::printf("%s\n", d.message.text.c_str());
+    std::printf("%s\n", d->message.text.c_str());
     return 0;
 }

@@ -48,19 +48,21 @@ int korvane::cli::ApplyToCopy(const CommandLine& cl)
     const char* romPath = cl.positional[1];
     if (auto rc = StdinTwice({patchPath, romPath}))
         return *rc;
-    if (auto stop = OutputOverInput(out, {{romPath, "ROM"}, {patchPath, "patch"}}, title::CantPatch, "patched copy"))
-        return Fail(*stop);
+    if (Status stop = OutputOverInput(out, {{romPath, "ROM"}, {patchPath, "patch"}}, title::CantPatch, "patched copy");
+        stop.failed())
+        return Fail(stop.message());
     Patch patch;
     if (!Load(patchPath, patch))
         return Failed;
     std::vector<std::uint8_t> image;
-    if (auto stop = ReadRom(romPath, image, false))
-        return Fail(*stop);
-    if (const PatchOutcome outcome = PatchImage(patch, image); !outcome.ok)
-        return Fail(outcome.message);
-    if (auto failure = WriteOutput(out, image, "The patched copy could not be written.", title::CantPatch))
-        return Fail(*failure);
-    return FinishOutput(out, PatchOutcome{true, msg::RomPatched});
+    if (Status stop = ReadRom(romPath, image, false); stop.failed())
+        return Fail(stop.message());
+    if (const Result<Message> outcome = PatchImage(patch, image); outcome.failed())
+        return Fail(outcome.message());
+    if (Status failure = WriteOutput(out, image, "The patched copy could not be written.", title::CantPatch);
+        failure.failed())
+        return Fail(failure.message());
+    return FinishOutput(out, msg::RomPatched);
 }
 
 int korvane::cli::ExportBps(const CommandLine& cl)
@@ -88,7 +90,7 @@ bool PictureOptionsFrom(const CommandLine& cl, PictureOptions& options, int& rc)
     return true;
 }
 
-std::optional<Message> SavePicture(const LevelImage& image, const char* path)
+Status SavePicture(const LevelImage& image, const char* path)
 {
     const auto png = EncodePng(image);
     if (!png)
@@ -105,8 +107,9 @@ int korvane::cli::Render(const CommandLine& cl)
     PictureOptions options;
     if (int rc = 0; !PictureOptionsFrom(cl, options, rc))
         return rc;
-    if (auto stop = OutputOverInput(cl.positional[2], {{cl.positional[0], "patch"}}, kRenderTitle, "picture"))
-        return Fail(*stop);
+    if (Status stop = OutputOverInput(cl.positional[2], {{cl.positional[0], "patch"}}, kRenderTitle, "picture");
+        stop.failed())
+        return Fail(stop.message());
     Patch patch;
     if (!Load(cl.positional[0], patch))
         return 1;
@@ -125,8 +128,8 @@ int korvane::cli::Render(const CommandLine& cl)
                             kRenderTitle, Icon::Error});
     const std::size_t cells = ContentLength(r);
     const LevelImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index), options);
-    if (auto failure = SavePicture(image, cl.positional[2]))
-        return Fail(*failure);
+    if (Status failure = SavePicture(image, cl.positional[2]); failure.failed())
+        return Fail(failure.message());
     return 0;
 }
 
@@ -143,23 +146,24 @@ int korvane::cli::RenderRom(const CommandLine& cl)
         return UsageError("'" + std::string(levelText) + "' is not a level number: the game's levels are numbered 0 to "
                           + std::to_string(LevelCount - 1));
     const char* romPath = cl.positional[0];
-    if (auto stop = OutputOverInput(cl.positional[2], {{romPath, "ROM"}}, kRenderTitle, "picture"))
-        return Fail(*stop);
+    if (Status stop = OutputOverInput(cl.positional[2], {{romPath, "ROM"}}, kRenderTitle, "picture"); stop.failed())
+        return Fail(stop.message());
     std::vector<std::uint8_t> image;
-    if (auto stop = ReadRom(romPath, image))
-        return Fail(CantReadRom(romPath, *stop));
+    if (Status stop = ReadRom(romPath, image); stop.failed())
+        return Fail(CantReadRom(romPath, stop.message()));
     // A monster list that cannot be read costs the picture its monsters,
     // not the picture: the layout is what is drawn.
     Patch levelPatch;
     for (std::uint8_t kind : LevelKinds) {
-        ReadResult r = ReadLevelResource(image, static_cast<int>(*level), kind);
-        if (auto* m = std::get_if<Message>(&r)) {
+        Result<Resource> r = ReadLevelResource(image, static_cast<int>(*level), kind);
+        if (r.failed()) {
+            const Message& m = r.message();
             if (kind != LevelMonsters)
-                return Fail(*m);
-            PrintMessage(Message{m->text + " The level is drawn without monsters.", m->title, Icon::Warning});
+                return Fail(m);
+            PrintMessage(Message{m.text + " The level is drawn without monsters.", m.title, Icon::Warning});
             continue;
         }
-        levelPatch.AppendRaw(std::move(std::get<Resource>(r)));
+        levelPatch.AppendRaw(std::move(r).value());
     }
     const Resource* layout = nullptr;
     for (const Resource& r : levelPatch.Resources())
@@ -170,8 +174,8 @@ int korvane::cli::RenderRom(const CommandLine& cl)
     const LevelImage picture = RenderLayout(std::span(layout->Data.data(), std::min<std::size_t>(layout->Data.size(),
                                                                                              LayoutCells)),
                                         MarksForLevel(levelPatch, static_cast<int>(*level)), options);
-    if (auto failure = SavePicture(picture, cl.positional[2]))
-        return Fail(*failure);
+    if (Status failure = SavePicture(picture, cl.positional[2]); failure.failed())
+        return Fail(failure.message());
     return 0;
 }
 

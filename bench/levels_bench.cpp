@@ -43,14 +43,14 @@ struct Fixture {
         }
         std::vector<Resource> read;
         for (int level = 0; level < kLevels; ++level)
-            if (ReadLevel(changed, level, read))
+            if (ReadLevel(changed, level, read).failed())
                 std::abort();
         for (Resource& r : read)
             levels.AppendRaw(std::move(r));
         romtest::WriteFile(QString::fromStdString(original), rom);
         romtest::WriteFile(QString::fromStdString(modified), changed);
         romtest::WriteFile(QString::fromStdString(work), rom);
-        if (SavePatchFile(levels, QString::fromStdString(patch)))
+        if (SavePatchFile(levels, QString::fromStdString(patch)).failed())
             std::abort();
     }
 };
@@ -84,7 +84,7 @@ void BM_ReadLevelAllKinds(benchmark::State& state)
     int level = 0;
     for (auto _ : state) {
         std::vector<Resource> out;
-        if (ReadLevel(f.changed, level, out))
+        if (ReadLevel(f.changed, level, out).failed())
             std::abort();
         benchmark::DoNotOptimize(out.data());
         level = (level + 1) % LevelCount;
@@ -104,10 +104,10 @@ void BM_DiffInMemory(benchmark::State& state)
 {
     const Fixture& f = Shared();
     for (auto _ : state) {
-        const DiffOutcome d = DiffImages(f.rom, f.changed);
-        if (!d.ok)
+        const Result<ImageDiff> d = DiffImages(f.rom, f.changed);
+        if (d.failed())
             std::abort();
-        benchmark::DoNotOptimize(d.patch.ResourceCount());
+        benchmark::DoNotOptimize(d->patch.ResourceCount());
     }
 }
 BENCHMARK(BM_DiffInMemory)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,11 @@ struct Fixture {
     std::vector<std::uint8_t> bytes = SerializePatch(patch);
     QString path = dir.filePath("largest.orl");
     QString plainPath = dir.filePath("plain.bin");
-    Fixture() { SavePatchFile(patch, path); }
+    Fixture()
+    {
+        if (SavePatchFile(patch, path).failed())
+            std::abort();
+    }
 };
 
 Fixture& F()

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 using namespace korvane;
 
@@ -62,9 +63,9 @@ struct Fixture {
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char*>(original.data()), static_cast<qint64>(original.size()));
         f.close();
-        SavePatchFile(patch, orl);
         patched = original;
-        PatchImage(patch, patched);
+        if (SavePatchFile(patch, orl).failed() || PatchImage(patch, patched).failed())
+            std::abort();
     }
 };
 
@@ -119,10 +120,10 @@ void BM_LoadAndRender(benchmark::State& state)
 {
     const QString out = F().dir.filePath("level.png");
     for (auto _ : state) {
-        LoadResult r = LoadPatchFile(F().orl);
+        LoadedPatch r = LoadPatchFile(F().orl);
         const Resource& layout = r.patch.Res(1 + 6 * 41);
         const LevelImage image = RenderLayout(layout.Data, MarksForLevel(r.patch, 41), PictureOptions{1, true, true});
-        benchmark::DoNotOptimize(SavePng(image, out, "bench"));
+        benchmark::DoNotOptimize(SavePng(image, out, "bench").ok());
     }
 }
 BENCHMARK(BM_LoadAndRender)->Unit(benchmark::kMicrosecond);

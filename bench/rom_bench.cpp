@@ -170,9 +170,9 @@ void BM_PatchRomFile(benchmark::State& state)
         state.PauseTiming();
         f.Restore();
         state.ResumeTiming();
-        const PatchOutcome out = PatchRomFile(f.patch, f.path);
-        if (!out.ok) {
-            state.SkipWithError(out.message.text.c_str());
+        const Result<Message> out = PatchRomFile(f.patch, f.path);
+        if (out.failed()) {
+            state.SkipWithError(out.message().text.c_str());
             break;
         }
     }
@@ -192,9 +192,9 @@ void BM_PatchRomFileOneLevel(benchmark::State& state)
         state.PauseTiming();
         f.Restore();
         state.ResumeTiming();
-        const PatchOutcome out = PatchRomFile(small, f.path);
-        if (!out.ok) {
-            state.SkipWithError(out.message.text.c_str());
+        const Result<Message> out = PatchRomFile(small, f.path);
+        if (out.failed()) {
+            state.SkipWithError(out.message().text.c_str());
             break;
         }
     }

@@ -39,7 +39,7 @@ public:
             std::memcpy(out, bytes_.data() + pos_, n);
         pos_ += n;
     }
-    std::optional<Message> failure() const { return std::nullopt; }
+    Status failure() const { return {}; }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -78,10 +78,7 @@ public:
         }
         remaining_ -= std::min(remaining_, n);
     }
-    std::optional<Message> failure() const
-    {
-        return failed_ ? std::optional<Message>(ReadFailure(reason_)) : std::nullopt;
-    }
+    Status failure() const { return failed_ ? Status(ReadFailure(reason_)) : Status(); }
 
 private:
     static constexpr std::size_t kAhead = 4096;
@@ -132,13 +129,13 @@ private:
     QString reason_;
 };
 
-void Fail(LoadResult& r, const Message& m, bool reset)
+void Fail(LoadedPatch& r, const Message& m, bool reset)
 {
     r.steps.push_back({LoadStep::ShowMessage, m, {}});
     if (reset)
         r.steps.push_back({LoadStep::Reset, {}, {}});
     r.patch.Clear();
-    r.ok = false;
+    r.status = m;
 }
 
 template <class Source>
@@ -158,17 +155,19 @@ std::int16_t Word(Source& in)
 }
 
 template <class Source>
-LoadResult Parse(Source& in)
+LoadedPatch Parse(Source& in)
 {
-    LoadResult r;
+    LoadedPatch r;
     // Any way the input falls short is reported the same, whether the bytes
     // were never there or the file could not give them.
-    auto damaged = [&r, &in](bool reset) { Fail(r, in.failure().value_or(msg::Damaged), reset); };
+    auto damaged = [&r, &in](bool reset) {
+        Fail(r, in.failure().failed() ? in.failure().message() : msg::Damaged, reset);
+    };
 
     std::uint8_t magic[3] = {};
     if (!in.has(3) || (in.read(magic, 3), std::memcmp(magic, "ORL", 3) != 0)) {
-        if (auto f = in.failure())
-            Fail(r, *f, false);
+        if (Status f = in.failure(); f.failed())
+            Fail(r, f.message(), false);
         else
             Fail(r, msg::NotAPatch, false);
         return r;
@@ -178,8 +177,8 @@ LoadResult Parse(Source& in)
         return r;
     }
     if (Byte(in) != 0) {
-        if (auto f = in.failure())
-            Fail(r, *f, false);
+        if (Status f = in.failure(); f.failed())
+            Fail(r, f.message(), false);
         else
             Fail(r, msg::NewerVersion, false);
         return r;
@@ -196,7 +195,7 @@ LoadResult Parse(Source& in)
     r.patch.Description.resize(static_cast<std::size_t>(descLen));
     in.read(reinterpret_cast<std::uint8_t*>(r.patch.Description.data()), static_cast<std::size_t>(descLen));
     const int count = Byte(in);
-    if (in.failure()) {
+    if (in.failure().failed()) {
         damaged(false);
         return r;
     }
@@ -208,7 +207,7 @@ LoadResult Parse(Source& in)
         }
         Resource res;
         res.Kind = Byte(in);
-        if (!IsKnownKind(res.Kind) && !noticeShown && !in.failure()) {
+        if (!IsKnownKind(res.Kind) && !noticeShown && in.failure().ok()) {
             r.steps.push_back({LoadStep::ShowMessage, msg::UnknownKind, {}});
             noticeShown = true;
         }
@@ -218,7 +217,7 @@ LoadResult Parse(Source& in)
         }
         res.Index = Byte(in);
         res.Length = Word(in);
-        if (res.Length < 0 && !in.failure()) {
+        if (res.Length < 0 && in.failure().ok()) {
             Fail(r, msg::TooLarge, true);
             return r;
         }
@@ -228,26 +227,25 @@ LoadResult Parse(Source& in)
         }
         res.Data.resize(static_cast<std::size_t>(std::max<int>(res.Length, 1)), 0);
         in.read(res.Data.data(), static_cast<std::size_t>(res.Length));
-        if (in.failure()) {
+        if (in.failure().failed()) {
             damaged(true);
             return r;
         }
         const int n = r.patch.AppendRaw(std::move(res));
         r.steps.push_back({LoadStep::AddRow, {}, r.patch.ResourceLabel(n)});
     }
-    r.ok = true;
     return r;
 }
 
 } // namespace
 
-LoadResult ParsePatch(std::span<const std::uint8_t> bytes)
+LoadedPatch ParsePatch(std::span<const std::uint8_t> bytes)
 {
     SpanSource in(bytes);
     return Parse(in);
 }
 
-LoadResult LoadPatchFile(QIODevice& device)
+LoadedPatch LoadPatchFile(QIODevice& device)
 {
     if (!device.isSequential()) {
         // Bytes past the largest patch the format can hold are never read.
@@ -264,7 +262,7 @@ LoadResult LoadPatchFile(QIODevice& device)
         bytes.resize(std::min(at + kStep, MaxPatchFileBytes));
         const qint64 k = device.read(reinterpret_cast<char*>(bytes.data()) + at, static_cast<qint64>(bytes.size() - at));
         if (k < 0) {
-            LoadResult r;
+            LoadedPatch r;
             Fail(r, ReadFailure(device.errorString()), false);
             return r;
         }
@@ -275,7 +273,7 @@ LoadResult LoadPatchFile(QIODevice& device)
     return ParsePatch(bytes);
 }
 
-LoadResult LoadPatchFile(const QString& path)
+LoadedPatch LoadPatchFile(const QString& path)
 {
     const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
     if (!opened.file) {
@@ -283,7 +281,7 @@ LoadResult LoadPatchFile(const QString& path)
         // other reason (no access, no such folder, not a file) is the system's.
         if (opened.errorNumber == ENOENT && QFileInfo(path).absoluteDir().exists())
             return ParsePatch({});
-        LoadResult r;
+        LoadedPatch r;
         Fail(r, OpenFailure(opened.error), false);
         return r;
     }
@@ -330,18 +328,18 @@ Message SaveFailure(const QString& reason)
 }
 } // namespace
 
-std::optional<Message> SavePatchFile(const Patch& patch, const QString& path)
+Status SavePatchFile(const Patch& patch, const QString& path)
 {
     if (auto failure = SaveFileBytes(path, SerializePatch(patch)))
         return SaveFailure(*failure);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Message> SavePatchFile(const Patch& patch, QIODevice& device)
+Status SavePatchFile(const Patch& patch, QIODevice& device)
 {
     if (auto failure = WriteAll(device, SerializePatch(patch)))
         return SaveFailure(*failure);
-    return std::nullopt;
+    return {};
 }
 
 } // namespace korvane

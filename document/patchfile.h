@@ -6,6 +6,7 @@
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "document/result.h"
 
 #include <QString>
 #include <optional>
@@ -37,24 +38,26 @@ struct LoadStep {
     std::string label;
 };
 
-struct LoadResult {
-    bool ok = false;              // the file was read; the path becomes the document's
-    std::vector<LoadStep> steps;  // messages and rows in the order they happen
-    Patch patch;                  // final state: the file's patch, or the empty patch
+// A patch file read: the steps are there whether or not it could be read.
+struct [[nodiscard]] LoadedPatch {
+    Status status;               // ok: the file was read, and the path becomes the document's;
+                                 // failed: its message is the last one of `steps`
+    std::vector<LoadStep> steps; // messages and rows in the order they happen
+    Patch patch;                 // final state: the file's patch, or the empty patch
 };
 
 // The largest number of bytes a valid patch can use; bytes past it are never read.
 inline constexpr std::size_t MaxPatchFileBytes = 7 + MaxDescriptionLength + MaxResources * (4 + MaxResourceLength);
 
-LoadResult ParsePatch(std::span<const std::uint8_t> bytes);
+LoadedPatch ParsePatch(std::span<const std::uint8_t> bytes);
 // A missing file in an existing folder is "not a patch"; a file that cannot
 // be opened for any other reason, or is not an ordinary file (a FIFO, a
 // device, a folder), gets "Can't open file" with the reason, at once.
-LoadResult LoadPatchFile(const QString& path);
+LoadedPatch LoadPatchFile(const QString& path);
 // From the device's position, open for reading. A device with a size is read
 // no further than a patch can reach; a sequential one (a pipe, standard
 // input) is read to its end first.
-LoadResult LoadPatchFile(QIODevice& device);
+LoadedPatch LoadPatchFile(QIODevice& device);
 
 // The exact bytes of the file. A description longer than the format holds
 // is cut to 32767 bytes, so the length field always matches.
@@ -62,9 +65,9 @@ std::vector<std::uint8_t> SerializePatch(const Patch& patch);
 
 // Writes through SaveFileBytes (document/savefile.h): a failed save leaves the
 // previous file as it was, and a device is written into, never replaced.
-// Returns the message to show on failure, or nothing on success.
-std::optional<Message> SavePatchFile(const Patch& patch, const QString& path);
+// Fails with the message to show.
+Status SavePatchFile(const Patch& patch, const QString& path);
 // The same bytes at the position of a device open for writing.
-std::optional<Message> SavePatchFile(const Patch& patch, QIODevice& device);
+Status SavePatchFile(const Patch& patch, QIODevice& device);
 
 } // namespace korvane

@@ -211,7 +211,7 @@ std::optional<QString> RemoveStem(const QString& folder, const QString& stem)
     return failure;
 }
 
-Message DamageOf(const LoadResult& r)
+Message DamageOf(const LoadedPatch& r)
 {
     for (auto it = r.steps.rbegin(); it != r.steps.rend(); ++it)
         if (it->kind == LoadStep::ShowMessage && it->message.icon == Icon::Error)
@@ -310,9 +310,9 @@ std::vector<RecoveryEntry> ListAbandonedCopies(const QString& folder)
             e.damaged = true;
             e.damage = msg::Damaged;
         } else {
-            const LoadResult r = LoadPatchFile(e.copyPath);
-            e.damaged = !r.ok;
-            if (!r.ok)
+            const LoadedPatch r = LoadPatchFile(e.copyPath);
+            e.damaged = r.status.failed();
+            if (e.damaged)
                 e.damage = DamageOf(r);
         }
         if (!e.lastChange.isValid() && present.first)
@@ -327,7 +327,7 @@ std::vector<RecoveryEntry> ListAbandonedCopies(const QString& folder)
     return out;
 }
 
-LoadResult LoadRecoveryCopy(const RecoveryEntry& entry) { return LoadPatchFile(entry.copyPath); }
+LoadedPatch LoadRecoveryCopy(const RecoveryEntry& entry) { return LoadPatchFile(entry.copyPath); }
 
 bool DocumentUnchangedSince(const RecoveryEntry& entry)
 {

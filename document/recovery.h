@@ -87,7 +87,7 @@ std::vector<RecoveryEntry> ListAbandonedCopies(const QString& folder = RecoveryF
 
 // The patch of a copy, read with the .orl reader. It holds work that was
 // never saved: open it with Document::OpenUnsaved.
-LoadResult LoadRecoveryCopy(const RecoveryEntry& entry);
+LoadedPatch LoadRecoveryCopy(const RecoveryEntry& entry);
 
 // True when the entry belongs to a named file that still is exactly the file
 // it was when the copy was written (same file, size and time of change).

@@ -136,12 +136,12 @@ bool FileNameSurvives(const QByteArray& nativeName)
     return QFile::encodeName(QFile::decodeName(nativeName)) == nativeName;
 }
 
-std::optional<Message> WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes,
-                                       const std::string& what, const std::string& title)
+Status WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes, const std::string& what,
+                       const std::string& title)
 {
     if (auto reason = SaveFileBytes(path, bytes))
         return Message{what + "\r\n" + reason->toStdString(), title, Icon::Error};
-    return std::nullopt;
+    return {};
 }
 
 } // namespace korvane

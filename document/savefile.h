@@ -8,6 +8,7 @@
 #pragma once
 
 #include "document/message.h"
+#include "document/result.h"
 
 #include <QFile>
 #include <QString>
@@ -40,8 +41,8 @@ std::optional<QString> SaveFileBytes(const QString& path, std::span<const std::u
 
 // SaveFileBytes with the message to show: on failure it reads `what`, then
 // the system's reason, under `title` with the error icon.
-std::optional<Message> WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes,
-                                       const std::string& what, const std::string& title);
+Status WriteFileSafely(const QString& path, std::span<const std::uint8_t> bytes, const std::string& what,
+                       const std::string& title);
 
 // An ordinary file, open and unbuffered, or why it is not.
 struct OpenedFile {

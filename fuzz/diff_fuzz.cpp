@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzrom::Apply(img, data, size);
     for (int level = 0; level < data[0] % (LevelCount + 1); ++level)
         img[TableEntry(LevelLayout, std::uint8_t(level))] ^= 1;
-    const DiffOutcome d = DiffImages(fuzzrom::Game(), img);
-    if (!d.ok || d.patch.ResourceCount() > MaxResources)
+    const Result<ImageDiff> d = DiffImages(fuzzrom::Game(), img);
+    if (d.failed() || d->patch.ResourceCount() > MaxResources)
         std::abort();
     std::vector<std::uint8_t> rebuilt = fuzzrom::Game();
-    if (!PatchImage(d.patch, rebuilt).ok || rebuilt != img)
+    if (PatchImage(d->patch, rebuilt).failed() || rebuilt != img)
         std::abort();
     return 0;
 }

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Resource> six;
     for (int level = 0; level < LevelCount; ++level) {
         six.clear();
-        if (auto refused = ReadLevel(img, level, six)) {
-            if (refused->text.rfind("Level " + std::to_string(level) + " ", 0) != 0)
+        if (const Status refused = ReadLevel(img, level, six); refused.failed()) {
+            if (refused.message().text.rfind("Level " + std::to_string(level) + " ", 0) != 0)
                 std::abort();
             if (CheckRom(img, {level}).size() != 1)
                 std::abort(); // the check's one finding: it cannot be read

@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzrom::Apply(img, data, size);
     const int level = data[size - 1] % LevelCount;
     std::vector<Resource> six;
-    if (!ReadLevel(img, level, six)) {
+    if (ReadLevel(img, level, six).ok()) {
         Patch one;
         for (const Resource& r : six)
             one.AppendRaw(r);
         ApplyPatchToImage(one, img); // in place: a level never grows the image
         std::vector<Resource> reread;
-        if (ReadLevel(img, level, reread) || reread != six)
+        if (ReadLevel(img, level, reread).failed() || reread != six)
             std::abort();
         // Put back what the write touched: the level's entries and its list,
         // packed from the start of the monster area.

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool SameSteps(const korvane::LoadResult& a, const korvane::LoadResult& b)
+bool SameSteps(const korvane::LoadedPatch& a, const korvane::LoadedPatch& b)
 {
     if (a.steps.size() != b.steps.size())
         return false;
@@ -25,17 +25,17 @@ bool SameSteps(const korvane::LoadResult& a, const korvane::LoadResult& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const korvane::LoadResult r = korvane::ParsePatch({data, size});
+    const korvane::LoadedPatch r = korvane::ParsePatch({data, size});
 
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer device(&bytes);
     if (!device.open(QIODevice::ReadOnly))
         std::abort();
-    const korvane::LoadResult fromDevice = korvane::LoadPatchFile(device);
-    if (fromDevice.ok != r.ok || !(fromDevice.patch == r.patch) || !SameSteps(fromDevice, r))
+    const korvane::LoadedPatch fromDevice = korvane::LoadPatchFile(device);
+    if (fromDevice.status != r.status || !(fromDevice.patch == r.patch) || !SameSteps(fromDevice, r))
         std::abort();
 
-    if (!r.ok) {
+    if (r.status.failed()) {
         if (r.patch.ResourceCount() != 0 || !r.patch.Description.empty())
             std::abort();
         return 0;

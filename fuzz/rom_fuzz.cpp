@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Bytes applied, rebuilt;
     static QByteArray file;
 
-    LoadResult loaded = ParsePatch({data, size});
-    if (!loaded.ok)
+    LoadedPatch loaded = ParsePatch({data, size});
+    if (loaded.status.failed())
         return 0;
     const Patch& patch = loaded.patch;
 
@@ -63,15 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes& original = size % 17 == 0 ? notOurs : rom;
     file.resize(static_cast<qsizetype>(original.size()));
     std::memcpy(file.data(), original.data(), original.size());
-    PatchOutcome outcome;
-    {
+    const Result<Message> outcome = [&] {
         QBuffer device(&file);
         if (!device.open(QIODevice::ReadWrite))
             std::abort();
-        outcome = PatchRomFile(patch, device);
-    }
-    if (!outcome.ok) {
-        if (outcome.partlyWritten || !Equal(file, original))
+        return PatchRomFile(patch, device);
+    }();
+    if (outcome.failed()) {
+        if (outcome.kind() == FailureKind::PartlyWritten || !Equal(file, original))
             std::abort(); // a refusal changed the image
         return 0;
     }

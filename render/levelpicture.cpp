@@ -262,7 +262,7 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const LevelImage& image)
     return std::move(sink.bytes);
 }
 
-std::optional<Message> SavePng(const LevelImage& image, const QString& path, const std::string& title)
+Status SavePng(const LevelImage& image, const QString& path, const std::string& title)
 {
     const auto png = EncodePng(image);
     if (!png)

@@ -8,6 +8,7 @@
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "document/result.h"
 
 #include <QString>
 #include <cstdint>
@@ -106,6 +107,6 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const LevelImage& image);
 
 // The picture as a PNG file, written safely. The message on failure has
 // `title` and the error icon.
-std::optional<Message> SavePng(const LevelImage& image, const QString& path, const std::string& title);
+Status SavePng(const LevelImage& image, const QString& path, const std::string& title);
 
 } // namespace korvane

@@ -210,19 +210,19 @@ LevelData LevelFromPatch(const Patch& patch, int level)
 
 AssembledLevel LevelFromPatch(const Patch& patch, int level, std::span<const std::uint8_t> image)
 {
-    AssembledLevel result{LevelFromPatch(patch, level), std::nullopt};
+    AssembledLevel result{LevelFromPatch(patch, level), {}};
     LevelData fromImage;
     for (std::uint8_t kind : LevelKinds) {
         if (*result.data.OfKind(kind))
             continue;
-        ReadResult read = ReadLevelResource(image, level, kind);
-        if (const Message* why = std::get_if<Message>(&read)) {
+        Result<Resource> read = ReadLevelResource(image, level, kind);
+        if (read.failed()) {
             // Half a level from the image would be checked as a level that is
             // never played; what the patch has is still worth checking.
-            result.unreadable = *why;
+            result.read = std::move(read).status();
             return result;
         }
-        *fromImage.OfKind(kind) = Content(std::get<Resource>(read));
+        *fromImage.OfKind(kind) = Content(read.value());
     }
     for (std::uint8_t kind : LevelKinds)
         if (*fromImage.OfKind(kind))
@@ -245,8 +245,8 @@ std::vector<LevelFinding> CheckPatch(const Patch& patch, std::span<const std::ui
     std::vector<LevelFinding> out;
     for (int level : PatchLevels(patch)) {
         AssembledLevel assembled = LevelFromPatch(patch, level, image);
-        if (assembled.unreadable)
-            out.push_back(CannotBeRead(level, *assembled.unreadable));
+        if (assembled.read.failed())
+            out.push_back(CannotBeRead(level, assembled.read.message()));
         std::vector<LevelFinding> found = CheckLevel(level, assembled.data);
         out.insert(out.end(), found.begin(), found.end());
     }
@@ -260,8 +260,8 @@ std::vector<LevelFinding> CheckRom(std::span<const std::uint8_t> image, std::vec
     std::vector<LevelFinding> out;
     for (int level : levels) {
         std::vector<Resource> read;
-        if (std::optional<Message> why = ReadLevel(image, level, read)) {
-            out.push_back(CannotBeRead(level, *why));
+        if (Status why = ReadLevel(image, level, read); why.failed()) {
+            out.push_back(CannotBeRead(level, why.message()));
             continue;
         }
         LevelData data;

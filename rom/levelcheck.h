@@ -10,6 +10,7 @@
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "document/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -70,11 +71,11 @@ LevelData LevelFromPatch(const Patch& patch, int level);
 
 // Level `level` as the patch gives it over `image` (which must have passed
 // CheckRomImage): the kinds the patch lacks are read from the image. When the
-// image cannot give one of them, `unreadable` holds the reader's message and
+// image cannot give one of them, `read` fails with the reader's message and
 // `data` holds only what the patch has.
 struct AssembledLevel {
     LevelData data;
-    std::optional<Message> unreadable;
+    Status read;
 };
 AssembledLevel LevelFromPatch(const Patch& patch, int level, std::span<const std::uint8_t> image);
 

@@ -20,10 +20,11 @@ std::string Hex(std::uint32_t v, int digits)
     return buf;
 }
 
-Message LevelError(int level, const std::string& why)
+Message LevelError(int level, const char* why)
 {
-    return Message{"Level " + std::to_string(level) + " cannot be read from the ROM: " + why, title::CantReadLevel,
-                   Icon::Warning};
+    char text[256];
+    std::snprintf(text, sizeof text, "Level %d cannot be read from the ROM: %s", level, why);
+    return Message{text, title::CantReadLevel, Icon::Warning};
 }
 
 std::uint16_t Word(std::span<const std::uint8_t> image, std::size_t at) { return bytes::GetLe16(image.data() + at); }
@@ -33,29 +34,77 @@ bool IsTerminator(const std::uint8_t* e)
     return std::all_of(e, e + kEntryUsed, [](std::uint8_t b) { return b == monsterentry::EndMarker; });
 }
 
-// The list of `level` as the image holds it, or why it cannot be read.
-std::variant<ListPlace, Message> WalkList(std::span<const std::uint8_t> image, int level)
+// How far a walk along `level`'s list got. The guard walks every list it
+// might protect and needs no words for the ones that fail, so the walk
+// leaves the message to WalkList.
+struct Walk {
+    enum Stop { Ended, BadPointer, OffImage, HighByte, NoEnd } stop = Ended;
+    std::uint32_t pointer = 0;
+    std::size_t start = 0;
+    int entries = 0; // before the end marker (Ended), the bad entry (HighByte), or walked (NoEnd)
+};
+
+Walk WalkEntries(std::span<const std::uint8_t> image, int level)
 {
-    const std::uint32_t pointer = bytes::GetLe32(image.data() + MonsterPointerEntry(std::size_t(level)));
-    if (pointer < romaddr::CartridgeBase || pointer - romaddr::CartridgeBase >= image.size())
-        return LevelError(level, "its monster list pointer " + Hex(pointer, 8)
-                                     + " does not point into the 1 MiB ROM image.");
-    const std::size_t start = pointer - romaddr::CartridgeBase;
+    Walk w;
+    w.pointer = bytes::GetLe32(image.data() + MonsterPointerEntry(std::size_t(level)));
+    if (w.pointer < romaddr::CartridgeBase || w.pointer - romaddr::CartridgeBase >= image.size()) {
+        w.stop = Walk::BadPointer;
+        return w;
+    }
+    w.start = w.pointer - romaddr::CartridgeBase;
     for (int m = 0; m <= MaxListMonsters; ++m) {
-        const std::size_t at = start + kEntryBytes * std::size_t(m);
-        if (at >= image.size() || image.size() - at < kEntryUsed)
-            return LevelError(level, "its monster list at " + Hex(std::uint32_t(start), 5)
-                                         + " runs off the end of the ROM image.");
+        const std::size_t at = w.start + kEntryBytes * std::size_t(m);
+        w.entries = m;
+        if (at >= image.size() || image.size() - at < kEntryUsed) {
+            w.stop = Walk::OffImage;
+            return w;
+        }
         const std::uint8_t* e = image.data() + at;
         if (IsTerminator(e))
-            return ListPlace{start, m};
-        if (e[3] != 0 || e[5] != 0)
-            return LevelError(level, "monster " + std::to_string(m) + " of its list at " + Hex(std::uint32_t(start), 5)
-                                         + " has a coordinate above 255 (X " + Hex(Word(image, at + 2), 4) + ", Y "
-                                         + Hex(Word(image, at + 4), 4) + ").");
+            return w;
+        if (e[3] != 0 || e[5] != 0) {
+            w.stop = Walk::HighByte;
+            return w;
+        }
     }
-    return LevelError(level, "its monster list at " + Hex(std::uint32_t(start), 5) + " has no end marker within "
-                                 + std::to_string(MaxListMonsters) + " monsters.");
+    w.entries = MaxListMonsters + 1;
+    w.stop = Walk::NoEnd;
+    return w;
+}
+
+// The list of `level` as the image holds it, or why it cannot be read.
+Result<ListPlace> WalkList(std::span<const std::uint8_t> image, int level)
+{
+    const Walk w = WalkEntries(image, level);
+    if (w.stop == Walk::Ended)
+        return ListPlace{w.start, w.entries};
+    // One formatted line each: the fuzz targets read lists that fail by the
+    // thousand a second, and a chain of concatenations cost more than the walk.
+    char why[160] = "";
+    const unsigned start = unsigned(w.start);
+    switch (w.stop) {
+    case Walk::Ended: break;
+    case Walk::BadPointer:
+        std::snprintf(why, sizeof why, "its monster list pointer 0x%08X does not point into the 1 MiB ROM image.",
+                      unsigned(w.pointer));
+        break;
+    case Walk::OffImage:
+        std::snprintf(why, sizeof why, "its monster list at 0x%05X runs off the end of the ROM image.", start);
+        break;
+    case Walk::HighByte: {
+        const std::size_t at = w.start + kEntryBytes * std::size_t(w.entries);
+        std::snprintf(why, sizeof why,
+                      "monster %d of its list at 0x%05X has a coordinate above 255 (X 0x%04X, Y 0x%04X).", w.entries,
+                      start, unsigned(Word(image, at + 2)), unsigned(Word(image, at + 4)));
+        break;
+    }
+    case Walk::NoEnd:
+        std::snprintf(why, sizeof why, "its monster list at 0x%05X has no end marker within %d monsters.", start,
+                      MaxListMonsters);
+        break;
+    }
+    return LevelError(level, why);
 }
 
 Resource Bytes(std::uint8_t kind, int level, std::span<const std::uint8_t> image, std::size_t at, std::size_t count)
@@ -69,15 +118,15 @@ Resource Bytes(std::uint8_t kind, int level, std::span<const std::uint8_t> image
     return r;
 }
 
-ReadResult ReadMonsters(std::span<const std::uint8_t> image, int level)
+Result<Resource> ReadMonsters(std::span<const std::uint8_t> image, int level)
 {
     const std::uint16_t kindWord = Word(image, MonsterKindEntry(std::size_t(level)));
     if (kindWord > 0xFF)
-        return LevelError(level, "its monster kind " + Hex(kindWord, 4) + " is above 255.");
-    auto walked = WalkList(image, level);
-    if (auto* m = std::get_if<Message>(&walked))
-        return *m;
-    const ListPlace list = std::get<ListPlace>(walked);
+        return LevelError(level, ("its monster kind " + Hex(kindWord, 4) + " is above 255.").c_str());
+    const Result<ListPlace> walked = WalkList(image, level);
+    if (walked.failed())
+        return walked.status();
+    const ListPlace list = walked.value();
     Resource r;
     r.Kind = LevelMonsters;
     r.Index = static_cast<std::uint8_t>(level);
@@ -94,7 +143,7 @@ ReadResult ReadMonsters(std::span<const std::uint8_t> image, int level)
 
 } // namespace
 
-ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
+Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
 {
     if (level < 0 || level >= LevelCount)
         return Message{"Level " + std::to_string(level) + " is not one of the game's levels, which are numbered 0 to "
@@ -123,28 +172,40 @@ ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std
     }
 }
 
-std::optional<Message> ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out)
+Status ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out)
 {
+    // Of a level that exists, only the monster list can be refused: read it
+    // first, and a refused level costs no copies of the other kinds. Every
+    // refusal the other kinds could give (the level number, a short image)
+    // it gives the same.
+    Result<Resource> monsters = ReadLevelResource(image, level, LevelMonsters);
+    if (monsters.failed())
+        return std::move(monsters).status();
     const std::size_t before = out.size();
+    out.reserve(before + LevelKinds.size());
     for (std::uint8_t kind : LevelKinds) {
-        ReadResult r = ReadLevelResource(image, level, kind);
-        if (auto* m = std::get_if<Message>(&r)) {
-            out.resize(before);
-            return *m;
+        if (kind == LevelMonsters) {
+            out.push_back(std::move(monsters).value());
+            continue;
         }
-        out.push_back(std::move(std::get<Resource>(r)));
+        Result<Resource> r = ReadLevelResource(image, level, kind);
+        if (r.failed()) {
+            out.resize(before);
+            return std::move(r).status();
+        }
+        out.push_back(std::move(r).value());
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<ListPlace> FindMonsterList(std::span<const std::uint8_t> image, int level)
 {
     if (level < 0 || level >= LevelCount || image.size() < RomSize)
         return std::nullopt;
-    auto walked = WalkList(image, level);
-    if (auto* p = std::get_if<ListPlace>(&walked))
-        return *p;
-    return std::nullopt;
+    const Walk w = WalkEntries(image, level);
+    if (w.stop != Walk::Ended)
+        return std::nullopt;
+    return ListPlace{w.start, w.entries};
 }
 
 namespace {
@@ -163,14 +224,18 @@ struct GuardedList {
 
 std::optional<GuardedList> ListToGuard(std::span<const std::uint8_t> image, int level)
 {
-    if (const auto list = FindMonsterList(image, level))
-        return GuardedList{list->offset, list->monsters + 1, image.size(), true};
-    const std::uint32_t pointer = bytes::GetLe32(image.data() + MonsterPointerEntry(std::size_t(level)));
-    const std::size_t start = pointer - romaddr::CartridgeBase;
-    if (pointer < romaddr::CartridgeBase || start < romaddr::MonsterArea || start >= romaddr::MonsterAreaEnd)
+    const Walk w = WalkEntries(image, level);
+    if (w.stop == Walk::Ended)
+        return GuardedList{w.start, w.entries + 1, image.size(), true};
+    if (w.stop == Walk::BadPointer || w.start < romaddr::MonsterArea || w.start >= romaddr::MonsterAreaEnd)
         return std::nullopt;
-    GuardedList g{start, 0, romaddr::MonsterAreaEnd, false};
-    for (std::size_t at = start; at < romaddr::MonsterAreaEnd; at += kEntryBytes) {
+    // The walk found no end marker among the entries it passed (nor in the
+    // one it stopped at): the search for one goes on from there.
+    const std::size_t inArea = (romaddr::MonsterAreaEnd - w.start + kEntryBytes - 1) / kEntryBytes;
+    const std::size_t passed = std::size_t(w.stop == Walk::HighByte ? w.entries + 1 : w.entries);
+    GuardedList g{w.start, int(std::min(passed, inArea)), romaddr::MonsterAreaEnd, false};
+    for (std::size_t at = w.start + kEntryBytes * std::size_t(g.entries); at < romaddr::MonsterAreaEnd;
+         at += kEntryBytes) {
         ++g.entries;
         if (romaddr::MonsterAreaEnd - at >= kEntryUsed && IsTerminator(image.data() + at))
             break;
@@ -206,18 +271,35 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
     if (writer.empty())
         return std::nullopt;
 
+    const std::size_t writtenEnd = romaddr::MonsterArea + writer.size();
     std::optional<ListClash> clash;
     for (int level = 0; level < LevelCount; ++level) {
         if (hasList[std::size_t(level)])
+            continue;
+        // Most lists cannot reach the written bytes whatever they hold: one
+        // that starts past them, or so far before the monster area that
+        // even the longest list ends before it (and a list that cannot be
+        // read is guarded only from inside the area). Those are not walked.
+        const std::uint32_t pointer = bytes::GetLe32(image.data() + MonsterPointerEntry(std::size_t(level)));
+        if (pointer < romaddr::CartridgeBase)
+            continue;
+        const std::size_t start = pointer - romaddr::CartridgeBase;
+        if (start >= writtenEnd || start + monsterentry::ListBytes(MaxListMonsters) <= romaddr::MonsterArea)
             continue;
         const auto list = ListToGuard(image, level);
         if (!list)
             continue;
         int firstWriter = 0;
-        for (int e = 0; e < list->entries; ++e) {
-            const std::size_t at = list->offset + kEntryBytes * std::size_t(e);
+        // Only the entries that reach into the written bytes are looked at.
+        const std::size_t firstEntry = list->offset >= romaddr::MonsterArea
+                                           ? 0
+                                           : (romaddr::MonsterArea - list->offset) / kEntryBytes;
+        for (std::size_t e = firstEntry; e < std::size_t(list->entries); ++e) {
+            const std::size_t at = list->offset + kEntryBytes * e;
+            if (at >= writtenEnd)
+                break;
             for (std::size_t b = at; b < at + kEntryUsed && b < list->end; ++b) {
-                if (b < romaddr::MonsterArea || b - romaddr::MonsterArea >= writer.size())
+                if (b < romaddr::MonsterArea || b >= writtenEnd)
                     continue;
                 const int n = writer[b - romaddr::MonsterArea];
                 if (n != 0 && (firstWriter == 0 || n < firstWriter))
@@ -236,11 +318,11 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
     return clash;
 }
 
-std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image)
+Status CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image)
 {
     const auto clash = FindListClash(patch, image);
     if (!clash)
-        return std::nullopt;
+        return {};
     auto list = [](const std::vector<int>& levels) {
         std::string text;
         for (std::size_t k = 0; k < levels.size(); ++k)

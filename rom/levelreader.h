@@ -9,6 +9,7 @@
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "document/result.h"
 #include "rom/romimage.h"
 #include "rom/romlayout.h"
 
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <variant>
 #include <vector>
 
 namespace korvane {
@@ -25,19 +25,16 @@ namespace korvane {
 // The most monsters one resource can carry within 32767 bytes.
 inline constexpr int MaxListMonsters = (MaxResourceLength - 1) / MonsterFieldCount;
 
-// A resource read from the image, or the message saying why it could not be.
-using ReadResult = std::variant<Resource, Message>;
-
 // Resource of `kind` (one of LevelKinds) for `level` with Index = level.
 // `image` must have passed CheckRomImage. Refused, with a message naming the
 // level: a level outside 0 to 45; for monsters a kind word or coordinate whose
 // high byte is not 0, a list pointer outside the image, a list running off the
 // image or with no terminator within MaxListMonsters entries.
-ReadResult ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind);
+Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind);
 
 // All six kinds of `level` in LevelKinds order, appended to `out`, or the
 // first refusal (then `out` is left as it was).
-std::optional<Message> ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out);
+Status ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out);
 
 // Where the image's monster list of `level` lies: the offset of its first
 // entry and the number of monsters before the terminator. Nothing when the
@@ -71,6 +68,6 @@ std::optional<ListClash> FindListClash(const Patch& patch, std::span<const std::
 
 // FindListClash as Patch ROM's refusal ("Can't patch ROM", warning icon,
 // ends "Nothing was written.").
-std::optional<Message> CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image);
+Status CheckOtherLevelsLists(const Patch& patch, std::span<const std::uint8_t> image);
 
 } // namespace korvane

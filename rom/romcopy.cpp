@@ -21,99 +21,98 @@ std::string ExportTitle(PatchFormat format)
 }
 
 // The clean image and what the patch makes of it, or the refusal.
-std::optional<Message> PatchedPair(const Patch& patch, const QString& romPath, std::vector<std::uint8_t>& original,
-                                   std::vector<std::uint8_t>& patched)
+Status PatchedPair(const Patch& patch, const QString& romPath, std::vector<std::uint8_t>& original,
+                   std::vector<std::uint8_t>& patched)
 {
-    if (auto stop = ReadRomImage(romPath, original))
-        return stop;
+    if (Status read = ReadRomImage(romPath, original); read.failed())
+        return read;
     patched = original;
-    const PatchOutcome outcome = PatchImage(patch, patched);
-    if (!outcome.ok)
-        return outcome.message;
-    return std::nullopt;
+    return PatchImage(patch, patched).status();
 }
 
 // The file for the pair, or why there is none; both images are checked.
-ExportBytes Build(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched, PatchFormat format)
+Result<std::vector<std::uint8_t>> Build(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched,
+                                        PatchFormat format)
 {
     if (std::equal(original.begin(), original.end(), patched.begin(), patched.end()))
-        return {{}, msg::NothingToExport};
+        return msg::NothingToExport;
     std::vector<std::uint8_t> bytes = format == PatchFormat::Bps ? BuildBps(original, patched) : BuildIps(original, patched);
     if (bytes.empty()) {
         const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
-        return {{}, Refusal(ExportTitle(format), "No " + name + " file can describe this change.", Icon::Error,
-                            Closing::SameLine)};
+        return Refusal(ExportTitle(format), "No " + name + " file can describe this change.", Icon::Error,
+                       Closing::SameLine);
     }
-    return {std::move(bytes), std::nullopt};
+    return bytes;
 }
 
 } // namespace
 
-ExportBytes ExportForImage(const Patch& patch, std::span<const std::uint8_t> image, PatchFormat format)
+Result<std::vector<std::uint8_t>> ExportForImage(const Patch& patch, std::span<const std::uint8_t> image,
+                                                 PatchFormat format)
 {
     std::vector<std::uint8_t> patched(image.begin(), image.end());
-    if (const PatchOutcome outcome = PatchImage(patch, patched); !outcome.ok)
-        return {{}, outcome.message};
+    if (Result<Message> outcome = PatchImage(patch, patched); outcome.failed())
+        return std::move(outcome).status();
     return Build(image, patched, format);
 }
 
-PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QString& outPath,
-                          const QString& patchPath)
+Result<Message> PatchRomCopy(const Patch& patch, const QString& romPath, const QString& outPath,
+                             const QString& patchPath)
 {
     // The copy needs no clean image beside it: the image is patched where it
     // was read, which spares a second megabyte and its copy.
     std::vector<std::uint8_t> image;
-    if (auto stop = ReadRomImage(romPath, image))
-        return PatchOutcome{false, *stop};
-    if (const PatchOutcome outcome = PatchImage(patch, image); !outcome.ok)
+    if (Status read = ReadRomImage(romPath, image); read.failed())
+        return read;
+    if (Result<Message> outcome = PatchImage(patch, image); outcome.failed())
         return outcome;
     if (IsSameFile(outPath, romPath))
-        return PatchOutcome{
-            false, Refusal(title::CantPatch, "The patched copy would replace the ROM it is made from.", Icon::Error)};
+        return Status(
+            Refusal(title::CantPatch, "The patched copy would replace the ROM it is made from.", Icon::Error));
     if (IsSameFile(outPath, patchPath))
-        return PatchOutcome{false,
-                            Refusal(title::CantPatch, "The patched copy would replace the patch file.", Icon::Error)};
-    if (auto failure = WriteFileSafely(outPath, image, "The patched copy could not be written.", title::CantPatch))
-        return PatchOutcome{false, *failure};
-    return PatchOutcome{true, msg::RomPatched};
+        return Status(Refusal(title::CantPatch, "The patched copy would replace the patch file.", Icon::Error));
+    if (Status written = WriteFileSafely(outPath, image, "The patched copy could not be written.", title::CantPatch);
+        written.failed())
+        return written;
+    return msg::RomPatched;
 }
 
-PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const QString& outPath,
-                               PatchFormat format, const QString& patchPath)
+Result<Message> ExportPatchForRom(const Patch& patch, const QString& romPath, const QString& outPath,
+                                  PatchFormat format, const QString& patchPath)
 {
     std::vector<std::uint8_t> original, patched;
-    if (auto stop = PatchedPair(patch, romPath, original, patched))
-        return PatchOutcome{false, *stop};
+    if (Status pair = PatchedPair(patch, romPath, original, patched); pair.failed())
+        return pair;
     const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
     if (IsSameFile(outPath, romPath))
-        return PatchOutcome{false, Refusal(ExportTitle(format), "The " + name + " file would replace the ROM it is made from.",
-                                           Icon::Error, Closing::SameLine)};
+        return Status(Refusal(ExportTitle(format), "The " + name + " file would replace the ROM it is made from.",
+                              Icon::Error, Closing::SameLine));
     if (IsSameFile(outPath, patchPath))
-        return PatchOutcome{false, Refusal(ExportTitle(format),
-                                           "The " + name + " file would replace the patch it is made from.",
-                                           Icon::Error, Closing::SameLine)};
-    const ExportBytes file = Build(original, patched, format);
-    if (file.refusal)
-        return PatchOutcome{false, *file.refusal};
-    if (auto failure = WriteFileSafely(outPath, file.bytes, "The " + name + " file could not be written.",
-                                       ExportTitle(format)))
-        return PatchOutcome{false, *failure};
-    return PatchOutcome{true, Message{name + " file written.", title::Success, Icon::Information}};
+        return Status(Refusal(ExportTitle(format), "The " + name + " file would replace the patch it is made from.",
+                              Icon::Error, Closing::SameLine));
+    const Result<std::vector<std::uint8_t>> file = Build(original, patched, format);
+    if (file.failed())
+        return file.status();
+    if (Status written = WriteFileSafely(outPath, file.value(), "The " + name + " file could not be written.",
+                                         ExportTitle(format));
+        written.failed())
+        return written;
+    return Message{name + " file written.", title::Success, Icon::Information};
 }
 
-PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
+Result<Message> ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
 {
     // One read and one patch of the image serve both the question whether
     // there is anything to export and the file itself.
     std::vector<std::uint8_t> original, patched;
-    if (auto stop = PatchedPair(patch, romPath, original, patched))
-        return PatchOutcome{false, *stop};
+    if (Status pair = PatchedPair(patch, romPath, original, patched); pair.failed())
+        return pair;
     if (patched == original)
-        return PatchOutcome{false, msg::NothingToExport};
+        return Status(msg::NothingToExport);
     if (auto reason = WriteAll(out, BuildIps(original, patched)))
-        return PatchOutcome{false, Message{"The IPS file could not be written.\r\n" + reason->toStdString(),
-                                           ExportTitle(PatchFormat::Ips), Icon::Error}};
-    return PatchOutcome{true, Message{"IPS file written.", title::Success, Icon::Information}};
+        return Status(Message{"The IPS file could not be written.\r\n" + reason->toStdString(),
+                              ExportTitle(PatchFormat::Ips), Icon::Error});
+    return Message{"IPS file written.", title::Success, Icon::Information};
 }
 
 } // namespace korvane

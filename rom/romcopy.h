@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,8 +29,8 @@ extern const Message NothingToExport; // the patch changes nothing in that ROM; 
 // written to `outPath`; the ROM is only read. `outPath` may be neither the
 // ROM nor the patch file at `patchPath` (when given). Success reads as Patch
 // ROM's "ROM patched successfully."
-PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QString& outPath,
-                          const QString& patchPath = {});
+Result<Message> PatchRomCopy(const Patch& patch, const QString& romPath, const QString& outPath,
+                             const QString& patchPath = {});
 
 // The change the patch makes to the image at `romPath`, as an IPS or BPS file
 // at `outPath`; the ROM is only read. Refused, with nothing written, like
@@ -39,22 +38,19 @@ PatchOutcome PatchRomCopy(const Patch& patch, const QString& romPath, const QStr
 // `patchPath` (when given), under any name, and with msg::NothingToExport
 // when the patch leaves that ROM as it is (a ROM patched already, say).
 // Success reads "IPS file written." or "BPS file written."
-PatchOutcome ExportPatchForRom(const Patch& patch, const QString& romPath, const QString& outPath,
-                               PatchFormat format, const QString& patchPath = {});
+Result<Message> ExportPatchForRom(const Patch& patch, const QString& romPath, const QString& outPath,
+                                  PatchFormat format, const QString& patchPath = {});
 
 // The same checks and refusals as ExportPatchForRom, less the names, on the
 // image at `romPath`, which is only read; on success the IPS file of the
 // change is written at the position of `out`, a device open for writing, and
 // the message is "IPS file written." Standard output is such a device.
-PatchOutcome ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out);
+Result<Message> ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out);
 
 // The IPS or BPS file of the change the patch makes to `image`, a clean image
 // held in memory, with Patch ROM's refusals and msg::NothingToExport. No
 // names are checked: the caller knows where the file goes.
-struct ExportBytes {
-    std::vector<std::uint8_t> bytes; // the file, when `refusal` is empty
-    std::optional<Message> refusal;
-};
-ExportBytes ExportForImage(const Patch& patch, std::span<const std::uint8_t> image, PatchFormat format);
+Result<std::vector<std::uint8_t>> ExportForImage(const Patch& patch, std::span<const std::uint8_t> image,
+                                                 PatchFormat format);
 
 } // namespace korvane

@@ -49,17 +49,17 @@ std::optional<Resource> LevelChange(std::span<const std::uint8_t> original, std:
     bool changed = false;
     for (const Place& p : TablePlaces(kind, std::size_t(level)))
         changed = changed || Differs(original, modified, p);
-    ReadResult now = ReadLevelResource(modified, level, kind);
-    if (!std::holds_alternative<Resource>(now))
+    Result<Resource> now = ReadLevelResource(modified, level, kind);
+    if (now.failed())
         return std::nullopt; // the IPS resources carry it
     if (!changed && kind == LevelMonsters) {
         // Same pointer and kind, but the list it points at may have changed.
-        ReadResult before = ReadLevelResource(original, level, kind);
-        changed = !std::holds_alternative<Resource>(before) || std::get<Resource>(before) != std::get<Resource>(now);
+        const Result<Resource> before = ReadLevelResource(original, level, kind);
+        changed = before.failed() || before.value() != now.value();
     }
     if (!changed)
         return std::nullopt;
-    return std::get<Resource>(std::move(now));
+    return std::move(now).value();
 }
 
 // Drops the monsters resources whose lists Patch ROM could not place: past
@@ -73,6 +73,38 @@ void KeepPlaceableLists(Patch& patch, std::span<const std::uint8_t> original)
         patch.RemoveResource(*past);
     while (auto clash = FindListClash(patch, original))
         patch.RemoveResource(clash->resource);
+}
+
+// Where `to` differs from `from`. Past the end of `from` only the bytes
+// that are not 0 count, and the last byte: Patch ROM fills the growth
+// before a record with zeros, so a long tail of zeros costs one byte.
+std::vector<ByteRange> Changes(std::span<const std::uint8_t> from, std::span<const std::uint8_t> to)
+{
+    constexpr std::size_t kJoin = 5; // a record header costs 5 bytes
+    std::vector<ByteRange> ranges = ChangedRanges(from, to, kJoin);
+    if (to.size() <= from.size() || ranges.empty())
+        return ranges;
+    const ByteRange tail = ranges.back();
+    ranges.pop_back();
+    if (tail.begin < from.size())
+        ranges.push_back({tail.begin, from.size()});
+    for (std::size_t pos = from.size(); pos < to.size();) {
+        while (pos + 1 < to.size() && to[pos] == 0)
+            ++pos;
+        // A stretch ends before more than kJoin zeros in a row, or at the end.
+        std::size_t end = pos + 1, lastSet = pos;
+        for (; end < to.size() && end - lastSet <= kJoin; ++end)
+            if (to[end] != 0)
+                lastSet = end;
+        if (end < to.size())
+            end = lastSet + 1;
+        if (!ranges.empty() && pos - ranges.back().end <= kJoin)
+            ranges.back().end = end;
+        else
+            ranges.push_back({pos, end});
+        pos = end;
+    }
+    return ranges;
 }
 
 // IPS records for every change, packed into as few resources as hold them.
@@ -91,7 +123,7 @@ std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span
         body.clear();
     };
     // Stretches at most 5 bytes apart are joined, as a record header costs 5 bytes.
-    for (const ByteRange& range : ChangedRanges(from, to, 5)) {
+    for (const ByteRange& range : Changes(from, to)) {
         for (std::size_t pos = range.begin; pos < range.end;) {
             if (std::size_t(MaxResourceLength) - body.size() < 6)
                 flush();
@@ -107,19 +139,21 @@ std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span
 
 } // namespace
 
-DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified)
+Result<ImageDiff> DiffImages(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified)
 {
-    DiffOutcome out;
-    if (auto stop = CheckRomImage(original)) {
-        out.message = *stop;
-        return out;
-    }
-    if (auto stop = CheckRomImage(modified)) {
-        out.message = *stop;
-        return out;
-    }
-    if (std::equal(original.begin(), original.end(), modified.begin())) {
-        out.ok = out.identical = true;
+    if (Status stop = CheckRomImage(original); stop.failed())
+        return stop;
+    // A longer modified image is the game grown by IPS records; one shorter
+    // than the original no patch can make.
+    if (modified.size() < original.size())
+        return msg::RomNotUnpadded;
+    if (modified.size() > MaxModifiedImage)
+        return Refusal(title::CantDiff, "The modified image is longer than 16 MiB, beyond the reach of IPS records.");
+    if (!IsOmbrelaneImage(modified))
+        return msg::RomNotOmbrelane;
+    ImageDiff out;
+    if (std::equal(original.begin(), original.end(), modified.begin(), modified.end())) {
+        out.identical = true;
         out.message = Message{"The two images are identical; the patch is empty.", title::Diff, Icon::Information};
         return out;
     }
@@ -151,9 +185,13 @@ DiffOutcome DiffImages(std::span<const std::uint8_t> original, std::span<const s
         if (std::size_t(patch.ResourceCount()) + ips.size() <= MaxResources)
             break;
     }
+    // Only bytes past the original's end can need more: the image itself
+    // always fits.
+    if (std::size_t(patch.ResourceCount()) + ips.size() > MaxResources)
+        return Refusal(title::CantDiff, "The modified image's bytes past the original's end need more than "
+                                            + std::to_string(MaxResources) + " resources of IPS records.");
     for (Resource& r : ips)
         patch.AppendRaw(std::move(r));
-    out.ok = true;
     const int count = patch.ResourceCount();
     out.message = Message{"Patch made: " + std::to_string(count) + (count == 1 ? " resource." : " resources."),
                           title::Diff, Icon::Information};

@@ -42,27 +42,27 @@ bool IsOmbrelaneImage(std::span<const std::uint8_t> image)
     return image.size() >= RomIdOffset + idLen && std::memcmp(image.data() + RomIdOffset, RomId, idLen) == 0;
 }
 
-std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image)
+Status CheckRomImage(std::span<const std::uint8_t> image)
 {
     if (image.size() != RomSize)
         return msg::RomNotUnpadded;
     if (!IsOmbrelaneImage(image))
         return msg::RomNotOmbrelane;
-    return std::nullopt;
+    return {};
 }
 
 // The length is taken from the open device (for a file, from the open file
 // rather than from its name, which may have changed hands in between).
-std::optional<Message> ReadRomImage(QIODevice& device, std::uint8_t* image)
+Status ReadRomImage(QIODevice& device, std::uint8_t* image)
 {
     if (device.size() != static_cast<qint64>(RomSize))
         return msg::RomNotUnpadded;
     if (auto failure = ReadAt(device, 0, image, RomSize))
         return ReadFailure("The ROM file could not be read.", *failure);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_t>& image)
+Status ReadRomImage(const QString& path, std::vector<std::uint8_t>& image)
 {
     const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
     if (!opened.file)
@@ -71,10 +71,25 @@ std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_
     return ReadRomImage(*opened.file, image.data());
 }
 
-std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
+Status ReadImageUpTo(const QString& path, std::vector<std::uint8_t>& image, std::size_t most)
 {
-    if (auto stop = ReadRomImage(path, image))
-        return stop;
+    const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
+    if (!opened.file)
+        return ReadFailure("The ROM file could not be opened.", opened.error);
+    const qint64 size = opened.file->size();
+    if (size > static_cast<qint64>(most))
+        return Message{"The ROM file is longer than " + std::to_string(most >> 20) + " MiB.", title::CantPatch,
+                       Icon::Information};
+    image.resize(static_cast<std::size_t>(size));
+    if (auto failure = ReadAt(*opened.file, 0, image.data(), image.size()))
+        return ReadFailure("The ROM file could not be read.", *failure);
+    return {};
+}
+
+Status LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
+{
+    if (Status read = ReadRomImage(path, image); read.failed())
+        return read;
     return CheckRomImage(image);
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "document/message.h"
+#include "document/result.h"
 #include "rom/romlayout.h"
 
 #include <QString>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,21 +24,26 @@ extern const Message RomNotOmbrelane; // wrong identification bytes; information
 bool IsOmbrelaneImage(std::span<const std::uint8_t> image);
 
 // Length and identification, with Patch ROM's messages and order.
-std::optional<Message> CheckRomImage(std::span<const std::uint8_t> image);
+Status CheckRomImage(std::span<const std::uint8_t> image);
 
 // Reads the ROM file at `path` into `image` as Patch ROM reads it, with its
 // messages: anything but an ordinary file (a folder, a device, a FIFO) is
 // refused without waiting on it, and the length, taken from the opened file,
 // must be exactly 1 MiB. Nothing is checked beyond the length; the file is
 // only read.
-std::optional<Message> ReadRomImage(const QString& path, std::vector<std::uint8_t>& image);
+Status ReadRomImage(const QString& path, std::vector<std::uint8_t>& image);
 
 // The same from a device open for reading, into `image` (room for RomSize
 // bytes); the length is the device's own.
-std::optional<Message> ReadRomImage(QIODevice& device, std::uint8_t* image);
+Status ReadRomImage(QIODevice& device, std::uint8_t* image);
+
+// The whole file at `path`, of any length up to `most` bytes, into `image`,
+// opened as ReadRomImage opens it; longer is refused. Nothing is checked:
+// a modified image for a diff may have grown past 1 MiB.
+Status ReadImageUpTo(const QString& path, std::vector<std::uint8_t>& image, std::size_t most);
 
 // ReadRomImage, then the identification bytes. Nothing is written.
-std::optional<Message> LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
+Status LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
 
 // A refusal of the checks above as said by a command that only reads the
 // image (Add Levels from ROM, Test-play): "Can't read ROM", and words of

@@ -145,16 +145,16 @@ void Apply(const Patch& patch, Target& t)
 }
 
 // The refusals of the command once the image is in memory, in its order.
-std::optional<Message> CheckImageAndPatch(const Patch& patch, std::span<const std::uint8_t> image)
+Status CheckImageAndPatch(const Patch& patch, std::span<const std::uint8_t> image)
 {
-    if (auto stop = CheckRomImage(image))
-        return stop;
-    if (auto stop = CheckPatchForRom(patch))
-        return stop;
+    if (Status rom = CheckRomImage(image); rom.failed())
+        return rom;
+    if (Status own = CheckPatchForRom(patch); own.failed())
+        return own;
     return CheckOtherLevelsLists(patch, image);
 }
 
-PatchOutcome Failed(const Message& m) { return PatchOutcome{false, m}; }
+Result<Message> Failed(const Message& m) { return Status(m); }
 
 // Only files and buffers can be cut back; other devices keep what they got.
 bool SetLength(QIODevice& device, std::size_t length)
@@ -177,9 +177,9 @@ std::optional<QString> WriteAt(QIODevice& device, std::size_t pos, std::span<con
 
 const char* const kPartlyPatched = "Writing to the ROM file failed; the image may be partly patched.";
 
-PatchOutcome PartlyPatched(const QString& reason)
+Result<Message> PartlyPatched(const QString& reason)
 {
-    return PatchOutcome{false, SystemFailure(kPartlyPatched, reason), true};
+    return Status(SystemFailure(kPartlyPatched, reason), FailureKind::PartlyWritten);
 }
 
 // Written stretches this close go down as one: a write costs the file
@@ -225,7 +225,7 @@ std::optional<QString> RoomToGrow(QIODevice& device, std::size_t length, std::si
 // The patched image back into the device, only where the patch wrote.
 // Growth comes first: a disk too full for it then fails the command before
 // any byte of the original image has changed, and the length is put back.
-PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector<ByteRange>& writes)
+Result<Message> WriteBack(QIODevice& device, const Target& image, const std::vector<ByteRange>& writes)
 {
     if (auto noRoom = RoomToGrow(device, RomSize, image.tail.size()))
         return Failed(RefusalBecause(title::CantPatch, "The ROM file could not be made longer for the patch's IPS records.",
@@ -251,21 +251,21 @@ PatchOutcome WriteBack(QIODevice& device, const Target& image, const std::vector
         if (::fdatasync(file->handle()) != 0 && errno != EINVAL && errno != EROFS)
             return PartlyPatched(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    return PatchOutcome{true, msg::RomPatched};
+    return msg::RomPatched;
 }
 
 // The command once the image is open. `writeError` says why the device is
 // open for reading only, when it is; that is reported after the refusals.
-PatchOutcome PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError)
+Result<Message> PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError)
 {
     // Read into memory that is never zero-filled first, and patched in that
     // same memory: a fresh megabyte costs a page fault per page, and copies
     // of it were most of the command's processor time.
     const auto image = std::make_unique_for_overwrite<std::uint8_t[]>(RomSize);
-    if (auto stop = ReadRomImage(device, image.get()))
-        return Failed(*stop);
-    if (auto stop = CheckImageAndPatch(patch, {image.get(), RomSize}))
-        return Failed(*stop);
+    if (Status read = ReadRomImage(device, image.get()); read.failed())
+        return read;
+    if (Status stop = CheckImageAndPatch(patch, {image.get(), RomSize}); stop.failed())
+        return stop;
     // An image the command may not write is a failure even when the patch
     // would change nothing: success would claim a patched image.
     if (!device.isWritable())
@@ -294,7 +294,7 @@ std::optional<int> FirstListPastMonsterArea(const Patch& patch)
     return std::nullopt;
 }
 
-std::optional<Message> CheckPatchForRom(const Patch& patch)
+Status CheckPatchForRom(const Patch& patch)
 {
     // Every resource before the one refused passed, so the first list past
     // the area is the one this walk would meet.
@@ -328,7 +328,7 @@ std::optional<Message> CheckPatchForRom(const Patch& patch)
                            "has a monster list that would run past the end of the monster area into the "
                            "cartridge header at 0xFFDE0.");
     }
-    return std::nullopt;
+    return {};
 }
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
@@ -338,15 +338,15 @@ void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)
     image.insert(image.end(), t.tail.begin(), t.tail.end());
 }
 
-PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
+Result<Message> PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
 {
-    if (auto stop = CheckImageAndPatch(patch, image))
-        return PatchOutcome{false, *stop};
+    if (Status stop = CheckImageAndPatch(patch, image); stop.failed())
+        return stop;
     ApplyPatchToImage(patch, image);
-    return PatchOutcome{true, msg::RomPatched};
+    return msg::RomPatched;
 }
 
-PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
+Result<Message> PatchRomFile(const Patch& patch, const QString& path)
 {
     // One open serves reading and writing; a file that may only be read
     // still gets its refusals before the write access is reported missing.
@@ -358,14 +358,14 @@ PatchOutcome PatchRomFile(const Patch& patch, const QString& path)
     }
     if (!opened.file)
         return Failed(SystemFailure("The ROM file could not be opened.", opened.error));
-    PatchOutcome outcome = PatchOpenImage(patch, *opened.file, writeError);
+    Result<Message> outcome = PatchOpenImage(patch, *opened.file, writeError);
     opened.file->close();
-    if (outcome.ok && opened.file->error() != QFileDevice::NoError)
-        return PatchOutcome{false, SystemFailure(kPartlyPatched, opened.file->errorString()), true};
+    if (outcome.ok() && opened.file->error() != QFileDevice::NoError)
+        return PartlyPatched(opened.file->errorString());
     return outcome;
 }
 
-PatchOutcome PatchRomFile(const Patch& patch, QIODevice& image) { return PatchOpenImage(patch, image, {}); }
+Result<Message> PatchRomFile(const Patch& patch, QIODevice& image) { return PatchOpenImage(patch, image, {}); }
 
 std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched)
 {

@@ -8,6 +8,7 @@
 
 #include "document/message.h"
 #include "document/patch.h"
+#include "document/result.h"
 #include "rom/romimage.h"
 #include "rom/romlayout.h"
 
@@ -25,12 +26,6 @@ namespace msg {
 extern const Message RomPatched;      // "ROM patched successfully.", "Success!"
 } // namespace msg
 
-struct PatchOutcome {
-    bool ok = false;           // true only when every byte reached the file
-    Message message;           // what to show, success included
-    bool partlyWritten = false; // a failure after writing began: the image may hold part of the patch
-};
-
 // The first resource that cannot be applied safely to a 1 MiB image, as the
 // message to show ("Can't patch ROM", warning icon, ends "Nothing was
 // written."), or nothing when the whole patch can be applied. Refused: a level
@@ -38,7 +33,7 @@ struct PatchOutcome {
 // IPS record whose header or data runs past Length, a monster list reaching
 // past the monster area (into the cartridge header at MonsterAreaEnd). Kinds
 // above 6 are never refused: they are skipped.
-std::optional<Message> CheckPatchForRom(const Patch& patch);
+Status CheckPatchForRom(const Patch& patch);
 
 // The number of the first level monsters resource whose list, packed as Patch
 // ROM packs them from MonsterArea on, would run past MonsterAreaEnd; nothing
@@ -56,7 +51,7 @@ void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image);
 // The command on an image held in memory: the same refusals in the same order
 // as PatchRomFile (length, identification, the checks above), then the patch
 // applied. On any refusal `image` is left exactly as it was.
-PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image);
+Result<Message> PatchImage(const Patch& patch, std::vector<std::uint8_t>& image);
 
 // The whole File ▸ Patch ROM… command after the file dialog: length and
 // identification of the image at `path`, the checks above, then the patched
@@ -66,12 +61,12 @@ PatchOutcome PatchImage(const Patch& patch, std::vector<std::uint8_t>& image);
 // ordinary file is refused without waiting on it. Bytes past the end of the
 // image are written first, so a disk too full for them fails the command with
 // the image as it was (its length put back); only a failure after that leaves
-// it partly patched (PatchOutcome::partlyWritten).
-PatchOutcome PatchRomFile(const Patch& patch, const QString& path);
+// it partly patched (FailureKind::PartlyWritten).
+Result<Message> PatchRomFile(const Patch& patch, const QString& path);
 // The same on a device open for reading and writing at position 0 (a device
 // open for reading only gets every refusal, then fails). Files and buffers
 // get their length put back; other devices keep what they took.
-PatchOutcome PatchRomFile(const Patch& patch, QIODevice& image);
+Result<Message> PatchRomFile(const Patch& patch, QIODevice& image);
 
 // A standard IPS file ("PATCH", records, "EOF") that turns `original` into
 // `patched`, for any ordinary IPS patcher: no record starts at 0x454F46 (which

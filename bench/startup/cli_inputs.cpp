@@ -61,11 +61,11 @@ int main(int argc, char** argv)
         p.AppendRaw(romtest::MakeRes(MusicSelection, index, {1, 0}));
         p.AppendRaw(romtest::MakeRes(LevelMonsters, index, {2, 1, 0, 5, 5, 3, 0, 9, 9}));
     }
-    if (SavePatchFile(p, QString::fromLocal8Bit(argv[2]))) {
+    if (SavePatchFile(p, QString::fromLocal8Bit(argv[2])).failed()) {
         std::fputs("cli_inputs: the patch could not be written\n", stderr);
         return 1;
     }
-    if (SavePatchFile(Pack(), QString::fromLocal8Bit(argv[3]))) {
+    if (SavePatchFile(Pack(), QString::fromLocal8Bit(argv[3])).failed()) {
         std::fputs("cli_inputs: the pack could not be written\n", stderr);
         return 1;
     }

@@ -218,12 +218,12 @@ TEST(Bps, ExportReproducesThePatchedImage)
     patch.AppendRaw(MakeRes(IpsPatch, 0, Cat({RunRec(0x80000, 70, 0xEE), PlainRec(0x100000, {1, 2, 3})})));
 
     Bytes expected = clean;
-    ASSERT_TRUE(PatchImage(patch, expected).ok);
+    ASSERT_TRUE(PatchImage(patch, expected).ok());
 
     const QString out = dir.filePath("level.bps");
-    const PatchOutcome outcome = ExportPatchForRom(patch, rom, out, PatchFormat::Bps);
-    ASSERT_TRUE(outcome.ok) << outcome.message.text;
-    EXPECT_EQ(outcome.message.text, "BPS file written.");
+    const Result<Message> outcome = ExportPatchForRom(patch, rom, out, PatchFormat::Bps);
+    ASSERT_TRUE(outcome.ok()) << MessageToShow(outcome).text;
+    EXPECT_EQ(MessageToShow(outcome).text, "BPS file written.");
     const auto decoded = ApplyBps(clean, ReadFile(out));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->target, expected);

@@ -33,7 +33,7 @@ protected:
         // Level 4 of the image: every cell a wall, with GameRom's four
         // monsters in them.
         image = GameRom();
-        ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelLayout, 4, Bytes(LayoutCells, 1))}), image).ok);
+        ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelLayout, 4, Bytes(LayoutCells, 1))}), image).ok());
         rom = dir.filePath("game.vb");
         WriteFile(rom, image);
 
@@ -60,7 +60,7 @@ protected:
     QString Save(const QString& name, const Patch& p)
     {
         const QString path = dir.filePath(name);
-        EXPECT_FALSE(SavePatchFile(p, path));
+        EXPECT_TRUE(SavePatchFile(p, path).ok());
         return path;
     }
 

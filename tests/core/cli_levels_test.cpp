@@ -16,8 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Patch Loaded(const QString& path)
 {
-    LoadResult r = LoadPatchFile(path);
-    EXPECT_TRUE(r.ok);
+    LoadedPatch r = LoadPatchFile(path);
+    EXPECT_TRUE(r.status.ok());
     return r.patch;
 }
 
@@ -50,7 +50,7 @@ TEST_F(CliLevels, ExtractWritesTheSixResourcesOfEachLevelInTheOrderGiven)
     EXPECT_EQ(r.err, "");
     std::vector<Resource> expected;
     for (int level : {3, 0, 45, 3})
-        ASSERT_EQ(ReadLevel(GameRom(), level, expected), std::nullopt);
+        ASSERT_EQ(ReadLevel(GameRom(), level, expected), Status::Ok());
     const Patch p = Loaded(out);
     EXPECT_EQ(p.Resources(), expected);
     EXPECT_TRUE(p.Description.empty());
@@ -125,6 +125,26 @@ TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
     oneByte[0x1234] ^= 0x80;
     const CliRun one = Cli({"diff", rom, Rom("one.vb", oneByte), dir.filePath("one.orl")});
     EXPECT_EQ(one.out, "Patch made: 1 resource.\n");
+
+    // A modified image grown past 1 MiB, named or on standard input: the
+    // patched copy grows to exactly its length.
+    Bytes grown = modified;
+    grown.resize(0x180000, 0);
+    grown[0x100000] = 1;
+    grown[0x17FFFE] = 2;
+    const QString grownRom = Rom("grown.vb", grown);
+    for (const QString& given : {grownRom, QStringLiteral("-")}) {
+        SCOPED_TRACE(given.toStdString());
+        const QString orl = dir.filePath("grown.orl"), applied = dir.filePath("applied.vb");
+        const QByteArray input = given == "-"
+                                     ? QByteArray(reinterpret_cast<const char*>(grown.data()), qsizetype(grown.size()))
+                                     : QByteArray();
+        const CliRun g = Cli({"diff", rom, given, orl}, {}, input);
+        ASSERT_EQ(g.exitCode, 0) << g.err;
+        ASSERT_EQ(Cli({"apply", orl, rom, "-o", applied}).exitCode, 0);
+        EXPECT_TRUE(ReadFile(applied) == grown);
+        QFile::remove(applied);
+    }
 }
 
 TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
@@ -139,17 +159,27 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
     Bytes foreign = GameRom();
     foreign[0xFFDFA] = 'k';
     const QString foreignRom = Rom("foreign.vb", foreign);
+    Bytes shorter = GameRom();
+    shorter.pop_back();
+    const QString small = Rom("small.vb", shorter);
     struct Case {
         const char* name;
         QStringList args;
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"foreign original", {foreignRom, rom, out},
+        {"foreign original",
+         {foreignRom, rom, out},
          "Can't read ROM: " + foreignRom.toStdString() + ": This is not an Ombrelane ROM.\n"},
-        {"foreign modified", {rom, foreignRom, out},
+        {"foreign modified",
+         {rom, foreignRom, out},
          "Can't read ROM: " + foreignRom.toStdString() + ": This is not an Ombrelane ROM.\n"},
         {"the patch over an image", {rom, twin, twin}, "Can't make patch: The patch would replace the ROM image"},
+        {"a modified image smaller than the original",
+         {rom, small, out},
+         "Can't read ROM: " + small.toStdString()
+             + ": The modified image is smaller than the original (1048575 bytes, not 1048576); a patch can make an "
+               "image longer, never shorter. Nothing was written.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +197,7 @@ TEST_F(CliLevels, TheListGuardTellsACommandLineUserHowToKeepTheLevel)
 {
     // Level 0's list is the first in the area; a list for level 10 goes there.
     const QString orl = dir.filePath("p.orl");
-    ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelMonsters, 10, {1, 0, 0, 1, 1})}), orl), std::nullopt);
+    ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelMonsters, 10, {1, 0, 0, 1, 1})}), orl), Status::Ok());
     const CliRun r = Cli({"apply", orl, rom});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("monsters from the ROM with korvane-cli extract to keep them."), std::string::npos) << r.err;

@@ -33,7 +33,7 @@ protected:
         modified = dir.filePath("modified.vb");
         WriteFile(modified, changed);
         orl = dir.filePath("p.orl");
-        ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelLayout, 1, Bytes(576, 2))}), orl), std::nullopt);
+        ASSERT_EQ(SavePatchFile(MakePatch({MakeRes(LevelLayout, 1, Bytes(576, 2))}), orl), Status::Ok());
         ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     }
 

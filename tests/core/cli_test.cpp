@@ -46,7 +46,7 @@ protected:
     QString SavePatch(const QString& name, const Patch& p)
     {
         const QString path = dir.filePath(name);
-        EXPECT_EQ(SavePatchFile(p, path), std::nullopt);
+        EXPECT_EQ(SavePatchFile(p, path), Status::Ok());
         return path;
     }
     QTemporaryDir dir;

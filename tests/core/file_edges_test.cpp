@@ -79,8 +79,8 @@ TEST(InjectedFailure, LoadStopsWithTheReasonAndAnEmptyPatch)
         SCOPED_TRACE(limit);
         FailingDevice device(ToQBytes(file), limit, -1);
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
-        const LoadResult r = LoadPatchFile(device);
-        EXPECT_FALSE(r.ok);
+        const LoadedPatch r = LoadPatchFile(device);
+        EXPECT_FALSE(r.status.ok());
         EXPECT_EQ(r.patch, Patch{});
         ASSERT_FALSE(r.steps.empty());
         const auto shown = std::find_if(r.steps.begin(), r.steps.end(),
@@ -90,8 +90,8 @@ TEST(InjectedFailure, LoadStopsWithTheReasonAndAnEmptyPatch)
     }
     FailingDevice whole(ToQBytes(file), static_cast<qint64>(file.size()), -1);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const LoadResult r = LoadPatchFile(whole);
-    EXPECT_TRUE(r.ok);
+    const LoadedPatch r = LoadPatchFile(whole);
+    EXPECT_TRUE(r.status.ok());
     EXPECT_EQ(r.patch, SmallPatch());
 }
 
@@ -102,9 +102,9 @@ TEST(InjectedFailure, SaveAndExportGiveTheSystemsReasonNeverUnknownError)
         SCOPED_TRACE(limit);
         FailingDevice device({}, -1, limit);
         ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-        const auto failure = SavePatchFile(SmallPatch(), device);
-        ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(Text(*failure), "Can't save file: The patch could not be saved.\r\nNo space left on device");
+        const Status failure = SavePatchFile(SmallPatch(), device);
+        ASSERT_TRUE(failure.failed());
+        EXPECT_EQ(Text(failure.message()), "Can't save file: The patch could not be saved.\r\nNo space left on device");
         EXPECT_EQ(device.data().size(), limit); // the bytes before the failure, no more
     }
 
@@ -115,10 +115,11 @@ TEST(InjectedFailure, SaveAndExportGiveTheSystemsReasonNeverUnknownError)
         SCOPED_TRACE(limit);
         FailingDevice out({}, -1, limit);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const PatchOutcome r = ExportIpsForRom(SmallPatch(), rom, out);
-        EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.partlyWritten);
-        EXPECT_EQ(Text(r.message), "Can't export IPS file: The IPS file could not be written.\r\nNo space left on device");
+        const Result<Message> r = ExportIpsForRom(SmallPatch(), rom, out);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.kind(), FailureKind::PartlyWritten);
+        EXPECT_EQ(Text(MessageToShow(r)),
+                  "Can't export IPS file: The IPS file could not be written.\r\nNo space left on device");
     }
     EXPECT_EQ(ReadFile(rom), SyntheticRom());
 }
@@ -153,9 +154,9 @@ TEST(InjectedFailure, PatchRomGrowsFirstAndSaysWhatIsLeft)
         SCOPED_TRACE(c.name);
         FailingDevice device(ToQBytes(rom), c.readLimit, c.writeLimit);
         ASSERT_TRUE(device.open(QIODevice::ReadWrite));
-        const PatchOutcome r = PatchRomFile(c.patch, device);
-        EXPECT_EQ(Text(r.message), c.told);
-        EXPECT_EQ(r.partlyWritten, c.partlyWritten);
+        const Result<Message> r = PatchRomFile(c.patch, device);
+        EXPECT_EQ(Text(MessageToShow(r)), c.told);
+        EXPECT_EQ((r.kind() == FailureKind::PartlyWritten), c.partlyWritten);
         if (!c.left.empty())
             EXPECT_TRUE(FromQBytes(device.data()) == c.left);
         else
@@ -170,18 +171,17 @@ TEST_F(FileEdges, PatchRomOnAFullDiskLeavesTheImageAsItWas)
     const QString rom = Path("game.vb");
     WriteFile(rom, SyntheticRom());
     // The file may grow by 9 of the 16 bytes the patch needs past its end.
-    PatchOutcome r;
-    {
+    const Result<Message> r = [&] {
         FileSizeLimit limit(RomSize + 9);
-        r = PatchRomFile(GrowingPatch(), rom);
-    }
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.partlyWritten);
-    EXPECT_EQ(r.message.icon, Icon::Error);
-    EXPECT_TRUE(r.message.text.ends_with("Nothing was written.\r\nFile too large")) << r.message.text;
+        return PatchRomFile(GrowingPatch(), rom);
+    }();
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.kind(), FailureKind::PartlyWritten);
+    EXPECT_EQ(MessageToShow(r).icon, Icon::Error);
+    EXPECT_TRUE(MessageToShow(r).text.ends_with("Nothing was written.\r\nFile too large")) << MessageToShow(r).text;
     EXPECT_TRUE(ReadFile(rom) == SyntheticRom()) << "the image changed";
     // And so a second try, with room, still finds an unpadded image.
-    EXPECT_TRUE(PatchRomFile(GrowingPatch(), rom).ok);
+    EXPECT_TRUE(PatchRomFile(GrowingPatch(), rom).ok());
 }
 
 TEST_F(FileEdges, PatchRomThatFailsInsideTheImageSaysItMayBePartlyPatched)
@@ -192,14 +192,13 @@ TEST_F(FileEdges, PatchRomThatFailsInsideTheImageSaysItMayBePartlyPatched)
     WriteFile(rom, SyntheticRom());
     const Patch password = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'})});
     const Patch p = MakePatch({password.Res(1), MakeRes(LevelLayout, 0, Bytes(576, 9))});
-    PatchOutcome r;
-    {
+    const Result<Message> r = [&] {
         FileSizeLimit limit(0x80000);
-        r = PatchRomFile(p, rom);
-    }
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.partlyWritten);
-    EXPECT_EQ(Text(r.message),
+        return PatchRomFile(p, rom);
+    }();
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.kind(), FailureKind::PartlyWritten);
+    EXPECT_EQ(Text(MessageToShow(r)),
               "Can't patch ROM: Writing to the ROM file failed; the image may be partly patched.\r\nFile too large");
     Bytes expected = SyntheticRom();
     ApplyPatchToImage(password, expected);
@@ -211,14 +210,13 @@ TEST_F(FileEdges, SaveOnAFullDiskKeepsTheEarlierFileAndLeavesNoTemporary)
     const QString path = Path("p.orl");
     Patch big = SmallPatch();
     big.AppendRaw(MakeRes(IpsPatch, 0, Bytes(20000, 1)));
-    ASSERT_EQ(SavePatchFile(SmallPatch(), path), std::nullopt);
-    std::optional<Message> failure;
-    {
+    ASSERT_EQ(SavePatchFile(SmallPatch(), path), Status::Ok());
+    const Status failure = [&] {
         FileSizeLimit limit(1000);
-        failure = SavePatchFile(big, path);
-    }
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(Text(*failure), "Can't save file: The patch could not be saved.\r\nFile too large");
+        return SavePatchFile(big, path);
+    }();
+    ASSERT_TRUE(failure.failed());
+    EXPECT_EQ(Text(failure.message()), "Can't save file: The patch could not be saved.\r\nFile too large");
     EXPECT_EQ(ReadFile(path), SerializePatch(SmallPatch()));
     EXPECT_EQ(Entries(), QStringList{"p.orl"});
 }
@@ -231,13 +229,13 @@ TEST_F(FileEdges, OutputsThatAreNotOrdinaryFilesAreWrittenIntoOrRefused)
     const QString rom = Path("game.vb");
     WriteFile(rom, SyntheticRom());
 
-    EXPECT_EQ(SavePatchFile(SmallPatch(), null), std::nullopt);
-    EXPECT_TRUE(ExportPatchForRom(SmallPatch(), rom, null, PatchFormat::Ips).ok);
+    EXPECT_EQ(SavePatchFile(SmallPatch(), null), Status::Ok());
+    EXPECT_TRUE(ExportPatchForRom(SmallPatch(), rom, null, PatchFormat::Ips).ok());
     const auto noSpace = SavePatchFile(SmallPatch(), full);
-    ASSERT_TRUE(noSpace.has_value());
-    EXPECT_EQ(noSpace->text, "The patch could not be saved.\r\nNo space left on device");
-    const PatchOutcome exportFull = ExportPatchForRom(SmallPatch(), rom, full, PatchFormat::Ips);
-    EXPECT_EQ(exportFull.message.text, "The IPS file could not be written.\r\nNo space left on device");
+    ASSERT_TRUE(noSpace.failed());
+    EXPECT_EQ(noSpace.message().text, "The patch could not be saved.\r\nNo space left on device");
+    const Result<Message> exportFull = ExportPatchForRom(SmallPatch(), rom, full, PatchFormat::Ips);
+    EXPECT_EQ(MessageToShow(exportFull).text, "The IPS file could not be written.\r\nNo space left on device");
     EXPECT_TRUE(IsCharDevice(null) && IsCharDevice(full)) << "a device was replaced";
 
     // A folder, or a FIFO that nobody reads, is refused at once and stays.
@@ -252,8 +250,8 @@ TEST_F(FileEdges, OutputsThatAreNotOrdinaryFilesAreWrittenIntoOrRefused)
     for (const Case& c : {Case{folder, "It is a folder, not a file."}, Case{fifo, "It is a pipe that nothing reads from."}}) {
         SCOPED_TRACE(c.reason);
         const auto refused = SavePatchFile(SmallPatch(), c.path);
-        ASSERT_TRUE(refused.has_value());
-        EXPECT_EQ(refused->text, "The patch could not be saved.\r\n" + c.reason);
+        ASSERT_TRUE(refused.failed());
+        EXPECT_EQ(refused.message().text, "The patch could not be saved.\r\n" + c.reason);
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     struct stat st {};
@@ -270,15 +268,16 @@ TEST_F(FileEdges, InputsThatAreNotOrdinaryFilesNeverBlock)
     const std::string notOrdinary = "It is not an ordinary file (a device, a pipe or a socket).";
 
     const auto start = std::chrono::steady_clock::now();
-    const LoadResult load = LoadPatchFile(fifo);
+    const LoadedPatch load = LoadPatchFile(fifo);
     ASSERT_EQ(load.steps.size(), 1u);
     EXPECT_EQ(Text(load.steps[0].message), "Can't open file: The patch file could not be opened.\r\n" + notOrdinary);
-    EXPECT_EQ(PatchRomFile(SmallPatch(), fifo).message.text, "The ROM file could not be opened.\r\n" + notOrdinary);
-    EXPECT_EQ(ExportPatchForRom(SmallPatch(), fifo, Path("out.ips"), PatchFormat::Ips).message.text,
+    EXPECT_EQ(MessageToShow(PatchRomFile(SmallPatch(), fifo)).text,
+              "The ROM file could not be opened.\r\n" + notOrdinary);
+    EXPECT_EQ(MessageToShow(ExportPatchForRom(SmallPatch(), fifo, Path("out.ips"), PatchFormat::Ips)).text,
               "The ROM file could not be opened.\r\n" + notOrdinary);
     EXPECT_EQ(ips::ReadBodyFile(fifo, 32767).outcome, ips::BodyRead::CannotRead);
     if (!null.isEmpty()) {
-        EXPECT_FALSE(PatchRomFile(SmallPatch(), null).ok);
+        EXPECT_FALSE(PatchRomFile(SmallPatch(), null).ok());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(QFile::exists(Path("out.ips")));
@@ -289,7 +288,7 @@ TEST_F(FileEdges, OnlyAMissingFileIsNotAPatch)
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                       | QFileDevice::ExeOwner | QFileDevice::ExeOther));
     const QString locked = Path("locked.orl");
-    ASSERT_EQ(SavePatchFile(SmallPatch(), locked), std::nullopt);
+    ASSERT_EQ(SavePatchFile(SmallPatch(), locked), Status::Ok());
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
     const QString closedFolder = Path("closed");
     ASSERT_TRUE(QDir().mkdir(closedFolder));
@@ -307,7 +306,7 @@ TEST_F(FileEdges, OnlyAMissingFileIsNotAPatch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
-        LoadResult r;
+        LoadedPatch r;
         {
             AsOrdinaryUser user;
             r = LoadPatchFile(c.path);
@@ -334,6 +333,6 @@ TEST_F(FileEdges, SameFileIsFoundUnderAnyName)
     const QString rom = Path("game.vb"), romLink = Path("game-link.ips");
     WriteFile(rom, SyntheticRom());
     ASSERT_EQ(::link(QFile::encodeName(rom).constData(), QFile::encodeName(romLink).constData()), 0);
-    EXPECT_FALSE(ExportPatchForRom(SmallPatch(), rom, romLink, PatchFormat::Ips).ok);
+    EXPECT_FALSE(ExportPatchForRom(SmallPatch(), rom, romLink, PatchFormat::Ips).ok());
     EXPECT_TRUE(ReadFile(rom) == SyntheticRom());
 }

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 
 using namespace korvane;
@@ -18,10 +20,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 Resource Read(const Bytes& img, int level, std::uint8_t kind)
 {
-    ReadResult r = ReadLevelResource(img, level, kind);
-    if (auto* m = std::get_if<Message>(&r))
-        ADD_FAILURE() << m->text;
-    return std::get_if<Resource>(&r) ? std::get<Resource>(r) : Resource{};
+    Result<Resource> r = ReadLevelResource(img, level, kind);
+    if (r.failed())
+        ADD_FAILURE() << r.message().text;
+    return r.ok() ? std::move(r).value() : Resource{};
 }
 
 // Data varied per level and kind so a swapped entry or kind shows up.
@@ -60,7 +62,7 @@ TEST(LevelReader, ReadsBackWhatPatchRomWrote)
         second.push_back(l);
     const Patch a = EveryKindFor(first), b = EveryKindFor(second);
     Bytes img = SyntheticRom();
-    ASSERT_TRUE(PatchImage(a, img).ok);
+    ASSERT_TRUE(PatchImage(a, img).ok());
     // The second patch alone would pack its lists over the first one's:
     // rewriting the first one's lists in place first puts them after.
     Patch bAfterA;
@@ -69,12 +71,12 @@ TEST(LevelReader, ReadsBackWhatPatchRomWrote)
             bAfterA.AppendRaw(r);
     for (const Resource& r : b.Resources())
         bAfterA.AppendRaw(r);
-    ASSERT_TRUE(PatchImage(bAfterA, img).ok);
+    ASSERT_TRUE(PatchImage(bAfterA, img).ok());
 
     for (const Patch* p : {&a, &b}) {
         std::vector<Resource> read;
         for (std::size_t k = 0; k < p->Resources().size(); k += 6)
-            ASSERT_EQ(ReadLevel(img, p->Resources()[k].Index, read), std::nullopt);
+            ASSERT_EQ(ReadLevel(img, p->Resources()[k].Index, read), Status::Ok());
         EXPECT_EQ(read, p->Resources());
     }
 }
@@ -82,11 +84,11 @@ TEST(LevelReader, ReadsBackWhatPatchRomWrote)
 TEST(LevelReader, ApplyingWhatWasReadKeepsEveryTableByte)
 {
     Bytes img = SyntheticRom();
-    ASSERT_TRUE(PatchImage(EveryKindFor({3, 7, 45}), img).ok);
+    ASSERT_TRUE(PatchImage(EveryKindFor({3, 7, 45}), img).ok());
     Patch back;
     std::vector<Resource> read;
     for (int level : {45, 7, 3})
-        ASSERT_EQ(ReadLevel(img, level, read), std::nullopt);
+        ASSERT_EQ(ReadLevel(img, level, read), Status::Ok());
     for (const Resource& r : read)
         back.AppendRaw(r);
     Bytes again = img;
@@ -186,14 +188,14 @@ TEST(LevelReader, BadDataIsRefusedWithTheLevelNamed)
     for (const Case& c : cases) {
         Bytes img = Rom();
         c.damage(img);
-        ReadResult r = ReadLevelResource(img, c.level, LevelMonsters);
-        const Message* m = std::get_if<Message>(&r);
-        ASSERT_NE(m, nullptr) << c.name;
-        EXPECT_NE(m->text.find(c.says), std::string::npos) << c.name << ": " << m->text;
-        EXPECT_EQ(m->title, "Can't read level") << c.name;
+        Result<Resource> r = ReadLevelResource(img, c.level, LevelMonsters);
+        ASSERT_TRUE(r.failed()) << c.name;
+        const Message& m = r.message();
+        EXPECT_NE(m.text.find(c.says), std::string::npos) << c.name << ": " << m.text;
+        EXPECT_EQ(m.title, "Can't read level") << c.name;
         // A whole-level read stops on the same message and adds nothing.
         std::vector<Resource> out{MakeRes(IpsPatch, 0, {})};
-        EXPECT_EQ(ReadLevel(img, c.level, out), *m) << c.name;
+        EXPECT_EQ(ReadLevel(img, c.level, out), Status(m)) << c.name;
         EXPECT_EQ(out.size(), 1u) << c.name;
     }
 }
@@ -210,7 +212,7 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
     img[0xFFDF9] = 'k';
     WriteFile(other, img);
     Bytes out;
-    EXPECT_EQ(LoadRomImage(good, out), std::nullopt);
+    EXPECT_EQ(LoadRomImage(good, out), Status::Ok());
     EXPECT_EQ(out, SyntheticRom());
     EXPECT_EQ(LoadRomImage(padded, out), msg::RomNotUnpadded);
     EXPECT_EQ(LoadRomImage(other, out), msg::RomNotOmbrelane);
@@ -219,14 +221,14 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& special : {QStringLiteral("/dev/zero"), fifo}) {
         const auto refused = LoadRomImage(special, out);
-        ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->text,
+        ASSERT_TRUE(refused.failed());
+        EXPECT_EQ(refused.message().text,
                   "The ROM file could not be opened.\r\nIt is not an ordinary file (a device, a pipe or a socket).");
-        EXPECT_EQ(refused->icon, Icon::Error);
+        EXPECT_EQ(refused.message().icon, Icon::Error);
     }
     const auto missing = LoadRomImage(dir.filePath("none.vb"), out);
-    ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->icon, Icon::Error);
+    ASSERT_TRUE(missing.failed());
+    EXPECT_EQ(missing.message().icon, Icon::Error);
 }
 
 // A ROM patched once with level 7's monsters holds level 7's list at the
@@ -235,26 +237,27 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
 TEST(ProtectOtherLists, RefusesToPackOverTheListOfALevelThePatchLeavesAlone)
 {
     Bytes img = SyntheticRom();
-    ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelMonsters, 7, {1, 0, 0, 4, 5, 2, 0, 6, 7})}), img).ok);
+    ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelMonsters, 7, {1, 0, 0, 4, 5, 2, 0, 6, 7})}), img).ok());
     const Bytes before = img;
 
     Bytes level3 = {2, 1, 0, 9, 9};
     Patch p = MakePatch({MakeRes(LevelPassword, 0, {'A', 'B', 'C', 'D'}), MakeRes(LevelMonsters, 3, level3)});
-    const PatchOutcome refused = PatchImage(p, img);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.message.title, "Can't patch ROM");
-    EXPECT_EQ(refused.message.icon, Icon::Warning);
-    EXPECT_NE(refused.message.text.find("Resource 2 (level monsters #3)"), std::string::npos) << refused.message.text;
-    EXPECT_NE(refused.message.text.find("monster list of level 7,"), std::string::npos);
-    EXPECT_NE(refused.message.text.find("Add level 7's monsters from the ROM"), std::string::npos);
-    EXPECT_TRUE(refused.message.text.ends_with("\r\nNothing was written."));
+    const Result<Message> refused = PatchImage(p, img);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(MessageToShow(refused).title, "Can't patch ROM");
+    EXPECT_EQ(MessageToShow(refused).icon, Icon::Warning);
+    EXPECT_NE(MessageToShow(refused).text.find("Resource 2 (level monsters #3)"), std::string::npos)
+        << MessageToShow(refused).text;
+    EXPECT_NE(MessageToShow(refused).text.find("monster list of level 7,"), std::string::npos);
+    EXPECT_NE(MessageToShow(refused).text.find("Add level 7's monsters from the ROM"), std::string::npos);
+    EXPECT_TRUE(MessageToShow(refused).text.ends_with("\r\nNothing was written."));
     EXPECT_EQ(img, before);
 
     // Carrying level 7's own monsters lets both lists be packed anew.
     std::vector<Resource> level7;
-    ASSERT_EQ(ReadLevel(img, 7, level7), std::nullopt);
+    ASSERT_EQ(ReadLevel(img, 7, level7), Status::Ok());
     p.AppendRaw(level7.back());
-    EXPECT_TRUE(PatchImage(p, img).ok);
+    EXPECT_TRUE(PatchImage(p, img).ok());
     EXPECT_EQ(Read(img, 7, LevelMonsters).Data, (Bytes{1, 0, 0, 4, 5, 2, 0, 6, 7}));
     EXPECT_EQ(Read(img, 3, LevelMonsters).Data, level3);
 }
@@ -300,13 +303,13 @@ TEST(ProtectOtherLists, ApplyAndExportRefuseBeforeWriting)
     PlaceList(img, 30, 0xED2E0, {{0, 0, 5, 5}});
     WriteFile(rom, img);
     const Patch p = MakePatch({MakeRes(LevelMonsters, 1, {2})});
-    const PatchOutcome patched = PatchRomFile(p, rom);
-    EXPECT_FALSE(patched.ok);
-    EXPECT_NE(patched.message.text.find("level 30"), std::string::npos) << patched.message.text;
+    const Result<Message> patched = PatchRomFile(p, rom);
+    EXPECT_FALSE(patched.ok());
+    EXPECT_NE(MessageToShow(patched).text.find("level 30"), std::string::npos) << MessageToShow(patched).text;
     EXPECT_EQ(ReadFile(rom), img);
-    const PatchOutcome exported = ExportPatchForRom(p, rom, ips, PatchFormat::Ips);
-    EXPECT_FALSE(exported.ok);
-    EXPECT_EQ(exported.message, patched.message);
+    const Result<Message> exported = ExportPatchForRom(p, rom, ips, PatchFormat::Ips);
+    EXPECT_FALSE(exported.ok());
+    EXPECT_EQ(MessageToShow(exported), MessageToShow(patched));
     EXPECT_FALSE(QFile::exists(ips));
 }
 
@@ -322,11 +325,12 @@ TEST(ProtectOtherLists, EveryCoveredLevelIsNamedAtOnce)
     EXPECT_EQ(clash->resource, 2);
     EXPECT_EQ(clash->levels, (std::vector<int>{0, 1, 2}));
     const auto refusal = CheckOtherLevelsLists(p, img);
-    ASSERT_TRUE(refusal);
-    EXPECT_NE(refusal->text.find("from Resource 2 (level monsters #10) on, would be placed over the monster lists of "
-                                 "levels 0, 1 and 2,"),
+    ASSERT_TRUE(refusal.failed());
+    EXPECT_NE(refusal.message().text.find(
+                  "from Resource 2 (level monsters #10) on, would be placed over the monster lists of "
+                  "levels 0, 1 and 2,"),
               std::string::npos)
-        << refusal->text;
+        << refusal.message().text;
 }
 
 TEST(ProtectOtherLists, ListsThatCannotBeReadAreGuardedToTheirEnd)
@@ -369,13 +373,150 @@ TEST(ProtectOtherLists, ListsThatCannotBeReadAreGuardedToTheirEnd)
         EXPECT_EQ(clash->levels, std::vector<int>{20});
         EXPECT_EQ(clash->unreadable, std::vector<int>{20});
         const auto refusal = CheckOtherLevelsLists(p, img);
-        ASSERT_TRUE(refusal);
-        EXPECT_NE(refusal->text.find("monster list of level 20, which this patch has no level monsters resource for. "
-                                     "That list cannot be read from the ROM"),
+        ASSERT_TRUE(refusal.failed());
+        EXPECT_NE(refusal.message().text.find(
+                      "monster list of level 20, which this patch has no level monsters resource for. "
+                      "That list cannot be read from the ROM"),
                   std::string::npos)
-            << refusal->text;
+            << refusal.message().text;
         Bytes patched = img;
-        EXPECT_FALSE(PatchImage(p, patched).ok);
+        EXPECT_FALSE(PatchImage(p, patched).ok());
         EXPECT_TRUE(patched == img);
     }
+}
+
+namespace {
+
+// The guard as the rule says it, byte by byte and with no shortcut: which
+// levels the new lists of `p` would cover, which of those cannot be read,
+// and the first resource that covers one.
+struct ModelClash {
+    std::vector<int> levels, unreadable;
+    int resource = 0;
+};
+
+ModelClash GuardModel(const Patch& p, const Bytes& img)
+{
+    constexpr std::size_t A = 0xED2E0, AreaEnd = 0xFFDE0;
+    std::vector<int> writer(img.size(), 0);
+    std::vector<bool> hasList(46, false);
+    std::size_t off = A;
+    for (int n = 1; n <= p.ResourceCount(); ++n) {
+        const Resource& r = p.Res(n);
+        if (r.Kind != LevelMonsters)
+            continue;
+        if (r.Index < 46)
+            hasList[r.Index] = true;
+        for (int m = 0; m <= r.monsterCount(); ++m)
+            for (std::size_t b = 0; b < 6; ++b)
+                if (off + 8 * std::size_t(m) + b < img.size())
+                    writer[off + 8 * std::size_t(m) + b] = n;
+        off += 8 * std::size_t(r.monsterCount() + 1);
+    }
+    ModelClash out;
+    for (int level = 0; level < 46; ++level) {
+        if (hasList[std::size_t(level)])
+            continue;
+        std::uint32_t pointer = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            pointer |= std::uint32_t(img[0x42450 + 4 * std::size_t(level) + k]) << (8 * k);
+        if (pointer < 0x07000000 || pointer - 0x07000000 >= img.size())
+            continue;
+        const std::size_t start = pointer - 0x07000000;
+        auto terminator = [&](std::size_t at) {
+            return std::all_of(img.begin() + std::ptrdiff_t(at), img.begin() + std::ptrdiff_t(at + 6),
+                               [](std::uint8_t b) { return b == 0xFF; });
+        };
+        std::vector<std::size_t> guarded; // bytes
+        bool readable = false;
+        for (std::size_t m = 0; m <= 8191; ++m) {
+            const std::size_t at = start + 8 * m;
+            if (at + 6 > img.size())
+                break;
+            if (terminator(at)) {
+                readable = true;
+                for (std::size_t e = 0; e <= m; ++e)
+                    for (std::size_t b = 0; b < 6; ++b)
+                        guarded.push_back(start + 8 * e + b);
+                break;
+            }
+            if (img[at + 3] != 0 || img[at + 5] != 0)
+                break;
+        }
+        if (!readable && start >= A && start < AreaEnd)
+            for (std::size_t at = start; at < AreaEnd; at += 8) {
+                for (std::size_t b = at; b < at + 6 && b < AreaEnd; ++b)
+                    guarded.push_back(b);
+                if (at + 6 <= AreaEnd && terminator(at))
+                    break;
+            }
+        int first = 0;
+        for (std::size_t b : guarded)
+            if (writer[b] != 0 && (first == 0 || writer[b] < first))
+                first = writer[b];
+        if (first == 0)
+            continue;
+        out.levels.push_back(level);
+        if (!readable)
+            out.unreadable.push_back(level);
+        out.resource = out.resource == 0 ? first : std::min(out.resource, first);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ProtectOtherLists, TheGuardAgreesWithTheRuleOnRandomLists)
+{
+    // Lists anywhere from 70,000 bytes before the monster area to just past
+    // the new lists, readable or not, short or long enough to reach in from
+    // before the area; the guard skips walking most of them, and must skip
+    // none it should protect.
+    constexpr std::size_t A = 0xED2E0;
+    std::mt19937 rng(20261215);
+    int clashes = 0, unreadableClashes = 0, fromBefore = 0;
+    for (int round = 0; round < 200; ++round) {
+        Bytes img = GameRom();
+        for (int level = 0; level < 46; ++level) {
+            if (rng() % 3 == 0)
+                continue;
+            const std::size_t at = A - 70000 + rng() % 72000;
+            PutLong(img, 0x42450 + 4 * std::size_t(level), 0x07000000 + std::uint32_t(at));
+            const std::size_t entries = rng() % 4 == 0 ? rng() % 9000 : rng() % 12;
+            for (std::size_t e = 0; e < entries && at + 8 * e + 8 <= img.size(); ++e) {
+                std::uint8_t* p = img.data() + at + 8 * e;
+                const bool bad = rng() % 50 == 0;
+                const std::uint8_t v[6] = {std::uint8_t(rng()), 0, std::uint8_t(rng()), std::uint8_t(bad ? 1 : 0),
+                                           std::uint8_t(rng()), 0};
+                std::copy(v, v + 6, p);
+            }
+            if (rng() % 4 != 0 && at + 8 * entries + 6 <= img.size())
+                std::fill_n(img.begin() + std::ptrdiff_t(at + 8 * entries), 6, 0xFF);
+        }
+        Patch p;
+        for (int k = 0, n = 1 + int(rng() % 3); k < n; ++k) {
+            Bytes data{std::uint8_t(rng())};
+            for (int m = 0, count = int(rng() % 40); m < count; ++m)
+                data.insert(data.end(), {0, 0, 1, 1});
+            p.AppendRaw(MakeRes(LevelMonsters, std::uint8_t(rng() % 46), data));
+        }
+        const ModelClash want = GuardModel(p, img);
+        const auto got = FindListClash(p, img);
+        ASSERT_EQ(got.has_value(), !want.levels.empty()) << "round " << round;
+        if (!got)
+            continue;
+        EXPECT_EQ(got->levels, want.levels) << "round " << round;
+        EXPECT_EQ(got->unreadable, want.unreadable) << "round " << round;
+        EXPECT_EQ(got->resource, want.resource) << "round " << round;
+        ++clashes;
+        unreadableClashes += !want.unreadable.empty();
+        for (int level : want.levels) {
+            const std::uint8_t* ptr = img.data() + 0x42450 + 4 * std::size_t(level);
+            fromBefore += (std::size_t(ptr[0]) | std::size_t(ptr[1]) << 8 | std::size_t(ptr[2]) << 16) < A;
+        }
+    }
+    // The rounds reach every case the shortcuts touch.
+    EXPECT_GT(clashes, 20);
+    EXPECT_GT(unreadableClashes, 5);
+    EXPECT_GT(fromBefore, 0);
 }

@@ -26,7 +26,7 @@ Bytes Cat(Bytes a, const Bytes& b)
 }
 
 // What the main window would show, step by step, in a compact form.
-std::vector<std::string> Replay(const LoadResult& r)
+std::vector<std::string> Replay(const LoadedPatch& r)
 {
     std::vector<std::string> out;
     for (const LoadStep& s : r.steps) {
@@ -93,8 +93,8 @@ TEST(PatchFile, RoundTripsEveryKindAndEveryByte)
     big.Data.assign(MaxResourceLength, 0xAB);
     p.AppendRaw(big);
 
-    const LoadResult r = ParsePatch(SerializePatch(p));
-    ASSERT_TRUE(r.ok);
+    const LoadedPatch r = ParsePatch(SerializePatch(p));
+    ASSERT_TRUE(r.status.ok());
     EXPECT_EQ(r.patch, p);
     EXPECT_EQ(Replay(r).front(), "row level layout #0");
     EXPECT_EQ(SerializePatch(r.patch), SerializePatch(p));
@@ -139,8 +139,8 @@ TEST(PatchFile, ReaderMessagesAndFinalStates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoadResult r = ParsePatch(c.file);
-        EXPECT_EQ(r.ok, c.ok);
+        const LoadedPatch r = ParsePatch(c.file);
+        EXPECT_EQ(r.status.ok(), c.ok);
         EXPECT_EQ(Replay(r), c.steps);
         if (!c.ok) {
             EXPECT_EQ(r.patch, Patch{});
@@ -153,7 +153,7 @@ TEST(PatchFile, LoadingFromDisk)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString missing = dir.filePath("missing.orl");
-    LoadResult r = LoadPatchFile(missing);
+    LoadedPatch r = LoadPatchFile(missing);
     EXPECT_EQ(Replay(r), std::vector<std::string>{M(msg::NotAPatch)});
     EXPECT_FALSE(QFile::exists(missing)) << "opening must never create a file";
 
@@ -161,10 +161,10 @@ TEST(PatchFile, LoadingFromDisk)
     ASSERT_EQ(r.steps.size(), 1u);
     EXPECT_EQ(r.steps[0].message.title, "Can't open file");
     EXPECT_NE(r.steps[0].message.text, msg::NotAPatch.text); // the system's reason instead
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.status.ok());
 
     r = LoadPatchFile(dir.path()); // a folder is no file
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.status.ok());
     EXPECT_EQ(r.steps.at(0).message.title, "Can't open file");
 }
 
@@ -175,15 +175,15 @@ TEST(PatchFile, SavingReplacesTheFileExactlyAndNeverHalfway)
     WriteAll(path, Bytes(5000, 0x55));
     Patch p;
     p.AddResource(LevelTimes);
-    EXPECT_FALSE(SavePatchFile(p, path).has_value());
+    EXPECT_TRUE(SavePatchFile(p, path).ok());
     EXPECT_EQ(ReadAll(path), SerializePatch(p)); // no tail of the longer file remains
 
     // A path whose folder is a plain file cannot be written: a message, and the
     // file that stands in the way is left alone.
     const auto failure = SavePatchFile(p, path + "/inside.orl");
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->title, "Can't save file");
-    EXPECT_EQ(failure->icon, Icon::Error);
+    ASSERT_TRUE(failure.failed());
+    EXPECT_EQ(failure.message().title, "Can't save file");
+    EXPECT_EQ(failure.message().icon, Icon::Error);
     EXPECT_EQ(ReadAll(path), SerializePatch(p));
 }
 

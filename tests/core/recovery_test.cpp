@@ -198,8 +198,8 @@ TEST_F(Recovery, CopyOfAKilledProgramIsOfferedByteIdentical)
     EXPECT_EQ(e.writer.pid, child);
     EXPECT_EQ(ReadAll(e.copyPath), SerializePatch(edited));
 
-    const LoadResult loaded = LoadRecoveryCopy(e);
-    ASSERT_TRUE(loaded.ok);
+    const LoadedPatch loaded = LoadRecoveryCopy(e);
+    ASSERT_TRUE(loaded.status.ok());
     EXPECT_EQ(SerializePatch(loaded.patch), SerializePatch(edited));
 
     // The user's folder holds only what it held before.
@@ -299,7 +299,7 @@ TEST_F(Recovery, AbandonedCopiesAreListedNewestFirstAndDamagedOnesSaySo)
         if (entries[i].damaged) {
             EXPECT_EQ(entries[i].damage.icon, Icon::Error);
         }
-        EXPECT_EQ(LoadRecoveryCopy(entries[i]).ok, !expected[i].damaged);
+        EXPECT_EQ(LoadRecoveryCopy(entries[i]).status.ok(), !expected[i].damaged);
     }
     EXPECT_EQ(entries[2].damage, msg::Damaged);
 }

@@ -220,7 +220,7 @@ TEST(Render, CommandLine)
     p.AddResource(LevelPassword);
     p.AppendRaw(MakeRes(StartingPosition, 7, {3, 0, 2}));
     const QString orl = dir.filePath("p.orl");
-    ASSERT_EQ(SavePatchFile(p, orl), std::nullopt);
+    ASSERT_EQ(SavePatchFile(p, orl), Status::Ok());
 
     const QString png = dir.filePath("level.png");
     const CliRun rendered = Cli({"render", orl, "1", png, "--scale", "2", "--grid"});
@@ -272,7 +272,7 @@ TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
     p.AppendRaw(MakeRes(LevelMonsters, 7, {1, 2, 0, 5, 5, 1, 0, 20, 21}));
     // The game's own lists lie away from where the patch packs its list.
     Bytes image = GameRom(0xF0000);
-    ASSERT_TRUE(PatchImage(p, image).ok);
+    ASSERT_TRUE(PatchImage(p, image).ok());
     const QString rom = dir.filePath("patched.vb");
     WriteFile(rom, image);
 
@@ -319,7 +319,7 @@ TEST(Render, RomLevelWhoseMonsterListCannotBeReadIsDrawnWithoutMonsters)
     EXPECT_NE(r.err.find("The level is drawn without monsters."), std::string::npos) << r.err;
     std::vector<Resource> level;
     for (std::uint8_t kind : {LevelLayout, StartingPosition})
-        level.push_back(std::get<Resource>(ReadLevelResource(img, 7, kind)));
+        level.push_back(ReadLevelResource(img, 7, kind).value());
     Patch withoutMonsters;
     for (Resource& res : level)
         withoutMonsters.AppendRaw(std::move(res));

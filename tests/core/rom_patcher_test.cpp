@@ -206,21 +206,22 @@ TEST(RomCheck, RefusesWhatCannotBeAppliedSafely)
         const Resource good = c.bad.Kind == LevelMonsters ? MakeRes(LevelMonsters, 0, Cat({{1}, maxMonsters}))
                                                          : MakeRes(LevelPassword, 3, {'Z', 'Z', 'Z', 'Z'});
         const Patch p = MakePatch({good, c.bad, MakeRes(LevelLayout, 99, Layout(0))});
-        const auto refusal = CheckPatchForRom(p);
-        ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(refusal->text.substr(0, c.textStart.size()), c.textStart) << refusal->text;
-        EXPECT_TRUE(refusal->text.ends_with("\r\nNothing was written.")) << refusal->text;
-        EXPECT_EQ(refusal->title, "Can't patch ROM");
-        EXPECT_EQ(refusal->icon, Icon::Warning);
+        const Status checked = CheckPatchForRom(p);
+        ASSERT_TRUE(checked.failed());
+        const Message& refusal = checked.message();
+        EXPECT_EQ(refusal.text.substr(0, c.textStart.size()), c.textStart) << refusal.text;
+        EXPECT_TRUE(refusal.text.ends_with("\r\nNothing was written.")) << refusal.text;
+        EXPECT_EQ(refusal.title, "Can't patch ROM");
+        EXPECT_EQ(refusal.icon, Icon::Warning);
 
         WriteFile(path, rom);
-        const PatchOutcome out = PatchRomFile(p, path);
-        EXPECT_FALSE(out.ok);
-        EXPECT_EQ(out.message, *refusal);
+        const Result<Message> out = PatchRomFile(p, path);
+        EXPECT_FALSE(out.ok());
+        EXPECT_EQ(MessageToShow(out), refusal);
         EXPECT_IMAGE(ReadFile(path), rom);
 
         Bytes inMemory = rom;
-        EXPECT_EQ(PatchImage(p, inMemory).message, *refusal);
+        EXPECT_EQ(MessageToShow(PatchImage(p, inMemory)), refusal);
         EXPECT_IMAGE(inMemory, rom);
     }
 }
@@ -237,18 +238,18 @@ TEST(RomCheck, AcceptsWhatTheGameHasRoomFor)
         MakeRes(LevelMonsters, 45, manyMonsters),
         MakeRes(200, 255, {}),
     });
-    EXPECT_EQ(CheckPatchForRom(ok), std::nullopt);
+    EXPECT_EQ(CheckPatchForRom(ok), Status::Ok());
     // A fifth list of the same size no longer fits.
     Patch tooMany = ok;
     tooMany.AppendRaw(MakeRes(LevelMonsters, 0, manyMonsters));
-    ASSERT_TRUE(CheckPatchForRom(tooMany).has_value());
-    EXPECT_TRUE(CheckPatchForRom(tooMany)->text.starts_with("Resource 8 (level monsters #0)"));
+    ASSERT_TRUE(CheckPatchForRom(tooMany).failed());
+    EXPECT_TRUE(CheckPatchForRom(tooMany).message().text.starts_with("Resource 8 (level monsters #0)"));
 
     // Two lists of 4783 monsters end exactly where the cartridge header
     // begins; one more monster would overwrite it.
     const Resource half = MakeRes(LevelMonsters, 1, Bytes(1 + 4 * 4783, 2));
     Patch exact = MakePatch({half, half});
-    EXPECT_EQ(CheckPatchForRom(exact), std::nullopt);
+    EXPECT_EQ(CheckPatchForRom(exact), Status::Ok());
     Bytes img = SyntheticRom();
     ApplyPatchToImage(exact, img);
     const auto header = img.begin() + 0xFFDE0;
@@ -257,7 +258,7 @@ TEST(RomCheck, AcceptsWhatTheGameHasRoomFor)
     EXPECT_EQ((Bytes{header, img.end()}), (Bytes{rom.begin() + 0xFFDE0, rom.end()}));
     exact.Res(2).Data.insert(exact.Res(2).Data.end(), {2, 2, 2, 2});
     exact.Res(2).Length += 4;
-    EXPECT_TRUE(CheckPatchForRom(exact).has_value());
+    EXPECT_TRUE(CheckPatchForRom(exact).failed());
 }
 
 class RomFile : public ::testing::Test {
@@ -285,13 +286,13 @@ TEST_F(RomFile, WritesExactlyTheAppliedImageInPlace)
     const QString link = dir.filePath("link.vb");
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
 
-    const PatchOutcome out = PatchRomFile(p, path);
-    EXPECT_TRUE(out.ok);
-    EXPECT_EQ(out.message, (Message{"ROM patched successfully.", "Success!", Icon::Information}));
+    const Result<Message> out = PatchRomFile(p, path);
+    EXPECT_TRUE(out.ok());
+    EXPECT_EQ(MessageToShow(out), (Message{"ROM patched successfully.", "Success!", Icon::Information}));
     EXPECT_IMAGE(ReadFile(link), Applied(p));
 
     // Applying again changes nothing more.
-    EXPECT_TRUE(PatchRomFile(p, path).ok);
+    EXPECT_TRUE(PatchRomFile(p, path).ok());
     EXPECT_IMAGE(ReadFile(path), Applied(p));
 }
 
@@ -299,14 +300,15 @@ TEST_F(RomFile, GrowsOnlyWhereAnIpsRecordReachesAndIsThenRefused)
 {
     const Patch p = MakePatch({MakeRes(IpsPatch, 0, Cat({RunRec(0x100010, 0, 1), PlainRec(0x100003, {9, 8})}))});
     WriteFile(path, SyntheticRom());
-    ASSERT_TRUE(PatchRomFile(p, path).ok);
+    ASSERT_TRUE(PatchRomFile(p, path).ok());
     const Bytes after = ReadFile(path);
     EXPECT_EQ(after.size(), 0x100005u);
     EXPECT_IMAGE(after, Applied(p));
 
-    const PatchOutcome again = PatchRomFile(p, path);
-    EXPECT_FALSE(again.ok);
-    EXPECT_EQ(again.message, (Message{"Only unpadded ROMs can be patched.", "Can't patch ROM", Icon::Information}));
+    const Result<Message> again = PatchRomFile(p, path);
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(MessageToShow(again),
+              (Message{"Only unpadded ROMs can be patched.", "Can't patch ROM", Icon::Information}));
     EXPECT_IMAGE(ReadFile(path), after);
 }
 
@@ -336,9 +338,9 @@ TEST_F(RomFile, RefusesImagesThatAreNotTheGame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(path, c.image);
-        const PatchOutcome out = PatchRomFile(p, path);
-        EXPECT_FALSE(out.ok);
-        EXPECT_EQ(out.message, c.message);
+        const Result<Message> out = PatchRomFile(p, path);
+        EXPECT_FALSE(out.ok());
+        EXPECT_EQ(MessageToShow(out), c.message);
         EXPECT_IMAGE(ReadFile(path), c.image);
     }
 }
@@ -346,18 +348,19 @@ TEST_F(RomFile, RefusesImagesThatAreNotTheGame)
 TEST_F(RomFile, EmptyPatchSucceedsWithoutChange)
 {
     WriteFile(path, SyntheticRom());
-    EXPECT_TRUE(PatchRomFile(Patch{}, path).ok);
+    EXPECT_TRUE(PatchRomFile(Patch{}, path).ok());
     EXPECT_IMAGE(ReadFile(path), SyntheticRom());
 }
 
 TEST_F(RomFile, MissingImageIsAnErrorWithTheSystemsReason)
 {
     const Patch p = MakePatch({MakeRes(LevelPassword, 1, {'A', 'B', 'C', 'D'})});
-    const PatchOutcome missing = PatchRomFile(p, dir.filePath("nowhere.vb"));
-    EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.message.title, "Can't patch ROM");
-    EXPECT_EQ(missing.message.icon, Icon::Error);
-    EXPECT_NE(missing.message.text.find("\r\n"), std::string::npos) << "no reason given: " << missing.message.text;
+    const Result<Message> missing = PatchRomFile(p, dir.filePath("nowhere.vb"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(MessageToShow(missing).title, "Can't patch ROM");
+    EXPECT_EQ(MessageToShow(missing).icon, Icon::Error);
+    EXPECT_NE(MessageToShow(missing).text.find("\r\n"), std::string::npos)
+        << "no reason given: " << MessageToShow(missing).text;
 }
 
 TEST_F(RomFile, ReadOnlyImageIsAnErrorAndStaysUnchanged)
@@ -375,15 +378,15 @@ TEST_F(RomFile, ReadOnlyImageIsAnErrorAndStaysUnchanged)
         SCOPED_TRACE(name);
         WriteFile(path, SyntheticRom());
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
-        PatchOutcome readOnly;
-        {
+        const Result<Message> readOnly = [&] {
             AsOrdinaryUser user;
-            readOnly = PatchRomFile(p, path);
-        }
-        EXPECT_FALSE(readOnly.ok);
-        EXPECT_EQ(readOnly.message.title, "Can't patch ROM");
-        EXPECT_EQ(readOnly.message.icon, Icon::Error);
-        EXPECT_NE(readOnly.message.text.find("\r\n"), std::string::npos) << "no reason given: " << readOnly.message.text;
+            return PatchRomFile(p, path);
+        }();
+        EXPECT_FALSE(readOnly.ok());
+        EXPECT_EQ(MessageToShow(readOnly).title, "Can't patch ROM");
+        EXPECT_EQ(MessageToShow(readOnly).icon, Icon::Error);
+        EXPECT_NE(MessageToShow(readOnly).text.find("\r\n"), std::string::npos)
+            << "no reason given: " << MessageToShow(readOnly).text;
         EXPECT_IMAGE(ReadFile(path), SyntheticRom());
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
@@ -436,23 +439,23 @@ TEST_F(RomFile, ExportLeavesTheRomAloneAndKeepsTheRefusals)
     const QString ips = dir.filePath("out.ips");
     const Patch p = MakePatch({MakeRes(LevelLayout, 3, Layout(4)), MakeRes(IpsPatch, 0, PlainRec(0x100000, {1}))});
     WriteFile(path, SyntheticRom());
-    const PatchOutcome out = ExportPatchForRom(p, path, ips, PatchFormat::Ips);
-    EXPECT_TRUE(out.ok) << out.message.text;
+    const Result<Message> out = ExportPatchForRom(p, path, ips, PatchFormat::Ips);
+    EXPECT_TRUE(out.ok()) << MessageToShow(out).text;
     EXPECT_IMAGE(ReadFile(path), SyntheticRom());
     const auto rebuilt = ApplyIpsFile(SyntheticRom(), ReadFile(ips));
     ASSERT_TRUE(rebuilt.has_value());
     EXPECT_IMAGE(*rebuilt, Applied(p));
 
     const QString refusedIps = dir.filePath("refused.ips");
-    const PatchOutcome refused
-        = ExportPatchForRom(MakePatch({MakeRes(LevelLayout, 46, Layout(0))}), path, refusedIps, PatchFormat::Ips);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.message.icon, Icon::Warning);
+    const Result<Message> refused = ExportPatchForRom(MakePatch({MakeRes(LevelLayout, 46, Layout(0))}), path,
+                                                      refusedIps, PatchFormat::Ips);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(MessageToShow(refused).icon, Icon::Warning);
     EXPECT_FALSE(QFile::exists(refusedIps));
 
     // The output must not take the place of its own source.
-    const PatchOutcome overRom = ExportPatchForRom(p, path, path, PatchFormat::Ips);
-    EXPECT_FALSE(overRom.ok);
+    const Result<Message> overRom = ExportPatchForRom(p, path, path, PatchFormat::Ips);
+    EXPECT_FALSE(overRom.ok());
     EXPECT_IMAGE(ReadFile(path), SyntheticRom());
 }
 
@@ -476,12 +479,12 @@ TEST_F(RomFile, WholePagesOfIpsRecordsAndWhatIsWrittenOverThem)
         MakeRes(IpsPatch, 0, RunRec(0x6FFF, 2, 0xCC)),
     });
     WriteFile(path, SyntheticRom());
-    ASSERT_TRUE(PatchRomFile(p, path).ok);
+    ASSERT_TRUE(PatchRomFile(p, path).ok());
     EXPECT_IMAGE(ReadFile(path), Applied(p));
 
     QByteArray bytes = ToQBytes(SyntheticRom());
     QBuffer buffer(&bytes);
     ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(PatchRomFile(p, buffer).ok);
+    ASSERT_TRUE(PatchRomFile(p, buffer).ok());
     EXPECT_IMAGE(FromQBytes(bytes), Applied(p));
 }

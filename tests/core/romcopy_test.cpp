@@ -37,9 +37,9 @@ protected:
         rom = dir.filePath("game.vb");
         WriteFile(rom, clean);
         patchPath = dir.filePath("level.orl");
-        ASSERT_EQ(SavePatchFile(patch, patchPath), std::nullopt);
+        ASSERT_EQ(SavePatchFile(patch, patchPath), Status::Ok());
         expected = clean;
-        ASSERT_TRUE(PatchImage(patch, expected).ok);
+        ASSERT_TRUE(PatchImage(patch, expected).ok());
     }
     QString Path(const char* name) const { return dir.filePath(name); }
 
@@ -115,8 +115,8 @@ TEST_F(RomCopyTest, RefusalsWriteNothing)
 TEST_F(RomCopyTest, HardLinkToTheRomIsTheRom)
 {
     ASSERT_EQ(::link(QFile::encodeName(rom).constData(), QFile::encodeName(Path("alias.vb")).constData()), 0);
-    const PatchOutcome outcome = PatchRomCopy(patch, rom, Path("alias.vb"), patchPath);
-    EXPECT_FALSE(outcome.ok);
+    const Result<Message> outcome = PatchRomCopy(patch, rom, Path("alias.vb"), patchPath);
+    EXPECT_FALSE(outcome.ok());
     EXPECT_EQ(ReadFile(rom), clean);
 }
 
@@ -135,7 +135,7 @@ TEST_F(RomCopyTest, ExportsOfNoChangeWarnAndWriteNothing)
     const CliRun r = Cli({"export-bps", patchPath, rom, Path("level.bps")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "BPS file written.\n");
-    EXPECT_EQ(ExportPatchForRom(patch, rom, rom, PatchFormat::Bps).message.text,
+    EXPECT_EQ(MessageToShow(ExportPatchForRom(patch, rom, rom, PatchFormat::Bps)).text,
               "The BPS file would replace the ROM it is made from. Nothing was written.");
     EXPECT_EQ(ReadFile(rom), clean);
 }
@@ -158,9 +158,9 @@ TEST_F(RomCopyTest, ExportsRefuseToReplaceThePatchTheyAreMadeFrom)
 TEST_F(RomCopyTest, ExportIpsMatchesApply)
 {
     const QString out = Path("level.ips");
-    const PatchOutcome outcome = ExportPatchForRom(patch, rom, out, PatchFormat::Ips);
-    ASSERT_TRUE(outcome.ok) << outcome.message.text;
-    EXPECT_EQ(outcome.message.text, "IPS file written.");
+    const Result<Message> outcome = ExportPatchForRom(patch, rom, out, PatchFormat::Ips);
+    ASSERT_TRUE(outcome.ok()) << MessageToShow(outcome).text;
+    EXPECT_EQ(MessageToShow(outcome).text, "IPS file written.");
     EXPECT_EQ(ApplyIpsFile(clean, ReadFile(out)), expected);
 }
 
@@ -208,14 +208,15 @@ TEST_F(RomCopyTest, FullDiskLeavesNoHalfFile)
     const QString mount = "mount -t tmpfs -o size=64k tmpfs '" + small + "' 2>/dev/null";
     if (std::system(mount.toLocal8Bit().constData()) != 0)
         GTEST_SKIP() << "cannot mount a small file system here";
-    const PatchOutcome outcome = PatchRomCopy(patch, rom, small + "/copy.vb", patchPath);
+    const Result<Message> outcome = PatchRomCopy(patch, rom, small + "/copy.vb", patchPath);
     const QStringList left = QDir(small).entryList(QDir::Files | QDir::Hidden | QDir::System);
     std::system(("umount '" + small + "'").toLocal8Bit().constData());
 
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message.title, "Can't patch ROM");
-    EXPECT_EQ(outcome.message.text.rfind("The patched copy could not be written.\r\n", 0), 0u) << outcome.message.text;
-    EXPECT_NE(outcome.message.text.find("space"), std::string::npos) << outcome.message.text;
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(MessageToShow(outcome).title, "Can't patch ROM");
+    EXPECT_EQ(MessageToShow(outcome).text.rfind("The patched copy could not be written.\r\n", 0), 0u)
+        << MessageToShow(outcome).text;
+    EXPECT_NE(MessageToShow(outcome).text.find("space"), std::string::npos) << MessageToShow(outcome).text;
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     EXPECT_EQ(ReadFile(rom), clean);
 }

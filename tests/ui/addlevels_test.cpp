@@ -82,8 +82,8 @@ TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
     EXPECT_EQ(main->SelectedRow(), 8);
     EXPECT_TRUE(TheDoc().IsModified());
     const std::vector<std::uint8_t> image = romtest::GameRom();
-    EXPECT_EQ(TheDoc().Patch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
-    EXPECT_EQ(TheDoc().Patch().Res(2), std::get<Resource>(ReadLevelResource(image, 4, LevelLayout)));
+    EXPECT_EQ(TheDoc().Patch().Res(9), ReadLevelResource(image, 44, LevelMonsters).value());
+    EXPECT_EQ(TheDoc().Patch().Res(2), ReadLevelResource(image, 4, LevelLayout).value());
 
     // The whole addition is one step: Undo takes all eight rows away at once.
     QAction* undo = main->findChild<QAction*>("mnuEditUndo");
@@ -93,7 +93,7 @@ TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
     EXPECT_FALSE(TheDoc().IsModified());
     main->findChild<QAction*>("mnuEditRedo")->trigger();
     EXPECT_EQ(main->lstResources->count(), 9);
-    EXPECT_EQ(TheDoc().Patch().Res(9), std::get<Resource>(ReadLevelResource(image, 44, LevelMonsters)));
+    EXPECT_EQ(TheDoc().Patch().Res(9), ReadLevelResource(image, 44, LevelMonsters).value());
 }
 
 TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)

@@ -40,7 +40,7 @@ protected:
         // Level 4 of the image: every cell a wall, with GameRom's four
         // monsters in it.
         image = GameRom();
-        ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelLayout, 4, Bytes(LayoutCells, 1))}), image).ok);
+        ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelLayout, 4, Bytes(LayoutCells, 1))}), image).ok());
         rom = Path("Ombrelane.vb");
         WriteFile(rom, image);
     }
@@ -257,7 +257,7 @@ TEST_F(LevelCheckTest, TestPlayAsksBeforePlayingLevelsWithFindings)
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_TRUE(played());
     Bytes expected = image;
-    ASSERT_TRUE(PatchImage(TheDoc().Patch(), expected).ok);
+    ASSERT_TRUE(PatchImage(TheDoc().Patch(), expected).ok());
     EXPECT_EQ(ReadFile(QDir(folder).filePath("2/Ombrelane.vb")), expected);
 
     // A long list is cut short; the window lists it whole.

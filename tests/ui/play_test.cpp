@@ -84,7 +84,7 @@ protected:
     Bytes Expected() const
     {
         Bytes image = clean;
-        EXPECT_TRUE(PatchImage(TheDoc().Patch(), image).ok);
+        EXPECT_TRUE(PatchImage(TheDoc().Patch(), image).ok());
         return image;
     }
 };
@@ -230,10 +230,10 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
     ui.files.push_back(rom);
     Trigger("mnuFileTestPlay");
     ASSERT_EQ(ui.messages.size(), 2u);
-    const auto refusal = CheckPatchForRom(TheDoc().Patch());
-    ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(ui.messages[1].text.toStdString(), refusal->text);
-    EXPECT_EQ(ui.messages[1].title.toStdString(), refusal->title);
+    const Status refusal = CheckPatchForRom(TheDoc().Patch());
+    ASSERT_TRUE(refusal.failed());
+    EXPECT_EQ(ui.messages[1].text.toStdString(), refusal.message().text);
+    EXPECT_EQ(ui.messages[1].title.toStdString(), refusal.message().title);
     EXPECT_EQ(ui.fileRequests.size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(Path("emu/args.txt")));
 
@@ -284,7 +284,7 @@ TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
 
     // Neither command writes over the open patch's own file.
     const QString saved = Path("level.orl");
-    ASSERT_FALSE(SavePatchFile(TheDoc().Patch(), saved));
+    ASSERT_TRUE(SavePatchFile(TheDoc().Patch(), saved).ok());
     const Bytes patchBytes = ReadFile(saved);
     TheDoc().FileName = saved;
     for (const char* command : {"mnuFilePatchCopy", "mnuFileExport"}) {

@@ -358,7 +358,7 @@ protected:
     std::optional<Bytes> Patched()
     {
         Bytes image = clean;
-        if (!PatchImage(TheDoc().Patch(), image).ok)
+        if (!PatchImage(TheDoc().Patch(), image).ok())
             return std::nullopt;
         return image;
     }
@@ -902,9 +902,9 @@ protected:
         int n = before;
         for (int level : chosenLevels)
             for (std::uint8_t kind : kinds) {
-                ReadResult r = ReadLevelResource(image, level, kind);
-                ASSERT_TRUE(std::holds_alternative<Resource>(r));
-                ASSERT_EQ(TheDoc().Patch().Res(++n), std::get<Resource>(r)) << "level " << level << " kind " << int(kind);
+                Result<Resource> r = ReadLevelResource(image, level, kind);
+                ASSERT_TRUE(r.ok());
+                ASSERT_EQ(TheDoc().Patch().Res(++n), r.value()) << "level " << level << " kind " << int(kind);
             }
         ASSERT_EQ(main->SelectedRow(), n - 1);
         ASSERT_TRUE(TheDoc().IsModified());

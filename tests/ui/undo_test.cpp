@@ -59,7 +59,7 @@ public:
         shortLayout.Data.assign(100, 3);
         p.AppendRaw(shortLayout);
         const QString path = dir.filePath("sample.orl");
-        ASSERT_FALSE(SavePatchFile(p, path).has_value());
+        ASSERT_TRUE(SavePatchFile(p, path).ok());
         main->LoadPatch(path);
         ASSERT_EQ(TheDoc().Patch().ResourceCount(), 8);
         ASSERT_FALSE(TheDoc().IsModified());
@@ -345,7 +345,7 @@ TEST_F(UndoTest, AfterUndoAStartDirectionWithoutAButtonShowsNoneAndIsNotWrittenB
     p.AddResource(StartingPosition);
     p.Res(1).Data = {5, 6, 0x66};
     const QString path = dir.filePath("odd.orl");
-    ASSERT_FALSE(SavePatchFile(p, path).has_value());
+    ASSERT_TRUE(SavePatchFile(p, path).ok());
     main->LoadPatch(path);
     Edit(1);
     auto* group = Get<QAbstractButton>("optDirection(1)")->group();

@@ -117,12 +117,12 @@ void AddLevelsDialog::Accept()
     read.reserve(levels.size() * kinds.size());
     for (int level : levels) {
         for (std::uint8_t kind : kinds) {
-            ReadResult r = ReadLevelResource(image_, level, kind);
-            if (const Message* m = std::get_if<Message>(&r)) {
-                ShowMessage(this, *m);
+            Result<Resource> r = ReadLevelResource(image_, level, kind);
+            if (r.failed()) {
+                ShowMessage(this, r.message());
                 return;
             }
-            read.push_back(std::get<Resource>(std::move(r)));
+            read.push_back(std::move(r).value());
         }
     }
     main_->AppendResources(std::move(read));

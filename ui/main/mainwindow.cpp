@@ -357,7 +357,7 @@ void MainWindow::SelectRow(int row)
 void MainWindow::LoadPatch(const QString& path)
 {
     ClearPatch();
-    LoadResult result = LoadPatchFile(path);
+    LoadedPatch result = LoadPatchFile(path);
     // The rows appear as the reader gets to them, so that a message about a
     // later resource shows the ones read before it.
     for (const LoadStep& step : result.steps) {
@@ -367,7 +367,7 @@ void MainWindow::LoadPatch(const QString& path)
         case LoadStep::Reset: ClearPatch(); break;
         }
     }
-    if (!result.ok) {
+    if (result.status.failed()) {
         // Whatever the reader got through before it stopped is dropped.
         ClearPatch();
         return;
@@ -379,8 +379,8 @@ void MainWindow::LoadPatch(const QString& path)
 bool MainWindow::SavePatch()
 {
     doc_.History().End();
-    if (const auto failure = SavePatchFile(doc_.Patch(), doc_.FileName)) {
-        korvane::ShowMessage(this, *failure);
+    if (const Status saved = SavePatchFile(doc_.Patch(), doc_.FileName); saved.failed()) {
+        korvane::ShowMessage(this, saved.message());
         return false;
     }
     doc_.MarkSaved();
@@ -462,7 +462,7 @@ void MainWindow::PatchRom()
     const std::optional<QString> rom = ChooseRomFile(this, "Patch ROM…");
     if (!rom)
         return;
-    korvane::ShowMessage(this, PatchRomFile(doc_.Patch(), *rom).message);
+    korvane::ShowMessage(this, MessageToShow(PatchRomFile(doc_.Patch(), *rom)));
 }
 
 void MainWindow::Exit()

@@ -102,10 +102,10 @@ void PlayCommands::PatchCopy()
         ChooseFileAfresh(main_, true, "Save patched copy as…", RomFilter, ".vb", BesideRom(*rom, "-patched.vb"));
     if (!out)
         return;
-    const PatchOutcome copied = PatchRomCopy(main_->Doc().Patch(), *rom, *out, main_->Doc().FileName);
-    if (copied.ok)
+    const Result<Message> copied = PatchRomCopy(main_->Doc().Patch(), *rom, *out, main_->Doc().FileName);
+    if (copied.ok())
         RomOfRun::Instance().RememberFile(*rom);
-    ShowMessage(main_, copied.message);
+    ShowMessage(main_, MessageToShow(copied));
 }
 
 void PlayCommands::ExportPatch()
@@ -122,7 +122,8 @@ void PlayCommands::ExportPatch()
     // The dialog gives the chosen type as the name's extension.
     const PatchFormat format =
         out->endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps : PatchFormat::Ips;
-    ShowMessage(main_, ExportPatchForRom(main_->Doc().Patch(), *rom, *out, format, main_->Doc().FileName).message);
+    ShowMessage(main_,
+                MessageToShow(ExportPatchForRom(main_->Doc().Patch(), *rom, *out, format, main_->Doc().FileName)));
 }
 
 bool PlayCommands::LoadCleanRom()
@@ -152,9 +153,9 @@ void PlayCommands::TestPlay()
         return;
 
     std::vector<std::uint8_t> image = *cleanRom_;
-    const PatchOutcome outcome = PatchImage(main_->Doc().Patch(), image);
-    if (!outcome.ok) {
-        ShowMessage(main_, outcome.message);
+    const Result<Message> outcome = PatchImage(main_->Doc().Patch(), image);
+    if (outcome.failed()) {
+        ShowMessage(main_, outcome.message());
         return;
     }
     // Over the clean ROM, the check sees the levels as they will be played;
@@ -173,8 +174,9 @@ void PlayCommands::TestPlay()
     const QString folder = temp_->filePath(QString::number(++plays_));
     QDir().mkpath(folder);
     const QString copy = QDir(folder).filePath(cleanRomName_);
-    if (auto failure = WriteFileSafely(copy, image, "The test copy could not be written.", CantTestPlay)) {
-        ShowMessage(main_, *failure);
+    if (Status written = WriteFileSafely(copy, image, "The test copy could not be written.", CantTestPlay);
+        written.failed()) {
+        ShowMessage(main_, written.message());
         return;
     }
     if (!QProcess::startDetached(program, emulator.arguments + QStringList{copy}))
@@ -243,8 +245,8 @@ void PlayCommands::SaveLayoutPng()
     const std::size_t cells = ContentLength(r);
     const LevelImage image = RenderLayout(std::span(r.Data.data(), cells), MarksForLevel(patch, r.Index),
                                       PictureOptions{1, main_->Doc().ShowGrid, main_->Doc().ShowLamps});
-    if (auto failure = SavePng(image, *out, "Can't save picture"))
-        ShowMessage(main_, *failure);
+    if (Status saved = SavePng(image, *out, "Can't save picture"); saved.failed())
+        ShowMessage(main_, saved.message());
 }
 
 } // namespace korvane

@@ -52,8 +52,8 @@ void MainWindow::OfferRecovery()
             continue;
         if (AskSaveChanges() == Answer::Cancel)
             continue;
-        LoadResult loaded = LoadRecoveryCopy(e);
-        if (!loaded.ok) {
+        LoadedPatch loaded = LoadRecoveryCopy(e);
+        if (loaded.status.failed()) {
             // Changed on disk since it was listed: say what the reader said.
             for (const LoadStep& step : loaded.steps)
                 if (step.kind == LoadStep::ShowMessage)

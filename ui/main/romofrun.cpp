@@ -20,7 +20,7 @@ void RomOfRun::Remember(const QString& path, std::vector<std::uint8_t> image)
 void RomOfRun::RememberFile(const QString& path)
 {
     std::vector<std::uint8_t> image;
-    if (!LoadRomImage(path, image))
+    if (LoadRomImage(path, image).ok())
         Remember(path, std::move(image));
 }
 

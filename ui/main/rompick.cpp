@@ -41,10 +41,10 @@ std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const Q
     if (!chosen)
         return std::nullopt;
     std::vector<std::uint8_t> image;
-    if (const auto refused = LoadRomImage(*chosen, image)) {
+    if (const Status loaded = LoadRomImage(*chosen, image); loaded.failed()) {
         // Not offered again: it is not the game's ROM.
         g_lastCleanRom.clear();
-        ShowMessage(parent, AsReadRefusal(*refused));
+        ShowMessage(parent, AsReadRefusal(loaded.message()));
         return std::nullopt;
     }
     if (path)
