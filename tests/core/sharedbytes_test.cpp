@@ -118,9 +118,9 @@ TEST(SharedBytes, ASnapshotReadOnAnotherThreadIsUntouchedByEditsMeanwhile)
         }
     });
     // Edits go on until the reader has read the snapshot a number of times.
-    for (int round = 1; reads.load() < 20; ++round)
+    for (int round = 1; round <= 5 || reads.load() < 20; ++round)
         for (int n = 1; n <= p.ResourceCount(); ++n) {
-            p.Res(n).set(round % 4096, static_cast<std::uint8_t>(round));
+            p.Res(n).set(round % 4096, static_cast<std::uint8_t>(0x80 | round));
             // A copy dropped at once, as a history step or an older snapshot may be.
             Patch passing = p;
             passing.Res(n).set(0, 1);
