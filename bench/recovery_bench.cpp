@@ -30,7 +30,7 @@ Fixture& F()
     return f;
 }
 
-// A whole patch handed over at once: copied on the calling thread.
+// A whole patch handed over at once: a snapshot taken on the calling thread.
 void BM_SubmitLargestPatch(benchmark::State& state)
 {
     RecoveryWriter writer;
@@ -66,7 +66,7 @@ void BM_SubmitFreshSnapshotLargestPatch(benchmark::State& state)
     writer.Flush();
 }
 
-// A fresh copy alone, in a tight loop (caches warm).
+// A snapshot alone, in a tight loop (caches warm).
 void BM_FirstSnapshotLargestPatch(benchmark::State& state)
 {
     for (auto _ : state)
@@ -87,7 +87,7 @@ void BM_WorkerWriteLargestPatch(benchmark::State& state)
 }
 
 // The editor's path: the keeper follows a document holding the largest
-// patch; after an edit its timer fires and hands the writer what changed.
+// patch; after an edit its timer fires and hands the writer a snapshot.
 // Timed is the GUI thread's part of one write (WriteChanges); the edit and
 // the worker's write are not.
 void KeeperWrite(benchmark::State& state, int resourcesEdited)
@@ -119,16 +119,16 @@ void KeeperWrite(benchmark::State& state, int resourcesEdited)
 
 // Typing or a stroke: one resource changed since the last write.
 void BM_KeeperWriteAfterOneEditLargestPatch(benchmark::State& state) { KeeperWrite(state, 1); }
-// The worst case, every resource changed since the last write (an undo of
-// Add Levels of the whole table does that): the whole patch is copied.
+// Every resource changed since the last write (an undo of Add Levels of the
+// whole table does that): once the worst case, when the changed resources'
+// bytes were copied for the writer.
 void BM_KeeperWriteAfterEveryResourceChangedLargestPatch(benchmark::State& state)
 {
     KeeperWrite(state, MaxResources);
 }
 
-// Opening a patch: the keeper hands the writer a copy of the whole patch
-// once, beside the reading of the file. Timed is Document::Open of a patch
-// already read, with the keeper following it.
+// Opening a patch, with the keeper following it. Timed is Document::Open of
+// a patch already read.
 void BM_KeeperFollowsOpenOfLargestPatch(benchmark::State& state)
 {
     Document doc;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "document/resourcekinds.h"
+#include "document/sharedbytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,9 @@ struct Resource {
     std::uint8_t Index = 0;
     std::int16_t Length = 0;
     // Always max(Length, 1) bytes; the byte past an empty resource is never saved.
-    std::vector<std::uint8_t> Data = std::vector<std::uint8_t>(1, 0);
+    // Copies of a resource share these bytes until one of them writes (see
+    // SharedBytes), so a copy of the whole patch costs no byte copy.
+    SharedBytes Data = SharedBytes(1, 0);
 
     std::uint8_t at(int offset) const;   // 0 outside Data
     void set(int offset, std::uint8_t v); // dropped outside Data

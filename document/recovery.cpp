@@ -365,24 +365,6 @@ RecoveryWriter::~RecoveryWriter()
     worker_.join();
 }
 
-void RecoveryWriter::SetBase(Patch patch)
-{
-    Request r;
-    r.kind = Request::Base;
-    r.base = std::make_unique<Patch>(std::move(patch));
-    Post(std::move(r));
-}
-
-void RecoveryWriter::Update(PatchDelta delta, const QString& documentPath, const QDateTime& lastChange)
-{
-    Request r;
-    r.kind = Request::Delta;
-    r.delta = std::move(delta);
-    r.documentPath = documentPath;
-    r.lastChange = lastChange;
-    Post(std::move(r));
-}
-
 void RecoveryWriter::Submit(std::shared_ptr<const Patch> snapshot, const QString& documentPath,
                             const QDateTime& lastChange)
 {
@@ -396,11 +378,7 @@ void RecoveryWriter::Submit(std::shared_ptr<const Patch> snapshot, const QString
 
 void RecoveryWriter::Submit(const Patch& patch, const QString& documentPath, const QDateTime& lastChange)
 {
-    SetBase(patch);
-    PatchDelta same;
-    for (int i = 0; i < patch.ResourceCount(); ++i)
-        same.origin.push_back(i);
-    Update(std::move(same), documentPath, lastChange);
+    Submit(std::make_shared<const Patch>(patch), documentPath, lastChange);
 }
 
 void RecoveryWriter::Remove()
@@ -441,14 +419,8 @@ void RecoveryWriter::Run()
         std::vector<Request> batch = std::exchange(pending_, {});
         busy_ = true;
         lock.unlock();
-        // Every change reaches the worker's copy; of the writes and removals
-        // only the last counts.
-        const Request* last = nullptr;
-        for (Request& r : batch) {
-            Apply(r);
-            if (r.kind != Request::Base)
-                last = &r;
-        }
+        // Of the writes and removals waiting only the last counts.
+        const Request* last = batch.empty() ? nullptr : &batch.back();
         if (last && last->kind == Request::Remove) {
             if (auto failure = RemoveStem(folder_, QFileInfo(copyPath_).completeBaseName()))
                 Fail(*failure);
@@ -465,29 +437,6 @@ void RecoveryWriter::Run()
     idle_.notify_all();
 }
 
-void RecoveryWriter::Apply(Request& r)
-{
-    switch (r.kind) {
-    case Request::Base: mirror_ = std::move(*r.base); break;
-    case Request::Snapshot: mirror_ = *r.snapshot; break;
-    case Request::Delta: {
-        Patch next;
-        next.Description = r.delta.description ? std::move(*r.delta.description) : std::move(mirror_.Description);
-        std::size_t fresh = 0;
-        for (const int from : r.delta.origin) {
-            if (from >= 0 && from < mirror_.ResourceCount())
-                next.AppendRaw(std::move(mirror_.Res(from + 1)));
-            else if (fresh < r.delta.fresh.size())
-                next.AppendRaw(std::move(r.delta.fresh[fresh++]));
-        }
-        mirror_ = std::move(next);
-        break;
-    }
-    case Request::Write:
-    case Request::Remove: break;
-    }
-}
-
 std::optional<QString> RecoveryWriter::Write(const Request& request)
 {
     if (auto failure = EnsurePrivateFolder(folder_))
@@ -495,7 +444,7 @@ std::optional<QString> RecoveryWriter::Write(const Request& request)
     // The copy first, then what it belongs to: a write killed in between
     // leaves a whole copy that is still found, never a description of a
     // copy that is not there.
-    const std::vector<std::uint8_t> bytes = SerializePatch(mirror_);
+    const std::vector<std::uint8_t> bytes = SerializePatch(*request.snapshot);
     if (auto failure = SaveFileBytes(copyPath_, bytes))
         return QStringLiteral("%1: %2").arg(copyPath_, *failure);
     Info info;

@@ -97,27 +97,16 @@ bool DocumentUnchangedSince(const RecoveryEntry& entry);
 // write left of them). Returns the reason when something could not be deleted.
 std::optional<QString> DiscardRecoveryCopy(const RecoveryEntry& entry);
 
-// What changed in a patch since the last Update of a RecoveryWriter, in
-// terms of the writer's own copy: enough to bring that copy up to date
-// without the calling thread copying the resources that stayed as they were.
-struct PatchDelta {
-    // One entry for each resource of the patch now, in order: the 0-based
-    // place the resource had in the writer's copy, or -1 for a resource whose
-    // record is the next one of `fresh`. Every place appears at most once.
-    std::vector<int> origin;
-    std::vector<Resource> fresh;
-    std::optional<std::string> description; // when it changed
-};
-
 // Keeps this program's copy up to date, off the calling thread.
 //
-// The writer keeps a copy of the patch of its own. SetBase hands it a whole
-// patch (once, when a patch is opened); Update hands it only what changed
-// since, and asks for the copy on disk to be written. The worker thread
-// applies the changes and writes; the calling thread pays only for copying
-// the changed resources. Requests are done in order, and of the writes and
-// removals waiting only the last one counts, so a fast run of edits costs
-// one write, not one each.
+// Each write is of a snapshot: a copy of the patch taken on the calling
+// thread, which shares every resource's bytes with the document (see
+// SharedBytes), so taking it costs no byte copy however large the patch. The
+// worker only reads it and lets it go once written; an edit made meanwhile
+// gives the edited resource bytes of its own and leaves the snapshot as it
+// was. Requests are done in order, and of the writes and removals waiting
+// only the last one counts, so a fast run of edits costs one write, not one
+// each.
 //
 // A folder that cannot be written never stops editing: each write that fails
 // is skipped (and tried again with the next request), and the reason of the
@@ -131,19 +120,15 @@ public:
     RecoveryWriter(const RecoveryWriter&) = delete;
     RecoveryWriter& operator=(const RecoveryWriter&) = delete;
 
-    // The writer's copy becomes `patch`; nothing is written.
-    void SetBase(Patch patch);
-    // Brings the writer's copy up to date and writes it. `documentPath` is
-    // the user's file, empty for untitled; `lastChange` the time of the
-    // patch's last change.
-    void Update(PatchDelta delta, const QString& documentPath, const QDateTime& lastChange);
-    // A whole patch at once: SetBase with a copy of it, then a write.
+    // Has the copy written from `snapshot`. `documentPath` is the user's
+    // file, empty for untitled; `lastChange` the time of the patch's last
+    // change.
     void Submit(std::shared_ptr<const Patch> snapshot, const QString& documentPath, const QDateTime& lastChange);
+    // The same with a snapshot of `patch` taken here.
     void Submit(const Patch& patch, const QString& documentPath, const QDateTime& lastChange);
 
     // Deletes this program's copy: call it when the patch is saved and when
-    // its changes are discarded. A write still waiting is dropped; the
-    // writer's own copy of the patch stays, for the next Update.
+    // its changes are discarded. A write still waiting is dropped.
     void Remove();
 
     // Waits until every request made so far is done (written, removed or failed).
@@ -156,25 +141,19 @@ public:
     // the first request.
     void SetFailureHandler(std::function<void()> handler) { onFailure_ = std::move(handler); }
 
-    // The writer's copy of the patch; call it only after Flush.
-    const Patch& Copy() const { return mirror_; }
-
     QString CopyPath() const { return copyPath_; }
     QString InfoPath() const { return infoPath_; }
 
 private:
     struct Request {
-        enum Kind { Base, Snapshot, Delta, Write, Remove } kind = Write;
-        std::unique_ptr<Patch> base;
+        enum Kind { Snapshot, Remove } kind = Snapshot;
         std::shared_ptr<const Patch> snapshot;
-        PatchDelta delta;
         QString documentPath;
         QDateTime lastChange;
     };
 
     void Run();
     void Post(Request request);
-    void Apply(Request& request);
     std::optional<QString> Write(const Request& request);
     void Fail(const QString& reason);
 
@@ -192,7 +171,6 @@ private:
     std::optional<QString> failure_;
     bool failed_ = false;
     std::function<void()> onFailure_;
-    Patch mirror_; // the worker's alone while it runs
     std::thread worker_;
 };
 

@@ -2,9 +2,10 @@
 // while the patch has unsaved changes, has the copy written within
 // WriteDelayMs of the last change, on the writer's thread.
 //
-// The writer keeps a copy of the patch of its own, so a write costs this
-// thread only the resources changed since the one before (which the
-// document's Changed notifications name), never the whole patch.
+// Each write hands the writer a snapshot of the patch. Its resources share
+// their bytes with the document's, so taking one costs this thread a
+// reference count a resource, never the bytes, even when every resource
+// changed since the write before.
 #pragma once
 
 #include "document/document.h"
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
-#include <vector>
 
 namespace korvane {
 
@@ -28,8 +28,8 @@ public:
     // The patch was saved, or its changes were thrown away (New, Open, Exit
     // answered No): the copy goes.
     void Drop();
-    // What the timer does: hands the writer what changed since the last
-    // write, or has the copy removed when the patch is no longer modified.
+    // What the timer does: hands the writer a snapshot of the patch, or has
+    // the copy removed when the patch is no longer modified.
     // Returns at once; the writing is the writer's thread's.
     void WriteChanges();
     // Writes now what waits for the timer, and returns once it is on disk (or
@@ -46,15 +46,11 @@ signals:
     void CannotKeep(const QString& reason);
 
 private:
-    void Follow(const DocumentChange& change);
+    void Follow();
 
     Document& doc_;
     QTimer timer_;
     RecoveryWriter writer_;
-    // For each resource of the document: its place in the writer's copy, or
-    // -1 when it changed since the last write (see PatchDelta).
-    std::vector<int> origin_;
-    bool descriptionChanged_ = false;
     bool copyOnDisk_ = false;
     QDateTime lastChange_;
 };

@@ -235,6 +235,31 @@ TEST_F(Recovery, RemoveOnSaveLeavesNothingAndTheFolderIsPrivate)
     EXPECT_EQ(Names(folder_).size(), 2);
 }
 
+// The copy on disk is the patch as it was when handed over, whatever the
+// caller does to its patch while the worker writes.
+TEST_F(Recovery, EditsAfterASnapshotDoNotReachTheCopy)
+{
+    Patch p = SamplePatch(4, 40);
+    const Bytes handedOver = SerializePatch(p);
+    // A large copy ahead keeps the worker busy, so the edits below are done
+    // before it comes to the snapshot.
+    Patch large = SamplePatch(5, 64);
+    for (int n = 1; n <= large.ResourceCount(); ++n)
+        large.SetResourceLength(n, MaxResourceLength);
+    RecoveryWriter writer;
+    writer.Submit(large, {}, QDateTime::currentDateTimeUtc());
+    writer.Submit(p, {}, QDateTime::currentDateTimeUtc());
+    for (int n = 1; n <= p.ResourceCount(); ++n) {
+        p.Res(n).set(0, 0xA5);
+        p.SetResourceLength(n, 100);
+    }
+    p.Description = "changed since";
+    writer.Flush();
+    ASSERT_FALSE(writer.TakeFailure());
+    EXPECT_EQ(ReadAll(writer.CopyPath()), handedOver);
+    EXPECT_NE(SerializePatch(p), handedOver);
+}
+
 TEST_F(Recovery, TwoWritersKeepSeparateCopiesOfTheirNewestSnapshot)
 {
     RecoveryWriter a;

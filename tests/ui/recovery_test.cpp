@@ -356,3 +356,26 @@ TEST_F(RecoveryUi, AStateFolderThatCannotBeWrittenIsToldOnceAndEditingGoesOn)
     EXPECT_EQ(TheDoc().Patch().ResourceCount(), 2);
     EXPECT_TRUE(TheDoc().IsModified());
 }
+
+// The keeper's snapshot is the patch as it was at the write: edits made while
+// the writer works on it, to every resource, do not reach the copy.
+TEST_F(RecoveryUi, EditsAfterTheKeepersSnapshotDoNotReachTheCopy)
+{
+    Patch large;
+    for (int i = 0; i < 32; ++i)
+        large.SetResourceLength(large.AddResource(LevelLayout), MaxResourceLength);
+    TheDoc().Open(large, {});
+    const auto edit = [&](int n, std::uint8_t value) {
+        TheDoc().History().Edit(n, "Edit", [&] { TheDoc().Patch().Res(n).set(5, value); });
+        TheDoc().ResourceEdited(n);
+    };
+    edit(1, 0x33);
+    ASSERT_TRUE(TheDoc().IsModified());
+    const QByteArray atWrite = Bytes(TheDoc().Patch());
+    main->Recovery().WriteChanges();
+    for (int n = 1; n <= TheDoc().Patch().ResourceCount(); ++n)
+        edit(n, 0x44);
+    main->Recovery().Writer().Flush();
+    EXPECT_EQ(ReadAll(main->Recovery().Writer().CopyPath()), atWrite);
+    EXPECT_NE(Bytes(TheDoc().Patch()), atWrite);
+}
