@@ -29,14 +29,20 @@ QRect Pixels(CellRect r, int cellPixels)
 }
 
 // A frame of black and white dashes shows on every cell colour; it is drawn
-// inside the cells it frames.
-void DashedFrame(QPainter& painter, QRect pixels)
+// inside the cells it frames, as thick as the cell cursor.
+void DashedFrame(QPainter& painter, QRect pixels, int cellPixels)
 {
-    const QRectF inside = QRectF(pixels).adjusted(0.5, 0.5, -0.5, -0.5);
+    const int width = std::max(1, cellPixels / 8);
+    const qreal half = width / 2.0;
+    const QRectF inside = QRectF(pixels).adjusted(half, half, -half, -half);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.drawRect(inside);
-    painter.setPen(QPen(Qt::black, 1, Qt::DashLine, Qt::SquareCap, Qt::MiterJoin));
+    // Dashes half a cell long at any zoom (the pattern counts pen widths).
+    QPen dashes(Qt::black, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    const qreal dash = std::max<qreal>(2.0, cellPixels / 2.0 / width);
+    dashes.setDashPattern({dash, dash});
+    painter.setPen(dashes);
     painter.drawRect(inside);
 }
 
@@ -237,11 +243,11 @@ void SelectTool::PaintOverlay(QPainter& painter, int cellPixels) const
         painter.drawImage(target, pastePicture_);
         painter.setOpacity(1.0);
         if (const auto area = PasteArea())
-            DashedFrame(painter, Pixels(*area, cellPixels));
+            DashedFrame(painter, Pixels(*area, cellPixels), cellPixels);
         return;
     }
     if (selection_)
-        DashedFrame(painter, Pixels(*selection_, cellPixels));
+        DashedFrame(painter, Pixels(*selection_, cellPixels), cellPixels);
 }
 
 } // namespace korvane
