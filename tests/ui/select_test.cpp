@@ -253,13 +253,20 @@ TEST_F(SelectFixture, TextNotInTheCellsFormIsRefusedInTheStatusBar)
     LevelWindow* w = Open(3);
     LevelCanvas* canvas = w->Canvas();
     const CellGrid before = Layout(layout);
-    for (const char* text : {"", "hello", "korvane-cells 2 1\n01\n", "korvane-cells 25 1\n"}) {
-        SCOPED_TRACE(text);
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"", "Nothing to paste: the clipboard holds no cells. Copy some with Ctrl+C first."},
+        {"hello", "Nothing pasted: the clipboard holds no cells. The text does not begin with \"korvane-cells\"."},
+        {"korvane-cells 2 1\n01\n", "Nothing pasted: the clipboard holds no cells. Row 1 holds 1 value; the first line gives the width as 2."},
+        {"korvane-cells 25 1\n", "Nothing pasted: the clipboard holds no cells. The width and height must be from 1 to 24."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.text));
         Ctrl(canvas, Qt::Key_V);
-        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Nothing to paste") ||
-                    w->statusBar()->currentMessage().startsWith("Nothing pasted"))
-            << w->statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(w->statusBar()->currentMessage(), c.message);
         EXPECT_FALSE(Select(w)->PasteArea());
         QTest::keyClick(canvas, Qt::Key_Space);
         EXPECT_EQ(Layout(layout), before);
