@@ -29,6 +29,7 @@
 #include "render/levelpicture_qt.h"
 #include "document/cellops.h"
 #include "ui/level/levelwindow.h"
+#include "ui/level/tools/selecttool.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -148,7 +149,7 @@ protected:
     int saves = 0, reopens = 0, withEditor = 0;
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
         plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0, crashes = 0, recoveries = 0,
-        levelWindowsOpened = 0, levelStrokes = 0, levelChecks = 0;
+        levelWindowsOpened = 0, levelStrokes = 0, levelChecks = 0, cellClipboard = 0;
     Bytes clean;   // clean.vb, which nothing may change
     Bytes levels;  // levels.vb, a ROM whose every level reads
     QByteArray savedEmulator;
@@ -559,7 +560,7 @@ protected:
             ++levelWindowsOpened;
         }
         LevelCanvas* canvas = w->Canvas();
-        switch (Pick(6)) {
+        switch (Pick(7)) {
         case 0:
         case 1: {
             const Qt::MouseButton b = Chance(70) ? Qt::LeftButton : Qt::RightButton;
@@ -576,9 +577,11 @@ protected:
             break;
         }
         case 2: {
-            static const Qt::Key keys[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4,    Qt::Key_5,
-                                           Qt::Key_P, Qt::Key_A, Qt::Key_O, Qt::Key_Left, Qt::Key_Right,
-                                           Qt::Key_Up, Qt::Key_Down, Qt::Key_Space};
+            static const Qt::Key keys[] = {Qt::Key_1,     Qt::Key_2,      Qt::Key_3,  Qt::Key_4,      Qt::Key_5,
+                                           Qt::Key_P,     Qt::Key_A,      Qt::Key_O,  Qt::Key_L,      Qt::Key_R,
+                                           Qt::Key_F,     Qt::Key_S,      Qt::Key_H,  Qt::Key_V,      Qt::Key_Delete,
+                                           Qt::Key_Escape, Qt::Key_Left,  Qt::Key_Right, Qt::Key_Up,  Qt::Key_Down,
+                                           Qt::Key_Space};
             QTest::keyClick(canvas, keys[Pick(static_cast<int>(std::size(keys)))]);
             break;
         }
@@ -594,6 +597,24 @@ protected:
             if (Chance(30))
                 w->close();
             break;
+        case 6: {
+            // The cell clipboard: what another program may have left there,
+            // then a copy, cut, paste or select-all, the pointer wandering.
+            static const char* const foreign[] = {"korvane-cells 2 2\n01 02\n03 04\n", "korvane-cells 24 1\n",
+                                                  "korvane-cells 3 1\r\n05 0a ff", "text from elsewhere", ""};
+            if (Chance(15))
+                QApplication::clipboard()->setText(QString::fromLatin1(foreign[Pick(5)]));
+            static const Qt::Key keys[] = {Qt::Key_C, Qt::Key_X, Qt::Key_V, Qt::Key_V, Qt::Key_A};
+            QTest::keyClick(canvas, keys[Pick(5)], Qt::ControlModifier);
+            for (int i = Pick(4); i > 0; --i) {
+                const QPoint p(Pick(canvas->width()), Pick(canvas->height()));
+                QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(canvas, &move);
+            }
+            ++cellClipboard;
+            break;
+        }
         }
     }
 
@@ -616,11 +637,19 @@ protected:
                                                            canvas->ShowLamps()}))
                                         .copy();
             QImage onScreen = canvas->Shown();
-            // The cell cursor is the one thing drawn over the picture.
-            if (canvas->Cursor() && onScreen != expected) {
+            // The cell cursor, the selection's frame and the block being
+            // pasted are the only things drawn over the picture.
+            if (onScreen != expected) {
                 QPainter painter(&onScreen);
-                const QRect cell = canvas->CellBounds(*canvas->Cursor());
-                painter.drawImage(cell, expected, cell);
+                const auto cover = [&](QRect r) { painter.drawImage(r, expected, r); };
+                if (canvas->Cursor())
+                    cover(canvas->CellBounds(*canvas->Cursor()));
+                if (auto* select = dynamic_cast<SelectTool*>(canvas->CurrentTool())) {
+                    for (const auto area : {select->Selection(), select->PasteArea()})
+                        if (area)
+                            cover(canvas->CellBounds({area->Left, area->Top})
+                                      .united(canvas->CellBounds({area->Right, area->Bottom})));
+                }
             }
             ASSERT_TRUE(onScreen == expected) << "Level " << level << " at " << canvas->Zoom() << " %";
             ++levelChecks;
@@ -1141,7 +1170,8 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
               << pictures << " pictures, " << drops << " drops on the main window, " << ipsDrops
               << " on the IPS editor, " << crashes << " crashes, " << recoveries << " recovered\n"
               << "[ soak     ] " << levelWindowsOpened << " Level windows opened, " << levelStrokes
-              << " strokes on them, " << levelChecks << " pictures checked against the document\n";
+              << " strokes on them, " << cellClipboard << " uses of the cell clipboard, " << levelChecks
+              << " pictures checked against the document\n";
     EXPECT_GT(saves, 0);
     EXPECT_GT(backToSaved, 0);
 }

@@ -6,6 +6,7 @@
 #include "ui/level/tools/monstertool.h"
 #include "ui/level/tools/pentool.h"
 #include "ui/level/tools/recttool.h"
+#include "ui/level/tools/selecttool.h"
 #include "ui/level/tools/starttool.h"
 
 #include <QKeyEvent>
@@ -47,6 +48,7 @@ LevelCanvas::LevelCanvas(LevelSite& site, QWidget* parent) : QWidget(parent), si
     tools_.push_back(std::make_unique<LineTool>(context_));
     tools_.push_back(std::make_unique<RectTool>(context_));
     tools_.push_back(std::make_unique<FillTool>(context_));
+    tools_.push_back(std::make_unique<SelectTool>(context_));
     tool_ = tools_.front().get();
     state_ = ReadState();
     Redraw();
@@ -177,6 +179,7 @@ void LevelCanvas::ChooseTool(LevelTool* tool)
         tool_->Cancel();
         pressed_ = Qt::NoButton;
     }
+    tool_->Leave();
     tool_ = tool;
     update();
     emit ToolChosen(tool_);
@@ -216,6 +219,8 @@ void LevelCanvas::SetCursor(CellPos cell)
     cursorShown_ = true;
     update(CellBounds(cell));
     Describe(cell);
+    if (tool_->Hover(cell))
+        update();
 }
 
 void LevelCanvas::HideCursor()
@@ -307,6 +312,8 @@ void LevelCanvas::mouseMoveEvent(QMouseEvent* event)
         context_.modifiers = event->modifiers();
         tool_->Drag(*cell);
         AfterTool();
+    } else if (tool_->Hover(*cell)) {
+        update();
     }
 }
 
@@ -345,10 +352,28 @@ void LevelCanvas::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+bool LevelCanvas::ToolKey(int key, Qt::KeyboardModifiers mods)
+{
+    if (pressed_ != Qt::NoButton)
+        return false;
+    // Select all and paste work from any tool: they choose Select first.
+    if (mods == Qt::ControlModifier && (key == Qt::Key_A || key == Qt::Key_V)) {
+        for (const auto& tool : tools_)
+            if (tool->Key() == Qt::Key_S)
+                ChooseTool(tool.get());
+    }
+    if (!tool_->KeyPress(key, mods, cursor_))
+        return false;
+    AfterTool();
+    return true;
+}
+
 void LevelCanvas::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    if (ToolKey(key, mods))
+        return;
     if (mods == Qt::NoModifier) {
         if (key >= Qt::Key_1 && key <= Qt::Key_5) {
             ChooseCellValue(static_cast<std::uint8_t>(key - Qt::Key_0));

@@ -98,6 +98,8 @@ private:
     void AfterTool();
     void HideCursor();
     void PressAt(CellPos cell, Qt::MouseButton button);
+    // A key the current tool takes (the Select tool's copy, paste, flips).
+    bool ToolKey(int key, Qt::KeyboardModifiers mods);
 
     LevelSite& site_;
     ToolContext context_;

@@ -50,6 +50,14 @@ public:
     // Whether PaintOverlay may draw anything: the canvas then repaints after
     // every action, for the preview to follow the pointer.
     virtual bool Previews() const { return false; }
+    // The pointer (no button held) or the cell cursor came to `cell`. Says
+    // whether the overlay changed and the canvas should repaint.
+    virtual bool Hover(CellPos) { return false; }
+    // Another tool is chosen: whatever this one was about to do is dropped.
+    virtual void Leave() {}
+    // A key pressed on the canvas, before the canvas's own keys; `at` is the
+    // cell under the pointer or cursor, if any. Says whether the tool took it.
+    virtual bool KeyPress(int /*key*/, Qt::KeyboardModifiers, std::optional<CellPos> /*at*/) { return false; }
 
 protected:
     ToolContext& context_;
