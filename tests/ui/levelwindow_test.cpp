@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeySequence>
@@ -168,6 +169,8 @@ TEST_F(LevelWindowFixture, StartAndMonstersAsStepsAndChangesElsewhereShowHere)
     const int start = AddLevelResource(StartingPosition, 4);
     LevelWindow* w = Open(4);
     LevelCanvas* canvas = w->Canvas();
+    // The start lands in walls here; its outline would stand over the picture.
+    w->findChild<QCheckBox*>("showProblems")->setChecked(false);
     const std::size_t steps = Doc().History().StepCount();
 
     QTest::keyClick(canvas, Qt::Key_A);

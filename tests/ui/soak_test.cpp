@@ -28,6 +28,7 @@
 #include "ui/main/playcommands.h"
 #include "render/levelpicture_qt.h"
 #include "document/cellops.h"
+#include "ui/check/levelcheckwindow.h"
 #include "ui/level/levelwindow.h"
 
 #include <QAbstractButton>
@@ -616,11 +617,26 @@ protected:
                                                            canvas->ShowLamps()}))
                                         .copy();
             QImage onScreen = canvas->Shown();
-            // The cell cursor is the one thing drawn over the picture.
-            if (canvas->Cursor() && onScreen != expected) {
+            // The outlines name the cells of the level check's findings while
+            // "Show problems" is ticked.
+            std::vector<CellPos> problems;
+            const bool outlined = w->findChild<QCheckBox*>("showProblems")->isChecked();
+            for (const LevelFinding& f : CheckOpenPatch(p))
+                if (outlined && f.level == level && f.hasCell && f.x < LayoutSide && f.y < LayoutSide
+                    && std::find(problems.begin(), problems.end(), CellPos{f.x, f.y}) == problems.end())
+                    problems.push_back(CellPos{f.x, f.y});
+            ASSERT_EQ(canvas->ProblemCells(), problems) << "Level " << level;
+            // The cell cursor and the outlines are the only things drawn over
+            // the picture.
+            std::vector<CellPos> over = problems;
+            if (canvas->Cursor())
+                over.push_back(*canvas->Cursor());
+            if (onScreen != expected) {
                 QPainter painter(&onScreen);
-                const QRect cell = canvas->CellBounds(*canvas->Cursor());
-                painter.drawImage(cell, expected, cell);
+                for (const CellPos& c : over) {
+                    const QRect cell = canvas->CellBounds(c);
+                    painter.drawImage(cell, expected, cell);
+                }
             }
             ASSERT_TRUE(onScreen == expected) << "Level " << level << " at " << canvas->Zoom() << " %";
             ++levelChecks;

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace korvane {
 
 class LevelCanvas : public QWidget {
@@ -59,6 +61,11 @@ public:
     // What the status bar says of the cell under the pointer or cursor.
     QString StatusText() const { return status_; }
 
+    // Cells outlined as problems the level check found; none draws nothing
+    // over the picture.
+    void SetProblemCells(std::vector<CellPos> cells);
+    const std::vector<CellPos>& ProblemCells() const { return problems_; }
+
     // The picture as shown, at the widget's size (for the tests: whether it
     // is the level's picture).
     QImage Shown();
@@ -98,6 +105,7 @@ private:
     void AfterTool();
     void HideCursor();
     void PressAt(CellPos cell, Qt::MouseButton button);
+    void PaintProblems(QPainter& painter) const;
 
     LevelSite& site_;
     ToolContext context_;
@@ -112,6 +120,7 @@ private:
     bool pointerOn_ = false; // the pointer is over the canvas: the status names its cell
     Qt::MouseButton pressed_ = Qt::NoButton;
     QString status_;
+    std::vector<CellPos> problems_;
 };
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "document/numtext.h"
 #include "document/resourceops.h"
 #include "rom/levelreader.h"
+#include "ui/level/findingspanel.h"
 #include "ui/common/keyboard.h"
 #include "ui/common/platform.h"
 
@@ -283,7 +284,21 @@ void LevelWindow::BuildPanel(QWidget* panel)
         sizeShade_->addItem(QString::fromStdString(SizeShadeText(s)));
     connect(sizeShade_, &QComboBox::activated, this, &LevelWindow::StoreSizeShade);
     form->addRow(QStringLiteral("Size, shade:"), sizeShade_);
-    column->addStretch(1);
+    BuildFindings(panel, column);
+}
+
+void LevelWindow::BuildFindings(QWidget* panel, QVBoxLayout* column)
+{
+    findings_ = new FindingsPanel(doc_, level_, panel);
+    column->addWidget(findings_, 1);
+    const auto outline = [this] { canvas_->SetProblemCells(findings_->ProblemCells()); };
+    connect(findings_, &FindingsPanel::ProblemCellsChanged, this, outline);
+    connect(findings_, &FindingsPanel::CellChosen, this, [this](CellPos cell) {
+        canvas_->SetCursor(cell);
+        scroll_->ensureVisible(canvas_->CellBounds(cell).center().x(), canvas_->CellBounds(cell).center().y());
+        canvas_->setFocus();
+    });
+    outline();
 }
 
 void LevelWindow::ShowValues()

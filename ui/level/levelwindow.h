@@ -21,8 +21,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace korvane {
+
+class FindingsPanel;
 
 class LevelWindow : public QMainWindow {
     Q_OBJECT
@@ -32,6 +35,7 @@ public:
 
     int Level() const { return level_; }
     LevelCanvas* Canvas() const { return canvas_; }
+    FindingsPanel* Findings() const { return findings_; }
 
     // Stores a value typed into the panel's focused box, if any: the shared
     // commands call it before they run, as they run an editor's commit step.
@@ -46,6 +50,7 @@ protected:
 
 private:
     void BuildPanel(QWidget* panel);
+    void BuildFindings(QWidget* panel, QVBoxLayout* column);
     void FollowDocument(const DocumentChange& change);
     void ShowValues();
     void StorePassword();
@@ -80,6 +85,7 @@ private:
     QComboBox* monsterKind_ = nullptr;
     QListWidget* monsters_ = nullptr;
     QComboBox* sizeShade_ = nullptr;
+    FindingsPanel* findings_ = nullptr;
     bool showing_ = false; // the panel is being filled: its signals store nothing
 };
 
