@@ -284,6 +284,7 @@ void LevelWindow::BuildPanel(QWidget* panel)
         sizeShade_->addItem(QString::fromStdString(SizeShadeText(s)));
     connect(sizeShade_, &QComboBox::activated, this, &LevelWindow::StoreSizeShade);
     form->addRow(QStringLiteral("Size, shade:"), sizeShade_);
+    BuildMonsterPlace(panel, form);
     BuildFindings(panel, column);
 }
 
@@ -386,6 +387,7 @@ void LevelWindow::ShowValues()
     } else {
         sizeShade_->setCurrentIndex(canvas_->Context().sizeShade);
     }
+    ShowMonsterPlace();
     showing_ = false;
 }
 
@@ -505,13 +507,99 @@ void LevelWindow::StoreSizeShade(int sizeShade)
 
 void LevelWindow::CommitTyped()
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == password_)
+    // Every box typed in and not yet stored, focused or not: a command of
+    // the main window (its close box, a menu) can run before this window
+    // has heard that the focus left the box.
+    if (password_->isModified())
         StorePassword();
-    else if (focus == startTime_ || focus == tenseTime_)
+    if (startTime_->isModified() || tenseTime_->isModified())
         StoreTimes();
-    else if (focus == musicHex_)
+    if (musicHex_->isModified())
         StoreMusic();
+    if (monsterX_->isModified() || monsterY_->isModified())
+        StoreMonsterPlace();
+}
+
+void LevelWindow::BuildMonsterPlace(QWidget* panel, QFormLayout* form)
+{
+    auto* row = new QWidget(panel);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    // Three characters: a monster's X and Y are bytes, 0 to 255.
+    monsterX_ = ValueBox(row, "levelMonsterX", 3);
+    monsterY_ = ValueBox(row, "levelMonsterY", 3);
+    const int width = monsterX_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12;
+    for (QLineEdit* box : {monsterX_, monsterY_}) {
+        box->setMaximumWidth(width);
+        connect(box, &QLineEdit::editingFinished, this, &LevelWindow::StoreMonsterPlace);
+    }
+    rowLayout->addWidget(new QLabel(QStringLiteral("X"), row));
+    rowLayout->addWidget(monsterX_);
+    rowLayout->addWidget(new QLabel(QStringLiteral("Y"), row));
+    rowLayout->addWidget(monsterY_);
+    rowLayout->addStretch(1);
+    form->addRow(QStringLiteral("Monster at:"), row);
+}
+
+void LevelWindow::ShowMonsterPlace()
+{
+    const Patch& p = doc_.Patch();
+    const int n = site_.Resources().monsters;
+    const std::optional<int> m = canvas_->Context().selectedMonster;
+    const bool on = n && m && *m < p.Res(n).monsterCount();
+    for (QLineEdit* box : {monsterX_, monsterY_}) {
+        box->setEnabled(on);
+        // A box being typed in keeps what was typed until it is stored.
+        if (box->hasFocus() && box->isModified() && on)
+            continue;
+        box->setText(on ? QString::number(p.Res(n).at(1 + 4 * *m + (box == monsterX_ ? 2 : 3))) : QString());
+    }
+}
+
+void LevelWindow::StoreMonsterPlace()
+{
+    const int n = site_.Resources().monsters;
+    const std::optional<int> m = canvas_->Context().selectedMonster;
+    if (showing_)
+        return;
+    const bool typed = monsterX_->isModified() || monsterY_->isModified();
+    monsterX_->setModified(false);
+    monsterY_->setModified(false);
+    if (!n || !m || *m >= doc_.Patch().Res(n).monsterCount() || !typed) {
+        ShowValues();
+        return;
+    }
+    // The monsters editor's reading: the leading number, a byte or refused.
+    const auto read = [](const QLineEdit* box) -> std::optional<std::uint8_t> {
+        const long long v = LeadingInteger(ToAnsi(box->text()));
+        if (v < 0 || v > 255)
+            return std::nullopt;
+        return static_cast<std::uint8_t>(v);
+    };
+    const std::optional<std::uint8_t> x = read(monsterX_), y = read(monsterY_);
+    if (!x || !y) {
+        // The stored place comes back into the boxes before the message, so
+        // that the focus going to it stores nothing more.
+        ShowValues();
+        ShowMessage(this, Message{std::string("The value of this field is invalid.\r\nField: ") + (!x ? "X" : "Y"),
+                                  "Invalid value", Icon::Warning});
+        return;
+    }
+    site_.Edit(LevelMonsters, "Move monster", [&](Resource& r) {
+        if (*m >= r.monsterCount() || (r.at(1 + 4 * *m + 2) == *x && r.at(1 + 4 * *m + 3) == *y))
+            return false;
+        r.set(1 + 4 * *m + 2, *x);
+        r.set(1 + 4 * *m + 3, *y);
+        return true;
+    });
+    ShowValues();
+}
+
+void CommitLevelWindows()
+{
+    for (const QPointer<LevelWindow>& w : OpenWindows())
+        if (w)
+            w->CommitTyped();
 }
 
 int LevelWindow::FittingZoom() const

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -51,6 +52,9 @@ protected:
 private:
     void BuildPanel(QWidget* panel);
     void BuildFindings(QWidget* panel, QVBoxLayout* column);
+    void BuildMonsterPlace(QWidget* panel, QFormLayout* form);
+    void ShowMonsterPlace();
+    void StoreMonsterPlace();
     void FollowDocument(const DocumentChange& change);
     void ShowValues();
     void StorePassword();
@@ -85,6 +89,8 @@ private:
     QComboBox* monsterKind_ = nullptr;
     QListWidget* monsters_ = nullptr;
     QComboBox* sizeShade_ = nullptr;
+    QLineEdit* monsterX_ = nullptr; // the selected monster's place
+    QLineEdit* monsterY_ = nullptr;
     FindingsPanel* findings_ = nullptr;
     bool showing_ = false; // the panel is being filled: its signals store nothing
 };
@@ -95,6 +101,9 @@ private:
 LevelWindow* EditWholeLevel(Document& document, int suggested, QWidget* mainWindow);
 // The window open for `level`, if any.
 LevelWindow* FindLevelWindow(int level);
+// Stores what was typed into any Level window's panel and not yet stored:
+// every command of the program runs it first, as it runs the editor's commit.
+void CommitLevelWindows();
 // Closes every Level window at once (the program ends, or the document goes).
 void CloseLevelWindows();
 // Opens (or raises) the window for `level` without asking.
