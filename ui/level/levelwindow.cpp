@@ -5,6 +5,7 @@
 #include "document/resourceops.h"
 #include "rom/levelreader.h"
 #include "ui/level/findingspanel.h"
+#include "ui/level/windowfit.h"
 #include "ui/common/keyboard.h"
 #include "ui/common/platform.h"
 
@@ -607,18 +608,21 @@ int LevelWindow::FittingZoom() const
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return 100;
-    const QRect area = screen->availableGeometry();
-    // Room for the title bar, the status bar, the scroll area's frame and the
-    // panel beside the canvas.
-    const int panelWidth = centralWidget() ? centralWidget()->layout()->itemAt(1)->sizeHint().width() : 300;
-    const int chrome = statusBar()->sizeHint().height() + 80;
-    int best = LevelCanvas::Zooms[0];
-    for (int zoom : LevelCanvas::Zooms) {
-        const int side = PicturePixels * zoom / 100 + 8;
-        if (side + panelWidth + 40 <= area.width() && side + chrome <= area.height())
-            best = zoom;
-    }
-    return best;
+    return FitLevelWindow(screen->availableGeometry(), std::nullopt, [this](int zoom) { return SizeAt(zoom); }).zoom;
+}
+
+QSize LevelWindow::SizeAt(int zoom) const
+{
+    // Measured from the layouts rather than the window's size hint: the
+    // scroll area's hint is capped at a few dozen lines of text, which hid
+    // half of the maze at large fonts.
+    const QLayout* layout = centralWidget()->layout();
+    const QWidget* panel = layout->itemAt(1)->widget();
+    const QMargins margins = layout->contentsMargins();
+    const int side = PicturePixels * zoom / 100 + 2 * scroll_->frameWidth();
+    const QSize panelSize(panel->sizeHint().width(), panel->minimumSizeHint().height());
+    return {margins.left() + side + layout->spacing() + panelSize.width() + margins.right(),
+            margins.top() + std::max(side, panelSize.height()) + margins.bottom() + statusBar()->sizeHint().height()};
 }
 
 void LevelWindow::closeEvent(QCloseEvent* event)
@@ -646,6 +650,34 @@ void CloseLevelWindows()
         delete w.data();
 }
 
+namespace {
+
+// At the largest zoom at which the whole window fits beside the main window,
+// else over it at the largest that fits the screen.
+void PlaceLevelWindow(LevelWindow* window, QWidget* mainWindow)
+{
+    QScreen* screen = mainWindow && mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->resize(window->SizeAt(window->Canvas()->Zoom()));
+        return;
+    }
+    // The window's own frame is not known before it is shown; it is taken to
+    // be the main window's.
+    QSize border(0, 0);
+    std::optional<QRect> mainFrame;
+    if (mainWindow && mainWindow->isVisible()) {
+        mainFrame = mainWindow->frameGeometry();
+        border = (mainFrame->size() - mainWindow->size()).expandedTo(QSize(0, 0));
+    }
+    const LevelWindowFit fit = FitLevelWindow(screen->availableGeometry(), mainFrame,
+                                              [&](int zoom) { return window->SizeAt(zoom) + border; });
+    window->Canvas()->SetZoom(fit.zoom);
+    window->resize(window->SizeAt(fit.zoom));
+    window->move(fit.frame.topLeft());
+}
+
+} // namespace
+
 LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
 {
     LevelWindow* window = FindLevelWindow(level);
@@ -654,18 +686,7 @@ LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
         // own entry in the task bar and stays open beside the editor.
         window = new LevelWindow(document, level);
         OpenWindows().push_back(window);
-        window->adjustSize();
-        // Beside the main window when there is room, never over it.
-        if (mainWindow && mainWindow->screen()) {
-            const QRect area = mainWindow->screen()->availableGeometry();
-            const QRect main = mainWindow->frameGeometry();
-            const QSize size = window->frameGeometry().size();
-            QPoint at(main.right() + 1, main.top());
-            if (at.x() + size.width() > area.right())
-                at.setX(std::max(area.left(), main.left() - size.width()));
-            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-            window->move(at);
-        }
+        PlaceLevelWindow(window, mainWindow);
     }
     window->show();
     window->raise();

@@ -42,9 +42,12 @@ public:
     // commands call it before they run, as they run an editor's commit step.
     Q_INVOKABLE void CommitTyped();
 
-    // The largest zoom at which the canvas fits the screen's available area
-    // beside the panel, at least 50 %.
+    // The largest zoom at which the whole window fits the screen's available
+    // area, at least 50 %.
     int FittingZoom() const;
+    // The window's size without its frame that shows the whole maze at
+    // `zoom` beside the whole panel.
+    QSize SizeAt(int zoom) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
