@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPushButton>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -90,10 +91,20 @@ TEST_F(FitFixture, TheWholeMazeShowsAtLargeFonts)
         const QRect area = w->screen()->availableGeometry();
         EXPECT_EQ(canvas->visibleRegion().boundingRect(), canvas->rect()) << grow << " at " << canvas->Zoom();
         const QSize size = w->SizeAt(canvas->Zoom());
-        if (size.width() <= area.width() && size.height() <= area.height())
+        if (size.width() <= area.width() && size.height() <= area.height()) {
             EXPECT_TRUE(area.contains(w->frameGeometry())) << grow;
+        }
+        // The level gaining every kind (the monsters' row is the tallest)
+        // does not make the window taller than it opened.
+        const int opened = w->height();
+        for (const char* kind : {"Layout", "Password", "Start", "Times", "Music", "Monsters"})
+            w->findChild<QPushButton*>(QStringLiteral("add%1").arg(kind))->click();
+        QApplication::processEvents();
+        EXPECT_LE(w->height(), opened) << grow;
+        EXPECT_EQ(canvas->visibleRegion().boundingRect(), canvas->rect()) << grow;
         w->close();
         FlushDeletes();
+        ResetDocument();
     }
 }
 

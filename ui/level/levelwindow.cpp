@@ -261,6 +261,9 @@ void LevelWindow::BuildPanel(QWidget* panel)
     monsters_ = new QListWidget(monstersBox);
     monsters_->setObjectName(QStringLiteral("levelMonsters"));
     monsters_->setMaximumHeight(monsters_->fontMetrics().height() * 7);
+    // Two rows at least: at large fonts the panel would otherwise outgrow the
+    // screen once the level has monsters, and take the window with it.
+    monsters_->setMinimumHeight(monsters_->fontMetrics().lineSpacing() * 2 + 2 * monsters_->frameWidth());
     monstersLayout->addWidget(monsterKind_);
     monstersLayout->addWidget(monsters_);
     inRow(LevelMonsters)->layout()->addWidget(monstersBox);
@@ -611,16 +614,42 @@ int LevelWindow::FittingZoom() const
     return FitLevelWindow(screen->availableGeometry(), std::nullopt, [this](int zoom) { return SizeAt(zoom); }).zoom;
 }
 
+QSize LevelWindow::FullestPanel() const
+{
+    // The panel grows as the level gains kinds: the monsters' row (a kind box
+    // over a list) is taller and the music row (the tunes and a box) wider
+    // than "not in this patch" and Add. The window is made for the panel with
+    // every kind, so that it neither grows past the screen's edge later nor
+    // squeezes the maze.
+    const QWidget* panel = centralWidget()->layout()->itemAt(1)->widget();
+    QSize size(panel->sizeHint().width(), panel->minimumSizeHint().height());
+    int wider = 0;
+    for (std::size_t i = 0; i < LevelKinds.size(); ++i) {
+        if (!shown_[i]->isHidden())
+            continue;
+        const int spacing = std::max(0, missing_[i]->parentWidget()->layout()->spacing());
+        const QSize missing(missing_[i]->sizeHint().width() + spacing + add_[i]->sizeHint().width(),
+                            std::max(missing_[i]->sizeHint().height(), add_[i]->sizeHint().height()));
+        const QSize shown(shown_[i]->sizeHint().width(), shown_[i]->minimumSizeHint().height());
+        wider = std::max(wider, shown.width() - missing.width());
+        size.rheight() += std::max(0, shown.height() - missing.height());
+    }
+    size.rwidth() += wider;
+    return size;
+}
+
 QSize LevelWindow::SizeAt(int zoom) const
 {
     // Measured from the layouts rather than the window's size hint: the
     // scroll area's hint is capped at a few dozen lines of text, which hid
     // half of the maze at large fonts.
     const QLayout* layout = centralWidget()->layout();
-    const QWidget* panel = layout->itemAt(1)->widget();
     const QMargins margins = layout->contentsMargins();
-    const int side = PicturePixels * zoom / 100 + 2 * scroll_->frameWidth();
-    const QSize panelSize(panel->sizeHint().width(), panel->minimumSizeHint().height());
+    // Two pixels to spare: at a fractional scale (QT_FONT_DPI=144 gives 1.5)
+    // the window's size is rounded to whole screen pixels and may lose one,
+    // and a maze one pixel wider than its view brings both scroll bars.
+    const int side = PicturePixels * zoom / 100 + 2 * scroll_->frameWidth() + 2;
+    const QSize panelSize = FullestPanel();
     return {margins.left() + side + layout->spacing() + panelSize.width() + margins.right(),
             margins.top() + std::max(side, panelSize.height()) + margins.bottom() + statusBar()->sizeHint().height()};
 }

@@ -55,6 +55,7 @@ protected:
 private:
     void BuildPanel(QWidget* panel);
     void BuildFindings(QWidget* panel, QVBoxLayout* column);
+    QSize FullestPanel() const;
     void BuildMonsterPlace(QWidget* panel, QFormLayout* form);
     void ShowMonsterPlace();
     void StoreMonsterPlace();
