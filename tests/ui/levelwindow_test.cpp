@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeySequence>
@@ -143,6 +144,7 @@ TEST_F(LevelWindowFixture, OpeningLookingAndClosingChangeNothing)
 TEST_F(LevelWindowFixture, PaintingAMissingLayoutIsOneStepAndUndoFromTheMainWindowShowsAtOnce)
 {
     LevelWindow* w = Open(2);
+    w->Canvas()->SetZoom(100); // a whole zoom, whatever the test screen allows
     EXPECT_TRUE(Missing(w, "Layout"));
     QTest::keyClick(w->Canvas(), Qt::Key_2);
     Stroke(w->Canvas(), {{1, 1}, {4, 1}});
@@ -168,6 +170,9 @@ TEST_F(LevelWindowFixture, StartAndMonstersAsStepsAndChangesElsewhereShowHere)
     const int start = AddLevelResource(StartingPosition, 4);
     LevelWindow* w = Open(4);
     LevelCanvas* canvas = w->Canvas();
+    canvas->SetZoom(100); // a whole zoom, whatever the test screen allows
+    // The start lands in walls here; its outline would stand over the picture.
+    w->findChild<QCheckBox*>("showProblems")->setChecked(false);
     const std::size_t steps = Doc().History().StepCount();
 
     QTest::keyClick(canvas, Qt::Key_A);

@@ -28,6 +28,7 @@
 #include "ui/main/playcommands.h"
 #include "render/levelpicture_qt.h"
 #include "document/cellops.h"
+#include "ui/check/levelcheckwindow.h"
 #include "ui/level/levelwindow.h"
 #include "ui/level/tools/selecttool.h"
 
@@ -637,11 +638,22 @@ protected:
                                                            canvas->ShowLamps()}))
                                         .copy();
             QImage onScreen = canvas->Shown();
-            // The cell cursor, the selection's frame and the block being
-            // pasted are the only things drawn over the picture.
+            // The outlines name the cells of the level check's findings while
+            // "Show problems" is ticked.
+            std::vector<CellPos> problems;
+            const bool outlined = w->findChild<QCheckBox*>("showProblems")->isChecked();
+            for (const LevelFinding& f : CheckOpenPatch(p))
+                if (outlined && f.level == level && f.hasCell && f.x < LayoutSide && f.y < LayoutSide
+                    && std::find(problems.begin(), problems.end(), CellPos{f.x, f.y}) == problems.end())
+                    problems.push_back(CellPos{f.x, f.y});
+            ASSERT_EQ(canvas->ProblemCells(), problems) << "Level " << level;
+            // The cell cursor, the outlines, the selection's frame and the
+            // block being pasted are the only things drawn over the picture.
             if (onScreen != expected) {
                 QPainter painter(&onScreen);
                 const auto cover = [&](QRect r) { painter.drawImage(r, expected, r); };
+                for (const CellPos& c : problems)
+                    cover(canvas->CellBounds(c));
                 if (canvas->Cursor())
                     cover(canvas->CellBounds(*canvas->Cursor()));
                 if (auto* select = dynamic_cast<SelectTool*>(canvas->CurrentTool())) {

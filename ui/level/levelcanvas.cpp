@@ -27,6 +27,9 @@ constexpr int CellByCellLimit = 96;
 
 // The cursor stands out on all five cell colours and the marks.
 const QColor CursorColour(0x00, 0xC0, 0xFF);
+// Problem outlines: unlike the cursor, the start (green) and the monsters
+// (yellow, blue, grey), and clear on red walls as on black floor.
+const QColor ProblemColour(0xFF, 0x40, 0xFF);
 
 int CellIndex(int x, int y) { return x + LayoutSide * y; }
 
@@ -252,11 +255,38 @@ void LevelCanvas::paintEvent(QPaintEvent* event)
         const QRect r = event->rect().intersected(image.rect());
         painter.drawImage(r, image, r);
     }
+    PaintProblems(painter);
     tool_->PaintOverlay(painter, CellPixels());
     if (cursor_ && cursorShown_) {
         const QRect cell = CellBounds(*cursor_);
         const int width = std::max(1, cell.width() / 8);
         painter.setPen(QPen(CursorColour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(cell).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0));
+    }
+}
+
+void LevelCanvas::SetProblemCells(std::vector<CellPos> cells)
+{
+    if (cells == problems_)
+        return;
+    for (const CellPos& c : problems_)
+        update(CellBounds(c));
+    problems_ = std::move(cells);
+    for (const CellPos& c : problems_)
+        update(CellBounds(c));
+}
+
+void LevelCanvas::PaintProblems(QPainter& painter) const
+{
+    // Inside the cell's own bounds, so that redrawing a cell redraws its
+    // outline, and a dashed line so that the cell's colour shows through.
+    for (const CellPos& c : problems_) {
+        const QRect cell = CellBounds(c);
+        const int width = std::max(1, cell.width() / 8);
+        QPen pen(ProblemColour, width, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({2.0, 1.0});
+        painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(cell).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0));
     }

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace korvane {
 
 class LevelCanvas : public QWidget {
@@ -58,6 +60,11 @@ public:
     void SetCursor(CellPos cell); // shows the cursor there
     // What the status bar says of the cell under the pointer or cursor.
     QString StatusText() const { return status_; }
+
+    // Cells outlined as problems the level check found; none draws nothing
+    // over the picture.
+    void SetProblemCells(std::vector<CellPos> cells);
+    const std::vector<CellPos>& ProblemCells() const { return problems_; }
 
     // The picture as shown, at the widget's size (for the tests: whether it
     // is the level's picture).
@@ -100,6 +107,7 @@ private:
     void PressAt(CellPos cell, Qt::MouseButton button);
     // A key the current tool takes (the Select tool's copy, paste, flips).
     bool ToolKey(int key, Qt::KeyboardModifiers mods);
+    void PaintProblems(QPainter& painter) const;
 
     LevelSite& site_;
     ToolContext context_;
@@ -114,6 +122,7 @@ private:
     bool pointerOn_ = false; // the pointer is over the canvas: the status names its cell
     Qt::MouseButton pressed_ = Qt::NoButton;
     QString status_;
+    std::vector<CellPos> problems_;
 };
 
 } // namespace korvane

@@ -4,6 +4,8 @@
 #include "document/numtext.h"
 #include "document/resourceops.h"
 #include "rom/levelreader.h"
+#include "ui/level/findingspanel.h"
+#include "ui/level/windowfit.h"
 #include "ui/common/keyboard.h"
 #include "ui/common/platform.h"
 
@@ -259,6 +261,9 @@ void LevelWindow::BuildPanel(QWidget* panel)
     monsters_ = new QListWidget(monstersBox);
     monsters_->setObjectName(QStringLiteral("levelMonsters"));
     monsters_->setMaximumHeight(monsters_->fontMetrics().height() * 7);
+    // Two rows at least: at large fonts the panel would otherwise outgrow the
+    // screen once the level has monsters, and take the window with it.
+    monsters_->setMinimumHeight(monsters_->fontMetrics().lineSpacing() * 2 + 2 * monsters_->frameWidth());
     monstersLayout->addWidget(monsterKind_);
     monstersLayout->addWidget(monsters_);
     inRow(LevelMonsters)->layout()->addWidget(monstersBox);
@@ -283,7 +288,22 @@ void LevelWindow::BuildPanel(QWidget* panel)
         sizeShade_->addItem(QString::fromStdString(SizeShadeText(s)));
     connect(sizeShade_, &QComboBox::activated, this, &LevelWindow::StoreSizeShade);
     form->addRow(QStringLiteral("Size, shade:"), sizeShade_);
-    column->addStretch(1);
+    BuildMonsterPlace(panel, form);
+    BuildFindings(panel, column);
+}
+
+void LevelWindow::BuildFindings(QWidget* panel, QVBoxLayout* column)
+{
+    findings_ = new FindingsPanel(doc_, level_, panel);
+    column->addWidget(findings_, 1);
+    const auto outline = [this] { canvas_->SetProblemCells(findings_->ProblemCells()); };
+    connect(findings_, &FindingsPanel::ProblemCellsChanged, this, outline);
+    connect(findings_, &FindingsPanel::CellChosen, this, [this](CellPos cell) {
+        canvas_->SetCursor(cell);
+        scroll_->ensureVisible(canvas_->CellBounds(cell).center().x(), canvas_->CellBounds(cell).center().y());
+        canvas_->setFocus();
+    });
+    outline();
 }
 
 void LevelWindow::ShowValues()
@@ -371,6 +391,7 @@ void LevelWindow::ShowValues()
     } else {
         sizeShade_->setCurrentIndex(canvas_->Context().sizeShade);
     }
+    ShowMonsterPlace();
     showing_ = false;
 }
 
@@ -490,13 +511,99 @@ void LevelWindow::StoreSizeShade(int sizeShade)
 
 void LevelWindow::CommitTyped()
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == password_)
+    // Every box typed in and not yet stored, focused or not: a command of
+    // the main window (its close box, a menu) can run before this window
+    // has heard that the focus left the box.
+    if (password_->isModified())
         StorePassword();
-    else if (focus == startTime_ || focus == tenseTime_)
+    if (startTime_->isModified() || tenseTime_->isModified())
         StoreTimes();
-    else if (focus == musicHex_)
+    if (musicHex_->isModified())
         StoreMusic();
+    if (monsterX_->isModified() || monsterY_->isModified())
+        StoreMonsterPlace();
+}
+
+void LevelWindow::BuildMonsterPlace(QWidget* panel, QFormLayout* form)
+{
+    auto* row = new QWidget(panel);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    // Three characters: a monster's X and Y are bytes, 0 to 255.
+    monsterX_ = ValueBox(row, "levelMonsterX", 3);
+    monsterY_ = ValueBox(row, "levelMonsterY", 3);
+    const int width = monsterX_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12;
+    for (QLineEdit* box : {monsterX_, monsterY_}) {
+        box->setMaximumWidth(width);
+        connect(box, &QLineEdit::editingFinished, this, &LevelWindow::StoreMonsterPlace);
+    }
+    rowLayout->addWidget(new QLabel(QStringLiteral("X"), row));
+    rowLayout->addWidget(monsterX_);
+    rowLayout->addWidget(new QLabel(QStringLiteral("Y"), row));
+    rowLayout->addWidget(monsterY_);
+    rowLayout->addStretch(1);
+    form->addRow(QStringLiteral("Monster at:"), row);
+}
+
+void LevelWindow::ShowMonsterPlace()
+{
+    const Patch& p = doc_.Patch();
+    const int n = site_.Resources().monsters;
+    const std::optional<int> m = canvas_->Context().selectedMonster;
+    const bool on = n && m && *m < p.Res(n).monsterCount();
+    for (QLineEdit* box : {monsterX_, monsterY_}) {
+        box->setEnabled(on);
+        // A box being typed in keeps what was typed until it is stored.
+        if (box->hasFocus() && box->isModified() && on)
+            continue;
+        box->setText(on ? QString::number(p.Res(n).at(1 + 4 * *m + (box == monsterX_ ? 2 : 3))) : QString());
+    }
+}
+
+void LevelWindow::StoreMonsterPlace()
+{
+    const int n = site_.Resources().monsters;
+    const std::optional<int> m = canvas_->Context().selectedMonster;
+    if (showing_)
+        return;
+    const bool typed = monsterX_->isModified() || monsterY_->isModified();
+    monsterX_->setModified(false);
+    monsterY_->setModified(false);
+    if (!n || !m || *m >= doc_.Patch().Res(n).monsterCount() || !typed) {
+        ShowValues();
+        return;
+    }
+    // The monsters editor's reading: the leading number, a byte or refused.
+    const auto read = [](const QLineEdit* box) -> std::optional<std::uint8_t> {
+        const long long v = LeadingInteger(ToAnsi(box->text()));
+        if (v < 0 || v > 255)
+            return std::nullopt;
+        return static_cast<std::uint8_t>(v);
+    };
+    const std::optional<std::uint8_t> x = read(monsterX_), y = read(monsterY_);
+    if (!x || !y) {
+        // The stored place comes back into the boxes before the message, so
+        // that the focus going to it stores nothing more.
+        ShowValues();
+        ShowMessage(this, Message{std::string("The value of this field is invalid.\r\nField: ") + (!x ? "X" : "Y"),
+                                  "Invalid value", Icon::Warning});
+        return;
+    }
+    site_.Edit(LevelMonsters, "Move monster", [&](Resource& r) {
+        if (*m >= r.monsterCount() || (r.at(1 + 4 * *m + 2) == *x && r.at(1 + 4 * *m + 3) == *y))
+            return false;
+        r.set(1 + 4 * *m + 2, *x);
+        r.set(1 + 4 * *m + 3, *y);
+        return true;
+    });
+    ShowValues();
+}
+
+void CommitLevelWindows()
+{
+    for (const QPointer<LevelWindow>& w : OpenWindows())
+        if (w)
+            w->CommitTyped();
 }
 
 int LevelWindow::FittingZoom() const
@@ -504,18 +611,47 @@ int LevelWindow::FittingZoom() const
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return 100;
-    const QRect area = screen->availableGeometry();
-    // Room for the title bar, the status bar, the scroll area's frame and the
-    // panel beside the canvas.
-    const int panelWidth = centralWidget() ? centralWidget()->layout()->itemAt(1)->sizeHint().width() : 300;
-    const int chrome = statusBar()->sizeHint().height() + 80;
-    int best = LevelCanvas::Zooms[0];
-    for (int zoom : LevelCanvas::Zooms) {
-        const int side = PicturePixels * zoom / 100 + 8;
-        if (side + panelWidth + 40 <= area.width() && side + chrome <= area.height())
-            best = zoom;
+    return FitLevelWindow(screen->availableGeometry(), std::nullopt, [this](int zoom) { return SizeAt(zoom); }).zoom;
+}
+
+QSize LevelWindow::FullestPanel() const
+{
+    // The panel grows as the level gains kinds: the monsters' row (a kind box
+    // over a list) is taller and the music row (the tunes and a box) wider
+    // than "not in this patch" and Add. The window is made for the panel with
+    // every kind, so that it neither grows past the screen's edge later nor
+    // squeezes the maze.
+    const QWidget* panel = centralWidget()->layout()->itemAt(1)->widget();
+    QSize size(panel->sizeHint().width(), panel->minimumSizeHint().height());
+    int wider = 0;
+    for (std::size_t i = 0; i < LevelKinds.size(); ++i) {
+        if (!shown_[i]->isHidden())
+            continue;
+        const int spacing = std::max(0, missing_[i]->parentWidget()->layout()->spacing());
+        const QSize missing(missing_[i]->sizeHint().width() + spacing + add_[i]->sizeHint().width(),
+                            std::max(missing_[i]->sizeHint().height(), add_[i]->sizeHint().height()));
+        const QSize shown(shown_[i]->sizeHint().width(), shown_[i]->minimumSizeHint().height());
+        wider = std::max(wider, shown.width() - missing.width());
+        size.rheight() += std::max(0, shown.height() - missing.height());
     }
-    return best;
+    size.rwidth() += wider;
+    return size;
+}
+
+QSize LevelWindow::SizeAt(int zoom) const
+{
+    // Measured from the layouts rather than the window's size hint: the
+    // scroll area's hint is capped at a few dozen lines of text, which hid
+    // half of the maze at large fonts.
+    const QLayout* layout = centralWidget()->layout();
+    const QMargins margins = layout->contentsMargins();
+    // Two pixels to spare: at a fractional scale (QT_FONT_DPI=144 gives 1.5)
+    // the window's size is rounded to whole screen pixels and may lose one,
+    // and a maze one pixel wider than its view brings both scroll bars.
+    const int side = PicturePixels * zoom / 100 + 2 * scroll_->frameWidth() + 2;
+    const QSize panelSize = FullestPanel();
+    return {margins.left() + side + layout->spacing() + panelSize.width() + margins.right(),
+            margins.top() + std::max(side, panelSize.height()) + margins.bottom() + statusBar()->sizeHint().height()};
 }
 
 void LevelWindow::closeEvent(QCloseEvent* event)
@@ -543,6 +679,34 @@ void CloseLevelWindows()
         delete w.data();
 }
 
+namespace {
+
+// At the largest zoom at which the whole window fits beside the main window,
+// else over it at the largest that fits the screen.
+void PlaceLevelWindow(LevelWindow* window, QWidget* mainWindow)
+{
+    QScreen* screen = mainWindow && mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->resize(window->SizeAt(window->Canvas()->Zoom()));
+        return;
+    }
+    // The window's own frame is not known before it is shown; it is taken to
+    // be the main window's.
+    QSize border(0, 0);
+    std::optional<QRect> mainFrame;
+    if (mainWindow && mainWindow->isVisible()) {
+        mainFrame = mainWindow->frameGeometry();
+        border = (mainFrame->size() - mainWindow->size()).expandedTo(QSize(0, 0));
+    }
+    const LevelWindowFit fit = FitLevelWindow(screen->availableGeometry(), mainFrame,
+                                              [&](int zoom) { return window->SizeAt(zoom) + border; });
+    window->Canvas()->SetZoom(fit.zoom);
+    window->resize(window->SizeAt(fit.zoom));
+    window->move(fit.frame.topLeft());
+}
+
+} // namespace
+
 LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
 {
     LevelWindow* window = FindLevelWindow(level);
@@ -551,18 +715,7 @@ LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
         // own entry in the task bar and stays open beside the editor.
         window = new LevelWindow(document, level);
         OpenWindows().push_back(window);
-        window->adjustSize();
-        // Beside the main window when there is room, never over it.
-        if (mainWindow && mainWindow->screen()) {
-            const QRect area = mainWindow->screen()->availableGeometry();
-            const QRect main = mainWindow->frameGeometry();
-            const QSize size = window->frameGeometry().size();
-            QPoint at(main.right() + 1, main.top());
-            if (at.x() + size.width() > area.right())
-                at.setX(std::max(area.left(), main.left() - size.width()));
-            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-            window->move(at);
-        }
+        PlaceLevelWindow(window, mainWindow);
     }
     window->show();
     window->raise();

@@ -16,13 +16,17 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace korvane {
+
+class FindingsPanel;
 
 class LevelWindow : public QMainWindow {
     Q_OBJECT
@@ -32,20 +36,29 @@ public:
 
     int Level() const { return level_; }
     LevelCanvas* Canvas() const { return canvas_; }
+    FindingsPanel* Findings() const { return findings_; }
 
     // Stores a value typed into the panel's focused box, if any: the shared
     // commands call it before they run, as they run an editor's commit step.
     Q_INVOKABLE void CommitTyped();
 
-    // The largest zoom at which the canvas fits the screen's available area
-    // beside the panel, at least 50 %.
+    // The largest zoom at which the whole window fits the screen's available
+    // area, at least 50 %.
     int FittingZoom() const;
+    // The window's size without its frame that shows the whole maze at
+    // `zoom` beside the whole panel.
+    QSize SizeAt(int zoom) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildPanel(QWidget* panel);
+    void BuildFindings(QWidget* panel, QVBoxLayout* column);
+    QSize FullestPanel() const;
+    void BuildMonsterPlace(QWidget* panel, QFormLayout* form);
+    void ShowMonsterPlace();
+    void StoreMonsterPlace();
     void FollowDocument(const DocumentChange& change);
     void ShowValues();
     void StorePassword();
@@ -80,6 +93,9 @@ private:
     QComboBox* monsterKind_ = nullptr;
     QListWidget* monsters_ = nullptr;
     QComboBox* sizeShade_ = nullptr;
+    QLineEdit* monsterX_ = nullptr; // the selected monster's place
+    QLineEdit* monsterY_ = nullptr;
+    FindingsPanel* findings_ = nullptr;
     bool showing_ = false; // the panel is being filled: its signals store nothing
 };
 
@@ -89,6 +105,9 @@ private:
 LevelWindow* EditWholeLevel(Document& document, int suggested, QWidget* mainWindow);
 // The window open for `level`, if any.
 LevelWindow* FindLevelWindow(int level);
+// Stores what was typed into any Level window's panel and not yet stored:
+// every command of the program runs it first, as it runs the editor's commit.
+void CommitLevelWindows();
 // Closes every Level window at once (the program ends, or the document goes).
 void CloseLevelWindows();
 // Opens (or raises) the window for `level` without asking.

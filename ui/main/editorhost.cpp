@@ -5,6 +5,7 @@
 #include "ui/common/twips.h"
 #include "ui/editors/editorfactory.h"
 #include "ui/editors/resourceeditor.h"
+#include "ui/level/levelwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,6 +34,8 @@ void EditorHost::CommitEditor()
 {
     if (editor_)
         editor_->CommitIfPending();
+    // The Level windows' panels hold typed values as the editor does.
+    CommitLevelWindows();
 }
 
 void EditorHost::Close()
