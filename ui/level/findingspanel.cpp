@@ -30,9 +30,10 @@ FindingsPanel::FindingsPanel(Document& document, int level, QWidget* parent)
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lstLevelFindings"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // A few lines are enough to see that there are findings; the list takes
-    // what height the window has left, and the maze comes first.
-    list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * 3 + 2 * list_->frameWidth());
+    // Two lines are enough to see that there are findings (at large fonts on
+    // a small screen every line counts); the list takes what height the
+    // window has left, and the maze comes first.
+    list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * 2 + 2 * list_->frameWidth());
     list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     column->addWidget(showProblems_);
     column->addWidget(list_, 1);

@@ -241,6 +241,10 @@ void LevelWindow::BuildPanel(QWidget* panel)
     for (const auto& tune : Tunes)
         music_->addItem(QString::fromLatin1(tune.caption));
     music_->addItem(QStringLiteral("Other - type hexadecimal value:"));
+    // The longest tune's caption would widen the panel past the room the
+    // maze needs at large fonts; the list that drops down shows it whole.
+    music_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    music_->setMinimumContentsLength(16);
     musicHex_ = ValueBox(inRow(MusicSelection), "levelMusicHex", 4);
     inRow(MusicSelection)->layout()->addWidget(music_);
     inRow(MusicSelection)->layout()->addWidget(musicHex_);
@@ -630,7 +634,8 @@ QSize LevelWindow::FullestPanel() const
         const int spacing = std::max(0, missing_[i]->parentWidget()->layout()->spacing());
         const QSize missing(missing_[i]->sizeHint().width() + spacing + add_[i]->sizeHint().width(),
                             std::max(missing_[i]->sizeHint().height(), add_[i]->sizeHint().height()));
-        const QSize shown(shown_[i]->sizeHint().width(), shown_[i]->minimumSizeHint().height());
+        // What the window must make room for is the rows at their least.
+        const QSize shown(shown_[i]->minimumSizeHint().width(), shown_[i]->minimumSizeHint().height());
         wider = std::max(wider, shown.width() - missing.width());
         size.rheight() += std::max(0, shown.height() - missing.height());
     }
