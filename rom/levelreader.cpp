@@ -123,9 +123,9 @@ Result<Resource> ReadMonsters(std::span<const std::uint8_t> image, int level)
     const std::uint16_t kindWord = Word(image, MonsterKindEntry(std::size_t(level)));
     if (kindWord > 0xFF)
         return LevelError(level, ("its monster kind " + Hex(kindWord, 4) + " is above 255.").c_str());
-    const Result<ListPlace> walked = WalkList(image, level);
+    Result<ListPlace> walked = WalkList(image, level);
     if (walked.failed())
-        return walked.status();
+        return std::move(walked).status();
     const ListPlace list = walked.value();
     Resource r;
     r.Kind = LevelMonsters;

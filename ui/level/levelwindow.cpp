@@ -75,6 +75,9 @@ QLineEdit* ValueBox(QWidget* parent, const char* name, int maxLength)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setMaxLength(maxLength);
+    // As wide as what it holds: a box of the default width would make the
+    // panel want far more room than it needs, and the maze beside it shrink.
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(maxLength + 1, QLatin1Char('0'))) + 12);
     return box;
 }
 
@@ -536,11 +539,8 @@ void LevelWindow::BuildMonsterPlace(QWidget* panel, QFormLayout* form)
     // Three characters: a monster's X and Y are bytes, 0 to 255.
     monsterX_ = ValueBox(row, "levelMonsterX", 3);
     monsterY_ = ValueBox(row, "levelMonsterY", 3);
-    const int width = monsterX_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12;
-    for (QLineEdit* box : {monsterX_, monsterY_}) {
-        box->setMaximumWidth(width);
+    for (QLineEdit* box : {monsterX_, monsterY_})
         connect(box, &QLineEdit::editingFinished, this, &LevelWindow::StoreMonsterPlace);
-    }
     rowLayout->addWidget(new QLabel(QStringLiteral("X"), row));
     rowLayout->addWidget(monsterX_);
     rowLayout->addWidget(new QLabel(QStringLiteral("Y"), row));
@@ -634,8 +634,7 @@ QSize LevelWindow::FullestPanel() const
         const int spacing = std::max(0, missing_[i]->parentWidget()->layout()->spacing());
         const QSize missing(missing_[i]->sizeHint().width() + spacing + add_[i]->sizeHint().width(),
                             std::max(missing_[i]->sizeHint().height(), add_[i]->sizeHint().height()));
-        // What the window must make room for is the rows at their least.
-        const QSize shown(shown_[i]->minimumSizeHint().width(), shown_[i]->minimumSizeHint().height());
+        const QSize shown(shown_[i]->sizeHint().width(), shown_[i]->minimumSizeHint().height());
         wider = std::max(wider, shown.width() - missing.width());
         size.rheight() += std::max(0, shown.height() - missing.height());
     }
