@@ -32,7 +32,7 @@ TEST_F(ScreenTest, TheFileDialogIsSizedToTheScreen)
     big.setPointSize(big.pointSize() * 4);
     parent.setFont(big);
     parent.show();
-    const auto dlg = CreateFileDialog(&parent, FileRequest{"Open", "Ombrelane patch (*.orl)|*.orl", ".orl"});
+    const auto dlg = CreateFileDialog(&parent, FileRequest{"Open", "Ombrelane patch (*.orl)|*.orl", ".orl", {}, false, {}});
     const QSize room = RoomOnScreen(&parent);
     ASSERT_TRUE(room.isValid());
     EXPECT_LE(dlg->width(), room.width());
