@@ -154,7 +154,6 @@ void MainWindowFixture::ResetState()
     ResetDocument();
     extDialog().FileName.clear();
     RomOfRun::Instance().Forget();
-    ForgetCleanRom();
     ASSERT_TRUE(dir.isValid());
 }
 

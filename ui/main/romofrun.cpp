@@ -26,6 +26,7 @@ void RomOfRun::RememberFile(const QString& path)
 
 void RomOfRun::Forget()
 {
+    offered_.clear();
     path_.clear();
     image_.clear();
     emit Changed();

@@ -1,6 +1,8 @@
-// The clean ROM image last chosen in this run (by Test-play, Patch a Copy or
-// Add Levels from ROM), kept in memory so that the level check can read the
-// kinds of level data a patch lacks from it. Kept for this run only.
+// The clean ROM image of this run, for this run only: the file last chosen
+// by Test-play, Patch a Copy, Export or Add Levels from ROM, offered again
+// by their dialogs so that the user picks it once, and the last one of them
+// that was read as the game's ROM, kept in memory so that the level check
+// can read the kinds of level data a patch lacks from it.
 #pragma once
 
 #include <QObject>
@@ -15,6 +17,11 @@ class RomOfRun : public QObject {
 public:
     static RomOfRun& Instance();
 
+    // The file the clean-ROM dialogs offer; empty before the first choice
+    // and after a choice that was not the game's ROM.
+    const QString& Offered() const { return offered_; }
+    void Offer(const QString& path) { offered_ = path; }
+
     bool Has() const { return !image_.empty(); }
     const QString& Path() const { return path_; }
     const std::vector<std::uint8_t>& Image() const { return image_; }
@@ -24,12 +31,14 @@ public:
     // Reads the file at `path` and remembers it when it is a game ROM; a
     // file that is not keeps the last one.
     void RememberFile(const QString& path);
+    // Both the offered file and the image.
     void Forget();
 
 signals:
     void Changed();
 
 private:
+    QString offered_;
     QString path_;
     std::vector<std::uint8_t> image_;
 };

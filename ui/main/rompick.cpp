@@ -9,10 +9,6 @@
 
 namespace korvane {
 
-namespace {
-QString g_lastCleanRom;
-}
-
 std::optional<QString> ChooseRomFile(QWidget* parent, const QString& title)
 {
     return ChooseFileAfresh(parent, false, title, RomFilter, ".vb");
@@ -20,14 +16,12 @@ std::optional<QString> ChooseRomFile(QWidget* parent, const QString& title)
 
 std::optional<QString> ChooseCleanRom(QWidget* parent, const QString& title)
 {
-    const std::optional<QString> chosen = ChooseFileAfresh(parent, false, title, RomFilter, ".vb", g_lastCleanRom);
+    RomOfRun& run = RomOfRun::Instance();
+    const std::optional<QString> chosen = ChooseFileAfresh(parent, false, title, RomFilter, ".vb", run.Offered());
     if (chosen)
-        g_lastCleanRom = *chosen;
+        run.Offer(*chosen);
     return chosen;
 }
-
-QString LastCleanRom() { return g_lastCleanRom; }
-void ForgetCleanRom() { g_lastCleanRom.clear(); }
 
 QString BesideRom(const QString& rom, const QString& ending)
 {
@@ -43,7 +37,7 @@ std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const Q
     std::vector<std::uint8_t> image;
     if (const Status loaded = LoadRomImage(*chosen, image); loaded.failed()) {
         // Not offered again: it is not the game's ROM.
-        g_lastCleanRom.clear();
+        RomOfRun::Instance().Offer(QString());
         ShowMessage(parent, AsReadRefusal(loaded.message()));
         return std::nullopt;
     }

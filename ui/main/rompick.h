@@ -21,11 +21,8 @@ std::optional<QString> ChooseRomFile(QWidget* parent, const QString& title);
 
 // The same for the commands that only read a clean ROM (Test-play, Patch a
 // Copy, Export, Add Levels): the one chosen last by any of them in this run
-// is offered, so that the user picks it once.
+// is offered, so that the user picks it once (RomOfRun::Offered).
 std::optional<QString> ChooseCleanRom(QWidget* parent, const QString& title);
-// The last ROM ChooseCleanRom or ChooseRomImage gave, or an empty text.
-QString LastCleanRom();
-void ForgetCleanRom();
 
 // A name for a file made from the ROM at `rom`, beside it: its base name and
 // `ending` ("-patched.vb", ".ips").
