@@ -52,6 +52,10 @@ TEST(LevelWindowFit, LargestZoomBesideTheMainWindowElseOverItAtTheLargestThatFit
          true, {1866, 30}},
         {"no main window: the largest that fits", laptop, std::nullopt, Window(400), 100, false, {0, 0}},
         {"nothing fits: 50 % at the top left", QRect(0, 0, 640, 480), mainLeft, Window(600), 50, false, {0, 0}},
+        // 1366 × 768 at QT_FONT_DPI=144: the panel is taller than the screen,
+        // and the maze at 100 % makes the window no taller than at 50 %.
+        {"a panel taller than the screen: the largest zoom no taller", QRect(0, 0, 911, 512), QRect(0, 0, 400, 300),
+         Window(373, 467), 100, false, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -57,6 +57,21 @@ LevelWindowFit FitLevelWindow(const QRect& area, const std::optional<QRect>& mai
     });
     if (over)
         return *over;
+    // Nothing fits: the panel alone is taller than the screen (a large font
+    // on a small screen). The window is as tall as the panel at any zoom
+    // whose maze is no taller, so the largest such zoom that fits the width
+    // costs nothing more; the maze would otherwise open at 50 % beside empty
+    // room.
+    const int tallest = std::max(area.height(), frameAt(LevelCanvas::Zooms[0]).height());
+    const std::optional<LevelWindowFit> clipped = largestFirst([&](int zoom) -> std::optional<LevelWindowFit> {
+        const QSize size = frameAt(zoom);
+        if (size.width() > area.width() || size.height() > tallest)
+            return std::nullopt;
+        const QPoint at(Within(from.x(), size.width(), area.left(), area.right()), area.top());
+        return LevelWindowFit{zoom, QRect(at, size), false};
+    });
+    if (clipped)
+        return *clipped;
     const int smallest = LevelCanvas::Zooms[0];
     return LevelWindowFit{smallest, QRect(area.topLeft(), frameAt(smallest)), false};
 }

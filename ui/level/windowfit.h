@@ -19,8 +19,10 @@ struct LevelWindowFit {
 
 // `area`: the screen's available area; `mainFrame`: the main window with its
 // frame, if there is one; `frameAt(zoom)`: the window's size with its frame
-// at each of LevelCanvas::Zooms. When no zoom fits the area the smallest is
-// taken, at the area's top left.
+// at each of LevelCanvas::Zooms. When no zoom fits the area because the
+// window is taller than the area at every zoom, the largest zoom that fits
+// the width and makes the window no taller than at the smallest is taken, at
+// the area's top; when none does, the smallest, at the area's top left.
 LevelWindowFit FitLevelWindow(const QRect& area, const std::optional<QRect>& mainFrame,
                               const std::function<QSize(int zoom)>& frameAt);
 
