@@ -131,6 +131,11 @@ LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
 
 LevelWindow::~LevelWindow()
 {
+    // The base class hides the window as it goes, and a box losing the focus
+    // then would call this window's store functions after this part of it is
+    // gone: the boxes stop talking to it first.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
     // A drag cut off by the window closing keeps what it did as its step.
     site_.CloseStep();
 }
