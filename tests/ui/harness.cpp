@@ -3,7 +3,7 @@
 
 #include "document/history.h"
 #include "ui/main/addresourcedialog.h"
-#include "ui/main/romofrun.h"
+#include "ui/common/romofrun.h"
 
 #include <QCoreApplication>
 #include <QWindow>

@@ -7,7 +7,7 @@
 #include "ui/check/levelcheckwindow.h"
 #include "ui/main/editorhost.h"
 #include "ui/main/playcommands.h"
-#include "ui/main/romofrun.h"
+#include "ui/common/romofrun.h"
 
 #include <QAction>
 #include <QApplication>

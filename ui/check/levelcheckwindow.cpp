@@ -5,8 +5,7 @@
 #include "ui/common/keyboard.h"
 #include "ui/common/platform.h"
 #include "ui/common/windows.h"
-#include "ui/main/mainwindow.h"
-#include "ui/main/romofrun.h"
+#include "ui/common/romofrun.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -119,14 +118,13 @@ void LevelCheckWindow::Refresh()
         lstFindings->setCurrentRow(std::min(row, lstFindings->count() - 1));
 }
 
-void ShowLevelCheck(MainWindow* main)
+LevelCheckWindow* ShowLevelCheck(Document& doc, QWidget* owner)
 {
     CommitResourceEditor();
-    auto* window = main->findChild<LevelCheckWindow*>();
+    auto* window = owner->findChild<LevelCheckWindow*>();
     if (!window) {
-        window = new LevelCheckWindow(main->Doc(), main);
-        QObject::connect(window, &LevelCheckWindow::OpenLevelRequested, main, &MainWindow::OpenLevelWindow);
-        CentreOnScreen(window, main);
+        window = new LevelCheckWindow(doc, owner);
+        CentreOnScreen(window, owner);
     }
     if (window->isVisible()) {
         // Minimised, it has no task-bar entry to come back from.
@@ -138,6 +136,7 @@ void ShowLevelCheck(MainWindow* main)
     }
     window->raise();
     window->activateWindow();
+    return window;
 }
 
 } // namespace korvane

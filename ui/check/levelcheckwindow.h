@@ -18,7 +18,6 @@ class QMenu;
 namespace korvane {
 
 class Document;
-class MainWindow;
 
 // The findings of the patch as Patch ROM would leave its levels: over the ROM
 // of this run for the kinds the patch lacks, when one was chosen; otherwise
@@ -54,8 +53,8 @@ private:
     std::vector<LevelFinding> findings_;
 };
 
-// Resource ▸ "Chec&k Levels…": opens the Level check window, or brings it to
-// the front with its findings brought up to date.
-void ShowLevelCheck(MainWindow* main);
+// Resource ▸ "Chec&k Levels…": opens the Level check window of `owner`, or
+// brings it to the front with its findings brought up to date. Returns it.
+LevelCheckWindow* ShowLevelCheck(Document& doc, QWidget* owner);
 
 } // namespace korvane

@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "ui/check/levelcheckwindow.h"
-#include "ui/main/romofrun.h"
+#include "ui/common/romofrun.h"
 
 #include <QCheckBox>
 #include <QListWidget>

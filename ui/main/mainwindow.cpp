@@ -217,7 +217,12 @@ void MainWindow::BuildResourceMenu()
     AddMenuEntry(resource, "mnuResourceSavePng", "Save Layout as P&NG…", [play] { play->SaveLayoutPng(); });
     AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    QAction* check = AddMenuEntry(resource, "mnuResourceCheck", "Chec&k Levels…", [this] { ShowLevelCheck(this); });
+    QAction* check = AddMenuEntry(resource, "mnuResourceCheck", "Chec&k Levels…", [this] {
+        LevelCheckWindow* window = ShowLevelCheck(doc_, this);
+        // A double-clicked finding opens its level; connected once a window.
+        connect(window, &LevelCheckWindow::OpenLevelRequested, this, &MainWindow::OpenLevelWindow,
+                Qt::UniqueConnection);
+    });
     check->setShortcut(QKeySequence(Qt::Key_F7));
     // F7 works from the editor windows too.
     check->setProperty(EverywhereProperty, true);

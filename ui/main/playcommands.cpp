@@ -11,7 +11,7 @@
 #include "ui/common/windows.h"
 #include "ui/common/platform.h"
 #include "ui/main/rompick.h"
-#include "ui/main/romofrun.h"
+#include "ui/common/romofrun.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "rom/levelreader.h"
 #include "ui/common/platform.h"
-#include "ui/main/romofrun.h"
+#include "ui/common/romofrun.h"
 
 #include <QDir>
 #include <QFileInfo>

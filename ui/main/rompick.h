@@ -31,7 +31,7 @@ QString BesideRom(const QString& rom, const QString& ending);
 // The same, then the image read with Patch ROM's checks (length, then the
 // identification bytes). A refusal is shown over `parent`, as a refusal to
 // read (the callers patch nothing), and gives nothing, as does a cancel.
-// The image chosen becomes the ROM of this run (ui/main/romofrun.h).
+// The image chosen becomes the ROM of this run (ui/common/romofrun.h).
 std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const QString& title,
                                                         QString* path = nullptr);
 

@@ -1,4 +1,4 @@
-#include "ui/main/romofrun.h"
+#include "ui/common/romofrun.h"
 
 #include "rom/romimage.h"
 
