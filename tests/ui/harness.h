@@ -111,6 +111,22 @@ protected:
     void StartMain();
 };
 
+// The main window's fixture for the Level window's tests.
+class LevelFixture : public MainWindowFixture {
+public:
+    Document& Doc() { return main->Doc(); }
+
+    // A resource of `kind` with its default data and Index `level`, added as
+    // one step; its number.
+    int AddLevelResource(std::uint8_t kind, int level)
+    {
+        Patch defaults;
+        Resource r = defaults.Res(defaults.AddResource(kind));
+        r.Index = static_cast<std::uint8_t>(level);
+        return Doc().AddResources({r}, "Add");
+    }
+};
+
 // The IPS editor open on the patch's one resource, an empty IPS patch, beside
 // a stand-in main window, with scripted answers and a temporary folder.
 class IpsEditorFixture : public ::testing::Test {

@@ -23,18 +23,8 @@ using namespace korvane::test;
 
 namespace {
 
-class FindingsFixture : public MainWindowFixture {
+class FindingsFixture : public LevelFixture {
 public:
-    Document& Doc() { return main->Doc(); }
-
-    int AddLevelResource(std::uint8_t kind, int level)
-    {
-        Patch defaults;
-        Resource r = defaults.Res(defaults.AddResource(kind));
-        r.Index = static_cast<std::uint8_t>(level);
-        return Doc().AddResources({r}, "Add");
-    }
-
     // Level 6: a layout of floor with walls at (3, 3) and (5, 5), the start
     // in the wall at (3, 3), two monsters on the wall at (5, 5); no exit.
     void BuildFaultyLevel()

@@ -16,18 +16,8 @@ using namespace korvane::test;
 
 namespace {
 
-class PanelFixture : public MainWindowFixture {
+class PanelFixture : public LevelFixture {
 public:
-    Document& Doc() { return main->Doc(); }
-
-    int AddLevelResource(std::uint8_t kind, int level)
-    {
-        Patch defaults;
-        Resource r = defaults.Res(defaults.AddResource(kind));
-        r.Index = static_cast<std::uint8_t>(level);
-        return Doc().AddResources({r}, "Add");
-    }
-
     // Level 2 with two monsters, at (4, 5) and (6, 7), saved as it is.
     int AddTwoMonsters()
     {

@@ -30,18 +30,8 @@ using namespace korvane::test;
 
 namespace {
 
-class LevelWindowFixture : public MainWindowFixture {
+class LevelWindowFixture : public LevelFixture {
 public:
-    Document& Doc() { return main->Doc(); }
-
-    int AddLevelResource(std::uint8_t kind, int level)
-    {
-        Patch defaults;
-        Resource r = defaults.Res(defaults.AddResource(kind));
-        r.Index = static_cast<std::uint8_t>(level);
-        return Doc().AddResources({r}, "Add");
-    }
-
     LevelWindow* Open(int level) { return OpenLevelWindow(Doc(), level, main.get()); }
 
     // Answers the "Whole level" dialog with each text in turn, pressing OK.

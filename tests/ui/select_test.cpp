@@ -25,18 +25,8 @@ using namespace korvane::test;
 
 namespace {
 
-class SelectFixture : public MainWindowFixture {
+class SelectFixture : public LevelFixture {
 public:
-    Document& Doc() { return main->Doc(); }
-
-    int AddLevelResource(std::uint8_t kind, int level)
-    {
-        Patch defaults;
-        Resource r = defaults.Res(defaults.AddResource(kind));
-        r.Index = static_cast<std::uint8_t>(level);
-        return Doc().AddResources({r}, "Add");
-    }
-
     // A layout for `level` whose every cell differs from its neighbours in a
     // way a flip or a misplaced paste shows; saved, without steps.
     int PatternedLayout(int level)
