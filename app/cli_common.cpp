@@ -89,37 +89,14 @@ Status WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const s
     return Message{what + "\r\n" + failure->toStdString(), title, Icon::Error};
 }
 
-Status ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify)
-{
-    if (arg != kStdio)
-        return identify ? LoadRomImage(Arg(arg), image) : ReadRomImage(Arg(arg), image);
-    // Standard input has no length to ask for: one byte more than an image
-    // is read, which tells a padded image from an unpadded one.
-    image.assign(RomSize + 1, 0);
-    std::size_t got = 0;
-    while (got < image.size()) {
-        const ssize_t n = ::read(STDIN_FILENO, image.data() + got, image.size() - got);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Message{std::string("The ROM image could not be read from standard input.\r\n") + std::strerror(errno),
-                           title::CantPatch, Icon::Error};
-        }
-        got += std::size_t(n);
-    }
-    image.resize(got);
-    if (got != RomSize)
-        return msg::RomNotUnpadded;
-    return identify ? CheckRomImage(image) : Status();
-}
+namespace {
 
-Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::size_t most)
+// Standard input has no length to ask for: it is read up to `limit` bytes,
+// which callers choose one past the most they accept, to tell a longer
+// input from one of exactly that length.
+Status ReadStandardInput(std::vector<std::uint8_t>& image, std::size_t limit)
 {
-    if (arg != kStdio)
-        return korvane::ReadImageUpTo(Arg(arg), image, most);
-    image.assign(most + 1, 0);
+    image.assign(limit, 0);
     std::size_t got = 0;
     while (got < image.size()) {
         const ssize_t n = ::read(STDIN_FILENO, image.data() + got, image.size() - got);
@@ -134,10 +111,32 @@ Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::siz
         }
         got += std::size_t(n);
     }
-    if (got > most)
+    image.resize(got);
+    return {};
+}
+
+} // namespace
+
+Status ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify)
+{
+    if (arg != kStdio)
+        return identify ? LoadRomImage(Arg(arg), image) : ReadRomImage(Arg(arg), image);
+    if (Status read = ReadStandardInput(image, RomSize + 1); read.failed())
+        return read;
+    if (image.size() != RomSize)
+        return msg::RomNotUnpadded;
+    return identify ? CheckRomImage(image) : Status();
+}
+
+Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::size_t most)
+{
+    if (arg != kStdio)
+        return korvane::ReadImageUpTo(Arg(arg), image, most);
+    if (Status read = ReadStandardInput(image, most + 1); read.failed())
+        return read;
+    if (image.size() > most)
         return Message{"The ROM image is longer than " + std::to_string(most >> 20) + " MiB.", title::CantPatch,
                        Icon::Information};
-    image.resize(got);
     return {};
 }
 
