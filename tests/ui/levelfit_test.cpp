@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWheelEvent>
 
 using namespace korvane;
@@ -85,7 +86,7 @@ protected:
 // screen's area.
 TEST_F(FitFixture, TheWholeMazeShowsAtLargeFonts)
 {
-    for (double grow : {1.0, 1.5, 2.0}) {
+    for (double grow : {1.0, 1.5, 2.0, 3.0}) {
         QFont f = font_;
         f.setPointSizeF(font_.pointSizeF() * grow);
         QApplication::setFont(f);
@@ -98,6 +99,16 @@ TEST_F(FitFixture, TheWholeMazeShowsAtLargeFonts)
         if (size.width() <= area.width() && size.height() <= area.height()) {
             EXPECT_TRUE(area.contains(w->frameGeometry())) << grow;
         }
+        // Never taller than the screen: a panel that does not fit scrolls,
+        // and its last rows, the findings, can be brought into view.
+        EXPECT_LE(w->frameGeometry().height(), area.height()) << grow;
+        auto* panel = w->findChild<QScrollArea*>("levelPanelScroll");
+        ASSERT_NE(panel, nullptr);
+        QWidget* last = w->findChild<QWidget*>("lstLevelFindings");
+        ASSERT_NE(last, nullptr);
+        panel->ensureWidgetVisible(last);
+        QApplication::processEvents();
+        EXPECT_FALSE(last->visibleRegion().isEmpty()) << grow;
         // The level gaining every kind (the monsters' row is the tallest)
         // does not make the window taller than it opened.
         const int opened = w->height();

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
@@ -34,6 +35,35 @@
 #include <vector>
 
 namespace korvane {
+
+namespace {
+
+// Asks the window's layout for the panel's own width (and its scroll bar's,
+// once that is shown for good), so that the panel gets the same room as
+// without scrolling, while its height may be cut to the screen's.
+class PanelScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    static int BarWidth(const QScrollArea* area)
+    {
+        return area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                   ? area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area)
+                   : 0;
+    }
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() + QSize(BarWidth(this), 0) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::minimumSizeHint();
+        return QSize(widget()->minimumSizeHint().width() + BarWidth(this), 0);
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -103,7 +133,15 @@ LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
     layout->addWidget(scroll_, 1);
     auto* panel = new QWidget(central);
     BuildPanel(panel);
-    layout->addWidget(panel, 0);
+    // The panel scrolls up and down when a large font on a small screen
+    // makes it taller than the screen, so that its last rows stay in reach.
+    auto* panelScroll = new PanelScrollArea(central);
+    panelScroll->setObjectName(QStringLiteral("levelPanelScroll"));
+    panelScroll->setFrameShape(QFrame::NoFrame);
+    panelScroll->setWidgetResizable(true);
+    panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panelScroll->setWidget(panel);
+    layout->addWidget(panelScroll, 0);
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("levelStatus"));
 
@@ -630,7 +668,15 @@ QSize LevelWindow::FullestPanel() const
     // than "not in this patch" and Add. The window is made for the panel with
     // every kind, so that it neither grows past the screen's edge later nor
     // squeezes the maze.
-    const QWidget* panel = centralWidget()->layout()->itemAt(1)->widget();
+    const QWidget* panel = static_cast<QScrollArea*>(centralWidget()->layout()->itemAt(1)->widget())->widget();
+    // Inside its scroll area, before the window is first shown, the panel's
+    // layouts keep the sizes they measured before rows were hidden: they
+    // are told to measure again.
+    for (QLayout* l : panel->findChildren<QLayout*>())
+        l->invalidate();
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        w->updateGeometry();
+    panel->layout()->invalidate();
     QSize size(panel->sizeHint().width(), panel->minimumSizeHint().height());
     int wider = 0;
     for (std::size_t i = 0; i < LevelKinds.size(); ++i) {
@@ -661,6 +707,21 @@ QSize LevelWindow::SizeAt(int zoom) const
     const QSize panelSize = FullestPanel();
     return {margins.left() + side + layout->spacing() + panelSize.width() + margins.right(),
             margins.top() + std::max(side, panelSize.height()) + margins.bottom() + statusBar()->sizeHint().height()};
+}
+
+void LevelWindow::ResizeWithin(int zoom, QSize room)
+{
+    QSize size = SizeAt(zoom);
+    auto* panel = findChild<QScrollArea*>(QStringLiteral("levelPanelScroll"));
+    if (size.height() > room.height()) {
+        panel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        size.rwidth() += PanelScrollArea::BarWidth(panel);
+    }
+    // The window's layout measures the panel afresh too (see FullestPanel).
+    panel->updateGeometry();
+    // Only the height is cut: a narrower window would take the width from
+    // the maze.
+    resize(size.width(), std::min(size.height(), room.height()));
 }
 
 void LevelWindow::closeEvent(QCloseEvent* event)
@@ -710,8 +771,13 @@ void PlaceLevelWindow(LevelWindow* window, QWidget* mainWindow)
     const LevelWindowFit fit = FitLevelWindow(screen->availableGeometry(), mainFrame,
                                               [&](int zoom) { return window->SizeAt(zoom) + border; });
     window->Canvas()->SetZoom(fit.zoom);
-    window->resize(window->SizeAt(fit.zoom));
-    window->move(fit.frame.topLeft());
+    const QRect area = screen->availableGeometry();
+    window->ResizeWithin(fit.zoom, area.size() - border);
+    // A window cut to the screen's height (its panel's scroll bar making it
+    // wider) is kept inside the screen's area.
+    const QSize frame = window->size() + border;
+    window->move(std::max(area.left(), std::min(fit.frame.left(), area.right() + 1 - frame.width())),
+                 std::max(area.top(), std::min(fit.frame.top(), area.bottom() + 1 - frame.height())));
 }
 
 } // namespace

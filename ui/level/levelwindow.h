@@ -48,6 +48,9 @@ public:
     // The window's size without its frame that shows the whole maze at
     // `zoom` beside the whole panel.
     QSize SizeAt(int zoom) const;
+    // Resizes the window to SizeAt(zoom), but no taller than `room` (the
+    // screen's area less the frame): the panel then scrolls.
+    void ResizeWithin(int zoom, QSize room);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
