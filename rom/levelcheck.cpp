@@ -1,6 +1,7 @@
 #include "rom/levelcheck.h"
 
 #include "rom/levelreader.h"
+#include "rom/levelresources.h"
 
 #include <algorithm>
 #include <array>
@@ -77,15 +78,7 @@ LevelFinding CannotBeRead(int level, const Message& why)
 
 std::optional<std::vector<std::uint8_t>>* LevelData::OfKind(std::uint8_t kind)
 {
-    switch (kind) {
-    case LevelLayout: return &layout;
-    case LevelPassword: return &password;
-    case StartingPosition: return &start;
-    case LevelTimes: return &times;
-    case MusicSelection: return &music;
-    case LevelMonsters: return &monsters;
-    default: return nullptr;
-    }
+    return LevelKindMember(*this, kind);
 }
 
 const std::optional<std::vector<std::uint8_t>>* LevelData::OfKind(std::uint8_t kind) const

@@ -7,18 +7,7 @@
 
 namespace korvane {
 
-int* LevelResources::OfKind(std::uint8_t kind)
-{
-    switch (kind) {
-    case LevelLayout: return &layout;
-    case LevelPassword: return &password;
-    case StartingPosition: return &start;
-    case LevelTimes: return &times;
-    case MusicSelection: return &music;
-    case LevelMonsters: return &monsters;
-    default: return nullptr;
-    }
-}
+int* LevelResources::OfKind(std::uint8_t kind) { return LevelKindMember(*this, kind); }
 
 int LevelResources::OfKind(std::uint8_t kind, int none) const
 {

@@ -11,6 +11,23 @@
 
 namespace korvane {
 
+// The member of a per-level record (members layout, password, start, times,
+// music, monsters) that holds `kind`; nullptr for a kind that is no level
+// kind. One switch for every such record.
+template <class Level>
+auto LevelKindMember(Level& level, std::uint8_t kind) -> decltype(&level.layout)
+{
+    switch (kind) {
+    case LevelLayout: return &level.layout;
+    case LevelPassword: return &level.password;
+    case StartingPosition: return &level.start;
+    case LevelTimes: return &level.times;
+    case MusicSelection: return &level.music;
+    case LevelMonsters: return &level.monsters;
+    default: return nullptr;
+    }
+}
+
 // For each of the six level kinds, the number of the last resource of that
 // kind whose Index is the level (the one Patch ROM writes last, so the one
 // the game uses); 0 where the patch has none.
