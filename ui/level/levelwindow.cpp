@@ -474,16 +474,23 @@ void LevelWindow::StorePassword()
     while (text.size() < 4)
         text += QLatin1Char('X');
     const std::string bytes = ToAnsi(text.toUpper());
-    site_.Edit(LevelPassword, "Edit password", [&](Resource& r) {
+    StoreByPatchRule(LevelPassword, "Edit password", [&](Patch& one) { one.StorePassword(1, bytes); });
+    password_->setModified(false);
+    ShowValues();
+}
+
+void LevelWindow::StoreByPatchRule(std::uint8_t kind, const char* step, const std::function<void(Patch&)>& store)
+{
+    // The value editors' rules for storing a value live in Patch; a patch of
+    // this one resource lends them to it.
+    site_.Edit(kind, step, [&](Resource& r) {
         const Resource before = r;
         Patch one;
         one.AppendRaw(r);
-        one.StorePassword(1, bytes);
+        store(one);
         r = one.Res(1);
         return !(r == before);
     });
-    password_->setModified(false);
-    ShowValues();
 }
 
 void LevelWindow::StoreTimes()
@@ -497,14 +504,7 @@ void LevelWindow::StoreTimes()
     };
     const std::int16_t start = read(startTime_, p.GetWordLE(n, 0));
     const std::int16_t tense = read(tenseTime_, p.GetWordLE(n, 2));
-    site_.Edit(LevelTimes, "Edit times", [&](Resource& r) {
-        const Resource before = r;
-        Patch one;
-        one.AppendRaw(r);
-        one.StoreLevelTimes(1, start, tense);
-        r = one.Res(1);
-        return !(r == before);
-    });
+    StoreByPatchRule(LevelTimes, "Edit times", [&](Patch& one) { one.StoreLevelTimes(1, start, tense); });
     startTime_->setModified(false);
     tenseTime_->setModified(false);
     ShowValues();
@@ -517,14 +517,7 @@ void LevelWindow::StoreMusic()
     const int index = music_->currentIndex();
     const std::int16_t value = index >= 0 && index < OtherTune ? static_cast<std::int16_t>(Tunes[index].value)
                                                                : LeadingHex16(ToAnsi(musicHex_->text()));
-    site_.Edit(MusicSelection, "Edit music", [&](Resource& r) {
-        const Resource before = r;
-        Patch one;
-        one.AppendRaw(r);
-        one.StoreMusic(1, value);
-        r = one.Res(1);
-        return !(r == before);
-    });
+    StoreByPatchRule(MusicSelection, "Edit music", [&](Patch& one) { one.StoreMusic(1, value); });
     musicHex_->setModified(false);
     ShowValues();
 }

@@ -65,6 +65,9 @@ private:
     void FollowDocument(const DocumentChange& change);
     void ShowValues();
     void StorePassword();
+    // Stores into the level's resource of `kind`, as the step `step`, what
+    // `store` stores into resource 1 of a patch; no step when nothing changed.
+    void StoreByPatchRule(std::uint8_t kind, const char* step, const std::function<void(Patch&)>& store);
     void StoreTimes();
     void StoreMusic();
     void StoreMonsterKind(int kind);
