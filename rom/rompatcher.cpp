@@ -1,21 +1,17 @@
 #include "rom/rompatcher.h"
 
 #include "document/bytes.h"
+#include "document/inplacewrite.h"
 #include "document/savefile.h"
 #include "rom/changedranges.h"
 #include "rom/ips.h"
 #include "rom/levelreader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -156,25 +152,6 @@ Status CheckImageAndPatch(const Patch& patch, std::span<const std::uint8_t> imag
 
 Result<Message> Failed(const Message& m) { return Status(m); }
 
-// Only files and buffers can be cut back; other devices keep what they got.
-bool SetLength(QIODevice& device, std::size_t length)
-{
-    if (auto* file = qobject_cast<QFileDevice*>(&device))
-        return file->resize(static_cast<qint64>(length));
-    if (auto* buffer = qobject_cast<QBuffer*>(&device)) {
-        buffer->buffer().resize(static_cast<qsizetype>(length));
-        return true;
-    }
-    return false;
-}
-
-std::optional<QString> WriteAt(QIODevice& device, std::size_t pos, std::span<const std::uint8_t> bytes)
-{
-    if (!device.seek(static_cast<qint64>(pos)))
-        return device.errorString();
-    return WriteAll(device, bytes);
-}
-
 const char* const kPartlyPatched = "Writing to the ROM file failed; the image may be partly patched.";
 
 Result<Message> PartlyPatched(const QString& reason)
@@ -203,25 +180,6 @@ std::vector<ByteRange> JoinWrites(std::vector<ByteRange> writes)
     return out;
 }
 
-// Whether the file can take `growth` more bytes past `length`, asked before
-// any byte is written: the process's file-size limit (ulimit -f), then a
-// reservation of the blocks, so that a refusal leaves the image and its
-// modification time as they were. A file system that cannot reserve is left
-// to the writes to find out.
-std::optional<QString> RoomToGrow(QIODevice& device, std::size_t length, std::size_t growth)
-{
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    if (growth == 0 || !file || file->handle() < 0)
-        return std::nullopt;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && length + growth > limit.rlim_cur)
-        return QString::fromLocal8Bit(std::strerror(EFBIG));
-    if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, off_t(length), off_t(growth)) != 0
-        && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return std::nullopt;
-}
-
 // The patched image back into the device, only where the patch wrote.
 // Growth comes first: a disk too full for it then fails the command before
 // any byte of the original image has changed, and the length is put back.
@@ -243,14 +201,10 @@ Result<Message> WriteBack(QIODevice& device, const Target& image, const std::vec
         if (auto failure = WriteAt(device, range.begin, image.base.subspan(range.begin, range.end - range.begin)))
             return PartlyPatched(*failure);
     // "ROM patched successfully." is a promise that the bytes are on the
-    // disk, as a saved patch is: a write error the system only finds while
-    // writing its cache back (a full or failing disk) surfaces here instead
-    // of after the success message. A device that cannot sync (EINVAL) has
-    // nothing to wait for.
-    if (auto* file = qobject_cast<QFileDevice*>(&device); file && file->handle() >= 0) {
-        if (::fdatasync(file->handle()) != 0 && errno != EINVAL && errno != EROFS)
-            return PartlyPatched(QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    // disk, as a saved patch is: a write error found while the cache goes
+    // back surfaces here instead of after the success message.
+    if (auto failure = SyncWrites(device))
+        return PartlyPatched(*failure);
     return msg::RomPatched;
 }
 
@@ -432,5 +386,6 @@ std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::
     out.insert(out.end(), ips::Trailer, ips::Trailer + 3);
     return out;
 }
+
 
 } // namespace korvane
