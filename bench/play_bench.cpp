@@ -4,6 +4,7 @@
 #include "document/patchfile.h"
 #include "render/levelpicture.h"
 #include "rom/bps.h"
+#include "rom/ips.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 

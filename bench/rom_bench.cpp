@@ -1,6 +1,7 @@
 // Patching a 1 MiB image with a full patch and with a small one, next to the
 // cost of merely reading, writing and syncing 1 MiB in place: Patch ROM is
 // meant to stay within twice that.
+#include "rom/ips.h"
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 

@@ -10,6 +10,7 @@
 // gives each fresh one new pages, and faulting those in cost more than all
 // the checks together (about 230 inputs a second before).
 #include "document/patchfile.h"
+#include "rom/ips.h"
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 

@@ -2,8 +2,10 @@
 
 #include "document/bytes.h"
 #include "document/savefile.h"
+#include "rom/changedranges.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <cstring>
 
 namespace korvane::ips {
@@ -103,3 +105,73 @@ BodyRead ReadBodyFile(const QString& path, std::size_t maxFileSize)
 }
 
 } // namespace korvane::ips
+
+namespace korvane {
+
+std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched)
+{
+    // A run record costs 8 bytes, and cutting a literal record for it 5 more.
+    constexpr std::size_t kWorthARun = 16;
+    if (patched.size() < original.size() || patched.size() > ips::MaxOffset + ips::MaxRecordSize)
+        return {};
+    // Joining stretches up to 5 bytes apart never makes the file longer: a
+    // record header costs 5 bytes.
+    const std::vector<ByteRange> ranges = ChangedRanges(original, patched, 5);
+    std::size_t total = 8;
+    for (const ByteRange& range : ranges)
+        total += range.end - range.begin + 6 * ((range.end - range.begin) / ips::MaxRecordSize + 1);
+    std::vector<std::uint8_t> out(ips::Header, ips::Header + ips::HeaderSize);
+    out.reserve(total);
+    // Past the end of the clean image a grown one is mostly a gap of zeros
+    // before the bytes that grew it: runs of one value there go as run
+    // records, eight bytes for up to 64 KiB, not as the bytes themselves.
+    auto runAt = [&](std::size_t pos, std::size_t end) {
+        std::size_t n = 1;
+        while (pos + n < end && n < ips::MaxRecordSize && patched[pos + n] == patched[pos])
+            ++n;
+        return n;
+    };
+    // Where the first run worth a record begins in [from, end), or `end`.
+    auto nextRun = [&](std::size_t from, std::size_t end) {
+        std::size_t runStart = from;
+        for (std::size_t q = from; q < end; ++q) {
+            if (patched[q] != patched[runStart])
+                runStart = q;
+            if (q + 1 - runStart >= kWorthARun)
+                return runStart;
+        }
+        return end;
+    };
+    for (const ByteRange& range : ranges) {
+        std::size_t pos = range.begin;
+        while (pos < range.end) {
+            const bool inGap = pos >= original.size() && pos <= ips::MaxOffset;
+            if (inGap && pos != ips::EofOffset) {
+                if (const std::size_t run = runAt(pos, range.end); run >= kWorthARun) {
+                    bytes::AppendBe24(out, static_cast<std::uint32_t>(pos));
+                    bytes::AppendBe16(out, 0);
+                    bytes::AppendBe16(out, static_cast<std::uint16_t>(run));
+                    out.push_back(patched[pos]);
+                    pos += run;
+                    continue;
+                }
+            }
+            std::size_t start = pos;
+            if (start > ips::MaxOffset) // only the tail past 16 MiB: reach it from an earlier offset
+                start = range.end - ips::MaxRecordSize;
+            if (start == ips::EofOffset)
+                --start; // rewriting one byte with its patched value is harmless
+            std::size_t end = std::min(range.end, start + ips::MaxRecordSize);
+            if (inGap) {
+                const std::size_t from = std::max(pos + 1, std::size_t(original.size()));
+                end = std::min(end, nextRun(from, end));
+            }
+            ips::AppendRecord(out, start, patched.subspan(start, end - start));
+            pos = end;
+        }
+    }
+    out.insert(out.end(), ips::Trailer, ips::Trailer + 3);
+    return out;
+}
+
+} // namespace korvane

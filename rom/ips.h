@@ -1,9 +1,10 @@
 // The IPS patch format, once for the whole program: the file frame ("PATCH",
-// body, "EOF"), its limits, and the records of a body.
+// body, "EOF"), its limits, the records of a body, and a whole file made
+// from two images.
 //
 // An IPS resource holds a body without its frame; the IPS editor adds and
-// strips the frame, the patcher checks and applies the records, both through
-// this header.
+// strips the frame, the patcher checks and applies the records, and the
+// exports write their files, all through this header.
 #pragma once
 
 #include <QString>
@@ -85,3 +86,16 @@ BodyRead ReadBody(QIODevice& device, std::size_t maxFileSize);
 BodyRead ReadBodyFile(const QString& path, std::size_t maxFileSize);
 
 } // namespace korvane::ips
+
+namespace korvane {
+
+// A standard IPS file ("PATCH", records, "EOF") that turns `original` into
+// `patched`, for any ordinary IPS patcher: no record starts at 0x454F46 (which
+// readers take for "EOF"), records hold at most 0xFFFF bytes, and bytes past
+// the end of `original` are all written so the file grows exactly as `patched`
+// does. `patched` must be at least as long as `original` and at most
+// 0xFFFFFF + 0xFFFF bytes, which is all an IPS record can reach; otherwise
+// the result is empty, as no IPS file can describe the change.
+std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched);
+
+} // namespace korvane

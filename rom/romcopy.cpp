@@ -2,6 +2,7 @@
 
 #include "document/savefile.h"
 #include "rom/bps.h"
+#include "rom/ips.h"
 
 #include <algorithm>
 

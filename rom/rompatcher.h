@@ -1,4 +1,4 @@
-// Writing a patch into an Ombrelane ROM image, and the same change as an IPS file.
+// Writing a patch into an Ombrelane ROM image.
 //
 // The image is checked and the whole patch is tested before a single byte goes
 // to disk, so every refusal leaves the file exactly as it was. The image is
@@ -67,14 +67,5 @@ Result<Message> PatchRomFile(const Patch& patch, const QString& path);
 // open for reading only gets every refusal, then fails). Files and buffers
 // get their length put back; other devices keep what they took.
 Result<Message> PatchRomFile(const Patch& patch, QIODevice& image);
-
-// A standard IPS file ("PATCH", records, "EOF") that turns `original` into
-// `patched`, for any ordinary IPS patcher: no record starts at 0x454F46 (which
-// readers take for "EOF"), records hold at most 0xFFFF bytes, and bytes past
-// the end of `original` are all written so the file grows exactly as `patched`
-// does. `patched` must be at least as long as `original` and at most
-// 0xFFFFFF + 0xFFFF bytes, which is all an IPS record can reach; otherwise
-// the result is empty, as no IPS file can describe the change.
-std::vector<std::uint8_t> BuildIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> patched);
 
 } // namespace korvane

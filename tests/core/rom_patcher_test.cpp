@@ -1,3 +1,4 @@
+#include "rom/ips.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
