@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/patchfile.h"
 #include "document/recovery.h"
+#include "document/recoverywriter.h"
 #include "document/recoverykeeper.h"
 #include "support/romtest.h"
 

@@ -9,13 +9,9 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,57 +29,6 @@ QString SystemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)
 // The description beside a copy is a few hundred bytes; one that claims more
 // is not ours to parse at length.
 constexpr qint64 MaxInfoBytes = 64 * 1024;
-
-// Read with the system's calls: the files of /proc report a size of 0, and a
-// FIFO planted in the folder must not block the listing.
-QByteArray ReadSmallFile(const QString& path, qint64 limit = 4096)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    QByteArray out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        out.resize(limit);
-        qint64 done = 0;
-        while (done < limit) {
-            const ssize_t n = ::read(fd, out.data() + done, static_cast<std::size_t>(limit - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        out.truncate(done);
-    }
-    ::close(fd);
-    return out;
-}
-
-// The state of a process and its start time, from /proc/<pid>/stat. The
-// command name may hold spaces and parentheses, so the fields are counted
-// from the last ')'.
-struct ProcStat {
-    char state = '?';
-    quint64 startTime = 0;
-};
-
-std::optional<ProcStat> ReadProcStat(qint64 pid)
-{
-    const QByteArray text = ReadSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    // Field 3 (state) comes first after the name; field 22 is the start time.
-    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
-    if (fields.size() < 20 || fields[0].isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const quint64 start = fields[19].toULongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return ProcStat{fields[0][0], start};
-}
 
 // Makes every missing folder of `path` with mode 0700, as the XDG rules ask
 // of state folders, and narrows the last one to 0700 should it be wider:
@@ -229,39 +174,6 @@ QString RecoveryFolder()
     return QDir::cleanPath(base + QStringLiteral("/korvane/recovery"));
 }
 
-ProcessIdentity ThisProcess()
-{
-    ProcessIdentity me;
-    me.pid = ::getpid();
-    if (auto st = ReadProcStat(me.pid))
-        me.startTime = st->startTime;
-    me.bootId = QString::fromLatin1(ReadSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
-    me.host = QSysInfo::machineHostName();
-    return me;
-}
-
-bool IsRunning(const ProcessIdentity& who)
-{
-    static const ProcessIdentity me = ThisProcess();
-    if (!who.host.isEmpty() && !me.host.isEmpty() && who.host != me.host)
-        return true;
-    if (!who.bootId.isEmpty() && !me.bootId.isEmpty() && who.bootId != me.bootId)
-        return false;
-    if (who.pid <= 0 || who.pid > INT_MAX)
-        return false;
-    if (::kill(static_cast<pid_t>(who.pid), 0) != 0 && errno == ESRCH)
-        return false;
-    const auto st = ReadProcStat(who.pid);
-    // A process this user may not look into (/proc mounted with hidepid):
-    // when in doubt its copies are left alone.
-    if (!st)
-        return true;
-    // A zombie has ended; only its parent has not yet collected it.
-    if (st->state == 'Z' || st->state == 'X')
-        return false;
-    return st->startTime == who.startTime;
-}
-
 std::optional<FileStamp> StampOf(const QString& path)
 {
     struct stat st {};
@@ -336,140 +248,46 @@ bool DocumentUnchangedSince(const RecoveryEntry& entry)
     return StampOf(entry.documentPath) == entry.documentStamp;
 }
 
-std::optional<QString> DiscardRecoveryCopy(const RecoveryEntry& entry)
-{
-    const QFileInfo copy(entry.copyPath);
-    return RemoveStem(copy.absolutePath(), copy.completeBaseName());
-}
+std::optional<QString> DiscardRecoveryCopy(const RecoveryEntry& entry) { return RemoveRecoveryCopy(entry.copyPath); }
 
-// --- the writer ------------------------------------------------------------
-
-RecoveryWriter::RecoveryWriter(QString folder) : folder_(QDir::cleanPath(folder)), self_(ThisProcess())
+RecoveryCopyPaths NewRecoveryCopyPaths(const QString& folder, const ProcessIdentity& writer)
 {
     const QString stem = QStringLiteral("%1-%2-%3")
-                             .arg(self_.pid)
-                             .arg(self_.startTime)
+                             .arg(writer.pid)
+                             .arg(writer.startTime)
                              .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-    copyPath_ = folder_ + u'/' + stem + CopySuffix;
-    infoPath_ = folder_ + u'/' + stem + InfoSuffix;
-    worker_ = std::thread([this] { Run(); });
+    const QString clean = QDir::cleanPath(folder);
+    return {clean + u'/' + stem + CopySuffix, clean + u'/' + stem + InfoSuffix};
 }
 
-RecoveryWriter::~RecoveryWriter()
+std::optional<QString> WriteRecoveryCopy(const RecoveryCopyPaths& paths, const Patch& patch,
+                                         const QString& documentPath, const QDateTime& lastChange,
+                                         const ProcessIdentity& writer)
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
-}
-
-void RecoveryWriter::Submit(std::shared_ptr<const Patch> snapshot, const QString& documentPath,
-                            const QDateTime& lastChange)
-{
-    Request r;
-    r.kind = Request::Snapshot;
-    r.snapshot = std::move(snapshot);
-    r.documentPath = documentPath;
-    r.lastChange = lastChange;
-    Post(std::move(r));
-}
-
-void RecoveryWriter::Submit(const Patch& patch, const QString& documentPath, const QDateTime& lastChange)
-{
-    Submit(std::make_shared<const Patch>(patch), documentPath, lastChange);
-}
-
-void RecoveryWriter::Remove()
-{
-    Request r;
-    r.kind = Request::Remove;
-    Post(std::move(r));
-}
-
-void RecoveryWriter::Flush()
-{
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
-}
-
-std::optional<QString> RecoveryWriter::TakeFailure()
-{
-    std::lock_guard lock(mutex_);
-    return std::exchange(failure_, std::nullopt);
-}
-
-void RecoveryWriter::Post(Request request)
-{
-    {
-        std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(request));
-    }
-    wake_.notify_one();
-}
-
-void RecoveryWriter::Run()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-        if (pending_.empty())
-            break;
-        std::vector<Request> batch = std::exchange(pending_, {});
-        busy_ = true;
-        lock.unlock();
-        // Of the writes and removals waiting only the last counts.
-        const Request* last = batch.empty() ? nullptr : &batch.back();
-        if (last && last->kind == Request::Remove) {
-            if (auto failure = RemoveStem(folder_, QFileInfo(copyPath_).completeBaseName()))
-                Fail(*failure);
-        } else if (last) {
-            if (auto failure = Write(*last))
-                Fail(*failure);
-        }
-        batch.clear();
-        lock.lock();
-        busy_ = false;
-        if (pending_.empty())
-            idle_.notify_all();
-    }
-    idle_.notify_all();
-}
-
-std::optional<QString> RecoveryWriter::Write(const Request& request)
-{
-    if (auto failure = EnsurePrivateFolder(folder_))
+    if (auto failure = EnsurePrivateFolder(QFileInfo(paths.copy).path()))
         return failure;
     // The copy first, then what it belongs to: a write killed in between
     // leaves a whole copy that is still found, never a description of a
     // copy that is not there.
-    const std::vector<std::uint8_t> bytes = SerializePatch(*request.snapshot);
-    if (auto failure = SaveFileBytes(copyPath_, bytes))
-        return QStringLiteral("%1: %2").arg(copyPath_, *failure);
+    const std::vector<std::uint8_t> bytes = SerializePatch(patch);
+    if (auto failure = SaveFileBytes(paths.copy, bytes))
+        return QStringLiteral("%1: %2").arg(paths.copy, *failure);
     Info info;
-    info.documentPath = request.documentPath;
-    info.documentStamp = StampOf(request.documentPath);
-    info.lastChange = request.lastChange.isValid() ? request.lastChange : QDateTime::currentDateTimeUtc();
-    info.writer = self_;
+    info.documentPath = documentPath;
+    info.documentStamp = StampOf(documentPath);
+    info.lastChange = lastChange.isValid() ? lastChange : QDateTime::currentDateTimeUtc();
+    info.writer = writer;
     const QByteArray json = InfoToJson(info);
-    if (auto failure = SaveFileBytes(infoPath_, std::span(reinterpret_cast<const std::uint8_t*>(json.constData()),
-                                                          static_cast<std::size_t>(json.size()))))
-        return QStringLiteral("%1: %2").arg(infoPath_, *failure);
+    if (auto failure = SaveFileBytes(paths.info, std::span(reinterpret_cast<const std::uint8_t*>(json.constData()),
+                                                           static_cast<std::size_t>(json.size()))))
+        return QStringLiteral("%1: %2").arg(paths.info, *failure);
     return std::nullopt;
 }
 
-void RecoveryWriter::Fail(const QString& reason)
+std::optional<QString> RemoveRecoveryCopy(const QString& copyPath)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (failed_)
-            return;
-        failed_ = true;
-        failure_ = reason;
-    }
-    if (onFailure_)
-        onFailure_();
+    const QFileInfo copy(copyPath);
+    return RemoveStem(copy.absolutePath(), copy.completeBaseName());
 }
 
 } // namespace korvane

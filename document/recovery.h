@@ -9,22 +9,19 @@
 //
 // The pair is named after the writing process (pid, start time, a random
 // part), so two programs never share a copy; a later start offers back only
-// the copies of programs that are no longer running.
+// the copies of programs that are no longer running. The copies on disk are
+// here; the thread that keeps one up to date is RecoveryWriter
+// (recoverywriter.h), and who wrote a copy is a ProcessIdentity.
 #pragma once
 
 #include "document/message.h"
 #include "document/patch.h"
 #include "document/patchfile.h"
+#include "document/processidentity.h"
 
 #include <QDateTime>
 #include <QString>
-#include <condition_variable>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace korvane {
@@ -32,25 +29,6 @@ namespace korvane {
 // The folder of the copies. An XDG_STATE_HOME that is unset, empty or not an
 // absolute path counts as unset, as the XDG base directory rules say.
 QString RecoveryFolder();
-
-// Which process wrote a copy. The pid alone is not enough: pids are reused,
-// so the start time (clock ticks after boot, from /proc/<pid>/stat) and the
-// boot the process ran in are kept with it.
-struct ProcessIdentity {
-    qint64 pid = 0;
-    quint64 startTime = 0;
-    QString bootId; // /proc/sys/kernel/random/boot_id; empty when unknown
-    QString host;   // empty when unknown
-
-    friend bool operator==(const ProcessIdentity&, const ProcessIdentity&) = default;
-};
-
-ProcessIdentity ThisProcess();
-
-// True while the process that `who` names is still running. A process of
-// another host cannot be looked at from here, so it counts as running: its
-// copies are left alone rather than taken from a program someone still uses.
-bool IsRunning(const ProcessIdentity& who);
 
 // The user's file as it was when a copy was written, to tell later whether
 // it has been changed or replaced since.
@@ -97,81 +75,26 @@ bool DocumentUnchangedSince(const RecoveryEntry& entry);
 // write left of them). Returns the reason when something could not be deleted.
 std::optional<QString> DiscardRecoveryCopy(const RecoveryEntry& entry);
 
-// Keeps this program's copy up to date, off the calling thread.
-//
-// Each write is of a snapshot: a copy of the patch taken on the calling
-// thread, which shares every resource's bytes with the document (see
-// SharedBytes), so taking it costs no byte copy however large the patch. The
-// worker only reads it and lets it go once written; an edit made meanwhile
-// gives the edited resource bytes of its own and leaves the snapshot as it
-// was. Requests are done in order, and of the writes and removals waiting
-// only the last one counts, so a fast run of edits costs one write, not one
-// each.
-//
-// A folder that cannot be written never stops editing: each write that fails
-// is skipped (and tried again with the next request), and the reason of the
-// first failure is kept for TakeFailure and told to the failure handler.
-class RecoveryWriter {
-public:
-    explicit RecoveryWriter(QString folder = RecoveryFolder());
-    // Writes what is still waiting, then stops. The copy stays: ending the
-    // program is not a decision about unsaved work; Remove is.
-    ~RecoveryWriter();
-    RecoveryWriter(const RecoveryWriter&) = delete;
-    RecoveryWriter& operator=(const RecoveryWriter&) = delete;
-
-    // Has the copy written from `snapshot`. `documentPath` is the user's
-    // file, empty for untitled; `lastChange` the time of the patch's last
-    // change.
-    void Submit(std::shared_ptr<const Patch> snapshot, const QString& documentPath, const QDateTime& lastChange);
-    // The same with a snapshot of `patch` taken here.
-    void Submit(const Patch& patch, const QString& documentPath, const QDateTime& lastChange);
-
-    // Deletes this program's copy: call it when the patch is saved and when
-    // its changes are discarded. A write still waiting is dropped.
-    void Remove();
-
-    // Waits until every request made so far is done (written, removed or failed).
-    void Flush();
-
-    // The reason the first failed write gave, once per writer: the first
-    // call after a failure returns it, every later call nothing.
-    std::optional<QString> TakeFailure();
-    // Called on the worker thread when the first write fails; set it before
-    // the first request.
-    void SetFailureHandler(std::function<void()> handler) { onFailure_ = std::move(handler); }
-
-    QString CopyPath() const { return copyPath_; }
-    QString InfoPath() const { return infoPath_; }
-
-private:
-    struct Request {
-        enum Kind { Snapshot, Remove } kind = Snapshot;
-        std::shared_ptr<const Patch> snapshot;
-        QString documentPath;
-        QDateTime lastChange;
-    };
-
-    void Run();
-    void Post(Request request);
-    std::optional<QString> Write(const Request& request);
-    void Fail(const QString& reason);
-
-    const QString folder_;
-    const ProcessIdentity self_;
-    QString copyPath_;
-    QString infoPath_;
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::vector<Request> pending_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::optional<QString> failure_;
-    bool failed_ = false;
-    std::function<void()> onFailure_;
-    std::thread worker_;
+// Where one program's copy and the file beside it go in `folder`: named
+// "<pid>-<start time>-<random>" after `writer`, so the writer is known from
+// the name alone, even when the file beside the copy is unreadable.
+struct RecoveryCopyPaths {
+    QString copy; // the .orl copy
+    QString info; // the JSON file beside it
 };
+RecoveryCopyPaths NewRecoveryCopyPaths(const QString& folder, const ProcessIdentity& writer);
+
+// Writes the copy of `patch` and the file beside it (making the folder, for
+// this user only, when it is missing), each whole or not at all. `documentPath`
+// is the user's file, empty for untitled; `lastChange` the time of the
+// patch's last change (now when invalid). Returns the reason, naming the
+// file, when a write fails.
+std::optional<QString> WriteRecoveryCopy(const RecoveryCopyPaths& paths, const Patch& patch,
+                                         const QString& documentPath, const QDateTime& lastChange,
+                                         const ProcessIdentity& writer);
+
+// Deletes the copy at `copyPath`, the file beside it and whatever a killed
+// write left of them. Returns the reason when something could not be deleted.
+std::optional<QString> RemoveRecoveryCopy(const QString& copyPath);
 
 } // namespace korvane

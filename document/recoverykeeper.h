@@ -9,7 +9,7 @@
 #pragma once
 
 #include "document/document.h"
-#include "document/recovery.h"
+#include "document/recoverywriter.h"
 
 #include <QDateTime>
 #include <QObject>

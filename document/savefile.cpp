@@ -124,6 +124,30 @@ OpenedFile OpenOrdinaryFile(const QString& path, QIODevice::OpenMode mode)
     return OpenedFile{std::move(file), {}, 0};
 }
 
+QByteArray ReadSmallFile(const QString& path, qint64 limit)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        out.resize(limit);
+        qint64 done = 0;
+        while (done < limit) {
+            const ssize_t n = ::read(fd, out.data() + done, static_cast<std::size_t>(limit - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        out.truncate(done);
+    }
+    ::close(fd);
+    return out;
+}
+
 bool IsSameFile(const QString& a, const QString& b)
 {
     struct stat sa {}, sb {};

@@ -56,6 +56,12 @@ struct OpenedFile {
 // folder is refused with a reason, never waited on.
 OpenedFile OpenOrdinaryFile(const QString& path, QIODevice::OpenMode mode);
 
+// Up to `limit` bytes of the ordinary file at `path`, read with the system's
+// calls: the files of /proc report a size of 0, and a FIFO planted where a
+// small file was expected must not block. Empty when the file cannot be
+// opened or is not an ordinary file.
+QByteArray ReadSmallFile(const QString& path, qint64 limit = 4096);
+
 // True when both paths name one existing file (same device and inode),
 // however they are spelled: through links, "..", or another name of a hard link.
 bool IsSameFile(const QString& a, const QString& b);

@@ -1,4 +1,5 @@
 #include "document/recovery.h"
+#include "document/recoverywriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 
 #include "document/patchfile.h"
 #include "document/recovery.h"
+#include "document/recoverywriter.h"
 #include "ui/main/mainwindow.h"
 
 #include <QCoreApplication>

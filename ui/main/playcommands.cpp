@@ -1,6 +1,6 @@
 #include "ui/main/playcommands.h"
 
-#include "document/recovery.h"
+#include "document/processidentity.h"
 #include "document/savefile.h"
 #include "render/levelpicture.h"
 #include "rom/romcopy.h"
