@@ -7,13 +7,14 @@
 #include "rom/ips.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
+#include "support/testfiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
 using namespace korvane;
+using romtest::WriteFile;
 
 namespace {
 
@@ -60,10 +61,7 @@ struct Fixture {
     {
         rom = dir.filePath("game.vb");
         orl = dir.filePath("pack.orl");
-        QFile f(rom);
-        f.open(QIODevice::WriteOnly);
-        f.write(reinterpret_cast<const char*>(original.data()), static_cast<qint64>(original.size()));
-        f.close();
+        WriteFile(rom, original);
         patched = original;
         if (SavePatchFile(patch, orl).failed() || PatchImage(patch, patched).failed())
             std::abort();

@@ -1,5 +1,6 @@
 #include "document/charset.h"
 #include "document/patchfile.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using romtest::ReadFile;
+using romtest::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -40,22 +43,6 @@ std::vector<std::string> Replay(const LoadedPatch& r)
 }
 
 std::string M(const Message& m) { return "msg " + m.title + ": " + m.text; }
-
-Bytes ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray a = f.readAll();
-    return Bytes(a.begin(), a.end());
-}
-
-void WriteAll(const QString& path, const Bytes& b)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
-}
 
 } // namespace
 
@@ -172,11 +159,11 @@ TEST(PatchFile, SavingReplacesTheFileExactlyAndNeverHalfway)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("pack.orl");
-    WriteAll(path, Bytes(5000, 0x55));
+    WriteFile(path, Bytes(5000, 0x55));
     Patch p;
     p.AddResource(LevelTimes);
     EXPECT_TRUE(SavePatchFile(p, path).ok());
-    EXPECT_EQ(ReadAll(path), SerializePatch(p)); // no tail of the longer file remains
+    EXPECT_EQ(ReadFile(path), SerializePatch(p)); // no tail of the longer file remains
 
     // A path whose folder is a plain file cannot be written: a message, and the
     // file that stands in the way is left alone.
@@ -184,7 +171,7 @@ TEST(PatchFile, SavingReplacesTheFileExactlyAndNeverHalfway)
     ASSERT_TRUE(failure.failed());
     EXPECT_EQ(failure.message().title, "Can't save file");
     EXPECT_EQ(failure.message().icon, Icon::Error);
-    EXPECT_EQ(ReadAll(path), SerializePatch(p));
+    EXPECT_EQ(ReadFile(path), SerializePatch(p));
 }
 
 TEST(Charset, EveryByteReadsBackAsItself)

@@ -1,5 +1,6 @@
 #include "document/recovery.h"
 #include "document/recoverywriter.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,25 +14,11 @@
 #include <unistd.h>
 
 using namespace korvane;
+using romtest::ReadFile;
+using romtest::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray a = f.readAll();
-    return Bytes(a.begin(), a.end());
-}
-
-void WriteText(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 Patch SamplePatch(std::uint8_t fill, int resources)
 {
@@ -80,7 +67,7 @@ protected:
             f.write(reinterpret_cast<const char*>(copy.data()), static_cast<qint64>(copy.size()));
         }
         if (!lastChange.isEmpty())
-            WriteText(folder_ + "/" + stem + ".json",
+            WriteFile(folder_ + "/" + stem + ".json",
                       QStringLiteral(R"({"version":1,"document":"%1","lastChange":"%2","pid":"%3",)"
                                      R"("startTime":"1","bootId":"","host":""})")
                           .arg(document, lastChange, stem.section('-', 0, 0))
@@ -157,7 +144,7 @@ TEST_F(Recovery, CopyOfAKilledProgramIsOfferedByteIdentical)
 {
     QTemporaryDir docs;
     const QString document = docs.filePath("level.orl");
-    WriteText(document, "ORL-on-disk");
+    WriteFile(document, "ORL-on-disk");
     const Patch edited = SamplePatch(7, 12);
     const QDateTime changed = QDateTime::fromString("2025-03-04T05:06:07.089Z", Qt::ISODateWithMs);
 
@@ -197,7 +184,7 @@ TEST_F(Recovery, CopyOfAKilledProgramIsOfferedByteIdentical)
     EXPECT_EQ(e.documentPath, document);
     EXPECT_EQ(e.lastChange, changed);
     EXPECT_EQ(e.writer.pid, child);
-    EXPECT_EQ(ReadAll(e.copyPath), SerializePatch(edited));
+    EXPECT_EQ(ReadFile(e.copyPath), SerializePatch(edited));
 
     const LoadedPatch loaded = LoadRecoveryCopy(e);
     ASSERT_TRUE(loaded.status.ok());
@@ -206,7 +193,7 @@ TEST_F(Recovery, CopyOfAKilledProgramIsOfferedByteIdentical)
     // The user's folder holds only what it held before.
     EXPECT_EQ(Names(docs.path()), QStringList{"level.orl"});
     EXPECT_TRUE(DocumentUnchangedSince(e));
-    WriteText(document, "ORL-saved-elsewhere-since");
+    WriteFile(document, "ORL-saved-elsewhere-since");
     EXPECT_FALSE(DocumentUnchangedSince(e));
 
     EXPECT_FALSE(DiscardRecoveryCopy(e));
@@ -257,7 +244,7 @@ TEST_F(Recovery, EditsAfterASnapshotDoNotReachTheCopy)
     p.Description = "changed since";
     writer.Flush();
     ASSERT_FALSE(writer.TakeFailure());
-    EXPECT_EQ(ReadAll(writer.CopyPath()), handedOver);
+    EXPECT_EQ(ReadFile(writer.CopyPath()), handedOver);
     EXPECT_NE(SerializePatch(p), handedOver);
 }
 
@@ -278,8 +265,8 @@ TEST_F(Recovery, TwoWritersKeepSeparateCopiesOfTheirNewestSnapshot)
     b.Flush();
 
     EXPECT_NE(a.CopyPath(), b.CopyPath());
-    EXPECT_EQ(ReadAll(a.CopyPath()), SerializePatch(small));
-    EXPECT_EQ(ReadAll(b.CopyPath()), SerializePatch(other));
+    EXPECT_EQ(ReadFile(a.CopyPath()), SerializePatch(small));
+    EXPECT_EQ(ReadFile(b.CopyPath()), SerializePatch(other));
     EXPECT_TRUE(ListAbandonedCopies().empty()) << "both writers run in this process";
 
     b.Remove();
@@ -299,8 +286,8 @@ TEST_F(Recovery, AbandonedCopiesAreListedNewestFirstAndDamagedOnesSaySo)
     // A write killed between the copy and its description: still offered.
     PlantAbandoned("999999994-1-0000000d", good, {});
     // Someone else's files and a bad description are not ours to guess at.
-    WriteText(folder_ + "/notes.json", "{}");
-    WriteText(folder_ + "/999999995-1-0000000e.json", "{ broken");
+    WriteFile(folder_ + "/notes.json", "{}");
+    WriteFile(folder_ + "/999999995-1-0000000e.json", "{ broken");
 
     const auto entries = ListAbandonedCopies();
     ASSERT_EQ(entries.size(), 5u);
@@ -334,7 +321,7 @@ TEST_F(Recovery, UnwritableStateFolderGivesItsReasonOnceAndEditingGoesOn)
 {
     QTemporaryDir blocked;
     const QString asFile = blocked.filePath("state-is-a-file");
-    WriteText(asFile, "x");
+    WriteFile(asFile, "x");
     const QString readOnly = blocked.filePath("read-only");
     ASSERT_TRUE(QDir().mkdir(readOnly));
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);

@@ -1,13 +1,13 @@
 // Test support shared by the tests, the benchmarks and the fuzz targets:
 // one synthetic ROM, patches, a plain IPS reader to check exports against,
-// file helpers, and devices and limits that make reads and writes fail.
+// the file helpers (testfiles.h), and devices and limits that make reads and writes fail.
 #pragma once
 
 #include "document/patch.h"
+#include "support/testfiles.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <csignal>
@@ -15,7 +15,6 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -156,23 +155,6 @@ inline std::optional<std::vector<std::uint8_t>> ApplyIpsFile(std::vector<std::ui
     if (!ApplyIpsFileTo(image, ips))
         return std::nullopt;
     return image;
-}
-
-inline void WriteFile(const QString& path, std::span<const std::uint8_t> bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot create test file");
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-}
-
-inline std::vector<std::uint8_t> ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray all = f.readAll();
-    return std::vector<std::uint8_t>(all.begin(), all.end());
 }
 
 // A buffer whose reads, or writes, fail once a number of bytes have passed,

@@ -62,7 +62,7 @@ protected:
         Patch p;
         p.AddResource(LevelTimes);
         p.Res(1).Index = 12;
-        WriteAll(dir.filePath("pack.orl"), QByteArray(reinterpret_cast<const char*>(SerializePatch(p).data()),
+        WriteFile(dir.filePath("pack.orl"), QByteArray(reinterpret_cast<const char*>(SerializePatch(p).data()),
                                                       static_cast<qsizetype>(SerializePatch(p).size())));
     }
     // An untitled patch with one password resource, changed.
@@ -109,7 +109,7 @@ TEST_F(DropOnMainWindowTest, OnePatchFileOpensAsFileOpenOpensIt)
     // A clean patch is replaced without a question; the name's case does not
     // matter, and the reader's messages are the load's own.
     ui.messages.clear();
-    WriteAll(dir.filePath("DAMAGED.ORL"), QByteArray("orl\0\0\0\0", 7));
+    WriteFile(dir.filePath("DAMAGED.ORL"), QByteArray("orl\0\0\0\0", 7));
     EXPECT_TRUE(DragAndDrop(main.get(), *Files({dir.filePath("DAMAGED.ORL")})));
     EXPECT_EQ(ui.Titles(), QStringList({"Can't open file"}));
     EXPECT_EQ(main->windowTitle(), "untitled");
@@ -119,10 +119,10 @@ TEST_F(DropOnMainWindowTest, OnePatchFileOpensAsFileOpenOpensIt)
 TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
 {
     ChangedPatch();
-    WriteAll(dir.filePath("other.orl"), QByteArray("ORL\0\0\0\0", 7));
-    WriteAll(dir.filePath("notes.txt"), "ORL");
-    WriteAll(dir.filePath("body.ips"), "PATCHEOF");
-    WriteAll(dir.filePath("game.vb"), "ROM");
+    WriteFile(dir.filePath("other.orl"), QByteArray("ORL\0\0\0\0", 7));
+    WriteFile(dir.filePath("notes.txt"), "ORL");
+    WriteFile(dir.filePath("body.ips"), "PATCHEOF");
+    WriteFile(dir.filePath("game.vb"), "ROM");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.orl"));
     ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.orl")).constData(), 0600), 0);
     const std::vector<Refused> cases = {
@@ -182,7 +182,7 @@ TEST_F(DropOnMainWindowTest, AnythingElseIsRefusedWithoutAChange)
 TEST_F(DropOnIpsEditorTest, OneIpsFileIsImportedAsImportDoes)
 {
     const QByteArray body("\x00\x00\x10\x00\x02\xAB\xCD", 7);
-    WriteAll(dir.filePath("fix.ips"), "PATCH" + body + "EOF");
+    WriteFile(dir.filePath("fix.ips"), "PATCH" + body + "EOF");
     EXPECT_TRUE(DragAndDrop(editor->cmdImport, *Files({dir.filePath("fix.ips")})));
     EXPECT_EQ(Body(), body);
     EXPECT_EQ(editor->lblSize->text(), "Size: 7 bytes");
@@ -193,7 +193,7 @@ TEST_F(DropOnIpsEditorTest, OneIpsFileIsImportedAsImportDoes)
 
     // Its checks come along: a file that is not an IPS patch is rejected.
     TheDoc().MarkSaved();
-    WriteAll(dir.filePath("LOWER.IPS"), "patch" + body + "EOF");
+    WriteFile(dir.filePath("LOWER.IPS"), "patch" + body + "EOF");
     EXPECT_TRUE(DragAndDrop(editor, *Files({dir.filePath("LOWER.IPS")})));
     EXPECT_EQ(ui.Titles(), QStringList({"File rejected"}));
     EXPECT_EQ(Body(), body);
@@ -202,9 +202,9 @@ TEST_F(DropOnIpsEditorTest, OneIpsFileIsImportedAsImportDoes)
 
 TEST_F(DropOnIpsEditorTest, AnythingElseIsRefusedWithoutAChange)
 {
-    WriteAll(dir.filePath("a.ips"), QByteArray("PATCH\x00\x00\x01\x00\x01\x01" "EOF", 14));
-    WriteAll(dir.filePath("b.ips"), "PATCHEOF");
-    WriteAll(dir.filePath("pack.orl"), QByteArray("ORL\0\0\0\0", 7));
+    WriteFile(dir.filePath("a.ips"), QByteArray("PATCH\x00\x00\x01\x00\x01\x01" "EOF", 14));
+    WriteFile(dir.filePath("b.ips"), "PATCHEOF");
+    WriteFile(dir.filePath("pack.orl"), QByteArray("ORL\0\0\0\0", 7));
     const std::vector<Refused> cases = {
         {"two IPS files", [](const QTemporaryDir& d) { return Files({d.filePath("a.ips"), d.filePath("b.ips")}); }},
         {"a patch file", [](const QTemporaryDir& d) { return Files({d.filePath("pack.orl")}); }, FileManagerActions,

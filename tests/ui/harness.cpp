@@ -115,19 +115,6 @@ void ShowRow(MainWindow& main, int n)
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList Rows(const QListWidget* list)
 {
     QStringList out;
@@ -223,18 +210,15 @@ bool DragAndDrop(QWidget* over, const QMimeData& data, Qt::DropActions actions)
 void WriteStandInEmulator(const QString& folder)
 {
     QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath("emu.sh"));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write("#!/bin/sh\n"
-            "here=\"$(dirname \"$0\")\"\n"
-            ": > \"$here/args.part\"\n"
-            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/args.part\"; done\n"
-            "eval last=\\${$#}\n"
-            "cp \"$last\" \"$here/image.vb\"\n"
-            "mv \"$here/args.part\" \"$here/args.txt\"\n");
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString script = QDir(folder).filePath("emu.sh");
+    WriteFile(script, QByteArray("#!/bin/sh\n"
+                                 "here=\"$(dirname \"$0\")\"\n"
+                                 ": > \"$here/args.part\"\n"
+                                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/args.part\"; done\n"
+                                 "eval last=\\${$#}\n"
+                                 "cp \"$last\" \"$here/image.vb\"\n"
+                                 "mv \"$here/args.part\" \"$here/args.txt\"\n"));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace korvane::test

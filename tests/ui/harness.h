@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/patch.h"
+#include "support/testfiles.h"
 #include "ui/editors/ipseditor.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/editorhost.h"
@@ -77,12 +78,8 @@ void ShowRow(MainWindow& main, int n);
 // Runs the deletions Qt has queued, of windows closed with deleteLater.
 void FlushDeletes();
 
-// Puts `bytes` into the file at `path`, replacing what it held.
-void WriteAll(const QString& path, const QByteArray& bytes);
-
-// What the file at `path` holds; empty when it cannot be read, so that a
-// missing file fails the comparison it is used in.
-QByteArray ReadAll(const QString& path);
+using romtest::ReadAll;
+using romtest::WriteFile;
 
 // The text of every row of the list, in order.
 QStringList Rows(const QListWidget* list);

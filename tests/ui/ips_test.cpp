@@ -27,15 +27,8 @@ protected:
     QString Write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        WriteFile(path, bytes);
         return path;
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     void Import(const QString& path)
     {
@@ -153,7 +146,7 @@ TEST_F(IpsEditorTest, ExportWritesHeaderBodyAndTrailerExactly)
     const QString out = Write("out.ips", QByteArray(100, '#'));
     ui.files.push_back(out);
     editor->cmdExport->click();
-    EXPECT_EQ(Read(out), original);
+    EXPECT_EQ(ReadAll(out), original);
     EXPECT_EQ(ui.fileRequests.back().title, "Export IPS…");
     EXPECT_TRUE(ui.fileRequests.back().save);
     EXPECT_TRUE(ui.fileRequests.back().fileName.isEmpty());
@@ -162,7 +155,7 @@ TEST_F(IpsEditorTest, ExportWritesHeaderBodyAndTrailerExactly)
     Import(Write("tail.ips", "PATCHbodyEOF123"));
     ui.files.push_back(out);
     editor->cmdExport->click();
-    EXPECT_EQ(Read(out), QByteArray("PATCHbodyEOFEOF"));
+    EXPECT_EQ(ReadAll(out), QByteArray("PATCHbodyEOFEOF"));
     EXPECT_TRUE(ui.messages.empty());
 
     // A failed write is reported rather than passed over.

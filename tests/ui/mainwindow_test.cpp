@@ -50,7 +50,7 @@ protected:
         p.AddResource(LevelLayout);
         p.Res(2).Index = 7;
         const QString path = Path(name);
-        WriteAll(path, Bytes(SerializePatch(p)));
+        WriteFile(path, Bytes(SerializePatch(p)));
         return path;
     }
 };
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
     // Two resources of unknown kinds, then one whose length has its top bit set.
     const QByteArray tooLarge = QByteArray("ORL\0\0\0\3", 7) + QByteArray("\x09\x03\x01\x00\xAA", 5)
                                 + QByteArray("\x0C\x00\x00\x00", 4) + QByteArray("\x00\x00\x00\x80", 4);
-    WriteAll(Path("large.orl"), tooLarge);
+    WriteFile(Path("large.orl"), tooLarge);
     const QString good = SamplePatch("good.orl");
     main->Start(good);
 
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
 
     // An unknown kind alone does not stop the load: one notice, the row listed.
     ui.messages.clear();
-    WriteAll(Path("unknown.orl"), QByteArray("ORL\0\0\0\2", 7) + QByteArray("\x09\x03\x00\x00", 4)
+    WriteFile(Path("unknown.orl"), QByteArray("ORL\0\0\0\2", 7) + QByteArray("\x09\x03\x00\x00", 4)
                                       + QByteArray("\x0A\x01\x00\x00", 4));
     main->Start(Path("unknown.orl"));
     EXPECT_EQ(ui.Titles(), QStringList({"Unknown resource kind found"}));
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, LoadShowsEveryMessageInOrderAndAFailureEndsEmptyAndUntitl
 
     // Not a patch at all, through File > Open.
     ui.messages.clear();
-    WriteAll(Path("lower.orl"), QByteArray("orl\0\0\0\0", 7));
+    WriteFile(Path("lower.orl"), QByteArray("orl\0\0\0\0", 7));
     ui.files.push_back(Path("lower.orl"));
     main->OpenPatch();
     ASSERT_EQ(ui.fileRequests.size(), 1u);

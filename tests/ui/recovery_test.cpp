@@ -102,7 +102,7 @@ protected:
     QString PatchFile(const QString& name, const Patch& p)
     {
         const QString path = Path(name);
-        WriteAll(path, Bytes(p));
+        WriteFile(path, Bytes(p));
         return path;
     }
 
@@ -176,7 +176,7 @@ RecoveryEntry PlantAbandoned(const Patch& p, const QString& documentPath, const 
         QJsonObject o = QJsonDocument::fromJson(info.readAll()).object();
         info.close();
         o["pid"] = QStringLiteral("999999999");
-        WriteAll(writer.InfoPath(), QJsonDocument(o).toJson());
+        WriteFile(writer.InfoPath(), QJsonDocument(o).toJson());
         const QDir dir(RecoveryFolder());
         EXPECT_TRUE(QFile::rename(writer.CopyPath(), dir.filePath(stem + ".orl")));
         EXPECT_TRUE(QFile::rename(writer.InfoPath(), dir.filePath(stem + ".json")));
@@ -244,7 +244,7 @@ TEST_F(RecoveryUi, EachAnswerToTheOfferDoesWhatItSays)
     EXPECT_FALSE(QFileInfo::exists(untitled.infoPath));
 
     // The file was saved elsewhere since: the copy opens untitled, for Save As.
-    WriteAll(file, Bytes(SamplePatch(2)) + QByteArray(1, 0));
+    WriteFile(file, Bytes(SamplePatch(2)) + QByteArray(1, 0));
     ui.messages.clear();
     ui.answers = {Answer::Yes};
     main->OfferRecovery();
@@ -266,7 +266,7 @@ TEST_F(RecoveryUi, ADamagedCopyIsNamedWithTheDamageAndOffersOnlyNoAndDiscard)
     const RecoveryEntry e = PlantAbandoned(SamplePatch(4), Path("lost.orl"), QDateTime::currentDateTimeUtc(),
                                            "999999999-1-0000000c");
     QByteArray bytes = ReadAll(e.copyPath);
-    WriteAll(e.copyPath, bytes.left(bytes.size() / 2));
+    WriteFile(e.copyPath, bytes.left(bytes.size() / 2));
     ui.answers = {Answer::No};
     main->OfferRecovery();
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(RecoveryUi, SigtermKeepsTheWorkAndRemovesThePlayCopies)
     // A test-play folder of a program that no longer runs goes at the next start.
     const QString stale = QDir::temp().filePath("korvane-play-999999999-1-abcdef");
     ASSERT_TRUE(QDir().mkpath(stale + "/1"));
-    WriteAll(stale + "/1/game.vb", QByteArray(64, 'r'));
+    WriteFile(stale + "/1/game.vb", QByteArray(64, 'r'));
 
     const Patch original = SamplePatch(5);
     const QString file = PatchFile("level.orl", original);
@@ -320,7 +320,7 @@ TEST_F(RecoveryUi, SigtermKeepsTheWorkAndRemovesThePlayCopies)
     ASSERT_TRUE(play.contains(QString::number(child->processId()))) << play.toStdString();
     ASSERT_TRUE(QFileInfo(play).isDir());
     ASSERT_TRUE(QDir().mkpath(play + "/1"));
-    WriteAll(play + "/1/game.vb", QByteArray(1 << 20, 'r'));
+    WriteFile(play + "/1/game.vb", QByteArray(1 << 20, 'r'));
 
     // At once, before the copy's timer: the signal writes what waits.
     ::kill(static_cast<pid_t>(child->processId()), SIGTERM);
@@ -336,7 +336,7 @@ TEST_F(RecoveryUi, SigtermKeepsTheWorkAndRemovesThePlayCopies)
 TEST_F(RecoveryUi, AStateFolderThatCannotBeWrittenIsToldOnceAndEditingGoesOn)
 {
     // A folder inside a file cannot be made, whoever runs the test.
-    WriteAll(state.filePath("plain-file"), "x");
+    WriteFile(state.filePath("plain-file"), "x");
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.filePath("plain-file")));
     main.reset();
     FlushDeletes();

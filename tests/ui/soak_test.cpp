@@ -76,7 +76,7 @@ using namespace korvane;
 using korvane::test::DragAndDrop;
 using korvane::test::TheDoc;
 using korvane::test::ReadAll;
-using korvane::test::WriteAll;
+using korvane::test::WriteFile;
 using korvane::test::WriteStandInEmulator;
 
 namespace {
@@ -246,10 +246,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QByteArray rom(0x100000, '\0');
         rom.replace(0xFFDF9, 6, "2KWQTE");
-        WriteAll(Path("game.vb"), rom);
-        WriteAll(Path("short.vb"), QByteArray(1000, '\0'));
-        WriteAll(Path("garbage.orl"), QByteArray("ORL\0\0\0\x05\x01", 8));
-        WriteAll(Path("in.ips"), QByteArray("PATCH\x01\x02\x03\x00\x02\xAA\xBB" "EOF", 16));
+        WriteFile(Path("game.vb"), rom);
+        WriteFile(Path("short.vb"), QByteArray(1000, '\0'));
+        WriteFile(Path("garbage.orl"), QByteArray("ORL\0\0\0\x05\x01", 8));
+        WriteFile(Path("in.ips"), QByteArray("PATCH\x01\x02\x03\x00\x02\xAA\xBB" "EOF", 16));
         clean = romtest::Rom();
         romtest::WriteFile(Path("clean.vb"), clean);
         levels = romtest::GameRom();
@@ -481,7 +481,7 @@ protected:
             f.close();
             o["pid"] = QStringLiteral("999999999");
             const QString stem = QFileInfo(copy).absolutePath() + "/999999999-1-" + QString::number(crashes, 16).rightJustified(8, u'0');
-            WriteAll(stem + ".json", QJsonDocument(o).toJson());
+            WriteFile(stem + ".json", QJsonDocument(o).toJson());
             ASSERT_TRUE(QFile::rename(copy, stem + ".orl"));
             ASSERT_TRUE(QFile::remove(info));
         }
