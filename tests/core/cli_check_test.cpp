@@ -4,6 +4,7 @@
 #include "document/patchfile.h"
 #include "rom/levelcheck.h"
 #include "rom/rompatcher.h"
+#include "support/clifixture.h"
 #include "support/clitest.h"
 #include "support/leveltest.h"
 
@@ -25,16 +26,16 @@ std::string Printed(const std::vector<LevelFinding>& findings)
     return out;
 }
 
-class CliCheck : public ::testing::Test {
+class CliCheck : public CliFixture {
 protected:
+    CliCheck() : CliFixture(GameRom()) {}
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
+        CliFixture::SetUp();
         // Level 4 of the image: every cell a wall, with GameRom's four
         // monsters in them.
         image = GameRom();
         ASSERT_TRUE(PatchImage(MakePatch({MakeRes(LevelLayout, 4, Bytes(LayoutCells, 1))}), image).ok());
-        rom = dir.filePath("game.vb");
         WriteFile(rom, image);
 
         Bytes open(LayoutCells, 0);
@@ -53,21 +54,13 @@ protected:
             MakeRes(StartingPosition, 5, {1, 1, 1}),
             MakeRes(StartingPosition, 4, {4, 3, 2}),
         });
-        patch = Save("faulty.orl", faulty);
-        clean = Save("clean.orl", MakePatch({MakeRes(LevelLayout, 5, open), MakeRes(StartingPosition, 5, {1, 1, 1})}));
+        patch = SavePatch("faulty.orl", faulty);
+        clean = SavePatch("clean.orl", MakePatch({MakeRes(LevelLayout, 5, open), MakeRes(StartingPosition, 5, {1, 1, 1})}));
     }
 
-    QString Save(const QString& name, const Patch& p)
-    {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(SavePatchFile(p, path).ok());
-        return path;
-    }
-
-    QTemporaryDir dir;
     Bytes image;
     Patch faulty;
-    QString rom, patch, clean;
+    QString patch, clean;
 };
 
 } // namespace

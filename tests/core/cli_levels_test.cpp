@@ -1,5 +1,6 @@
 #include "document/patchfile.h"
 #include "rom/levelreader.h"
+#include "support/clifixture.h"
 #include "support/clitest.h"
 #include "support/leveltest.h"
 
@@ -21,23 +22,15 @@ Patch Loaded(const QString& path)
     return r.patch;
 }
 
-class CliLevels : public ::testing::Test {
+class CliLevels : public CliFixture {
 protected:
+    CliLevels() : CliFixture(GameRom()) {}
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        rom = dir.filePath("game.vb");
-        WriteFile(rom, GameRom());
+        CliFixture::SetUp();
         out = dir.filePath("out.orl");
     }
-    QString Rom(const QString& name, const Bytes& bytes)
-    {
-        const QString path = dir.filePath(name);
-        WriteFile(path, bytes);
-        return path;
-    }
-    QTemporaryDir dir;
-    QString rom, out;
+    QString out;
 };
 
 } // namespace
@@ -60,10 +53,10 @@ TEST_F(CliLevels, ExtractRefusesWithoutWritingAnything)
 {
     Bytes broken = GameRom();
     PutLong(broken, 0x42450 + 4 * 5, 0x08000000);
-    const QString brokenRom = Rom("broken.vb", broken);
+    const QString brokenRom = FileIn("broken.vb", broken);
     Bytes padded = GameRom();
     padded.push_back(0);
-    const QString paddedRom = Rom("padded.vb", padded);
+    const QString paddedRom = FileIn("padded.vb", padded);
     QStringList fortyThree;
     for (int k = 0; k < 43; ++k)
         fortyThree << QString::number(k % 46);
@@ -106,8 +99,8 @@ TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
     modified[0x415C0 + 4 * 2] = 'Z';          // a password letter
     modified[0x1234] ^= 0x80;                 // code
     modified[0xFFFFF] ^= 0x80;                // the last byte
-    const QString modifiedRom = Rom("modified.vb", modified);
-    const QString copy = Rom("copy.vb", GameRom());
+    const QString modifiedRom = FileIn("modified.vb", modified);
+    const QString copy = FileIn("copy.vb", GameRom());
 
     const CliRun r = Cli({"diff", rom, modifiedRom, out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -123,7 +116,7 @@ TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
 
     Bytes oneByte = GameRom();
     oneByte[0x1234] ^= 0x80;
-    const CliRun one = Cli({"diff", rom, Rom("one.vb", oneByte), dir.filePath("one.orl")});
+    const CliRun one = Cli({"diff", rom, FileIn("one.vb", oneByte), dir.filePath("one.orl")});
     EXPECT_EQ(one.out, "Patch made: 1 resource.\n");
 
     // A modified image grown past 1 MiB, named or on standard input: the
@@ -132,7 +125,7 @@ TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
     grown.resize(0x180000, 0);
     grown[0x100000] = 1;
     grown[0x17FFFE] = 2;
-    const QString grownRom = Rom("grown.vb", grown);
+    const QString grownRom = FileIn("grown.vb", grown);
     for (const QString& given : {grownRom, QStringLiteral("-")}) {
         SCOPED_TRACE(given.toStdString());
         const QString orl = dir.filePath("grown.orl"), applied = dir.filePath("applied.vb");
@@ -149,7 +142,7 @@ TEST_F(CliLevels, DiffAppliedWithApplyGivesTheModifiedImage)
 
 TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
 {
-    const QString twin = Rom("twin.vb", GameRom());
+    const QString twin = FileIn("twin.vb", GameRom());
     const CliRun same = Cli({"diff", rom, twin, out});
     EXPECT_EQ(same.exitCode, 0);
     EXPECT_EQ(same.out, "The two images are identical; the patch is empty.\n");
@@ -158,10 +151,10 @@ TEST_F(CliLevels, DiffOfIdenticalImagesAndRefusals)
 
     Bytes foreign = GameRom();
     foreign[0xFFDFA] = 'k';
-    const QString foreignRom = Rom("foreign.vb", foreign);
+    const QString foreignRom = FileIn("foreign.vb", foreign);
     Bytes shorter = GameRom();
     shorter.pop_back();
-    const QString small = Rom("small.vb", shorter);
+    const QString small = FileIn("small.vb", shorter);
     struct Case {
         const char* name;
         QStringList args;
@@ -222,7 +215,7 @@ TEST_F(CliLevels, DiffNeverNeedsMoreResourcesThanAPatchHolds)
         unrelated[at] = static_cast<std::uint8_t>(x >> 16);
     }
     for (const Bytes& modified : {everything, unrelated}) {
-        const QString modifiedRom = Rom("modified.vb", modified), copy = Rom("copy.vb", GameRom());
+        const QString modifiedRom = FileIn("modified.vb", modified), copy = FileIn("copy.vb", GameRom());
         const CliRun r = Cli({"diff", rom, modifiedRom, out});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const Patch p = Loaded(out);
@@ -232,6 +225,6 @@ TEST_F(CliLevels, DiffNeverNeedsMoreResourcesThanAPatchHolds)
         EXPECT_TRUE(ReadFile(copy) == modified);
     }
     // The levels that fit are still level resources.
-    EXPECT_EQ(Cli({"diff", rom, Rom("modified.vb", everything), out}).exitCode, 0);
+    EXPECT_EQ(Cli({"diff", rom, FileIn("modified.vb", everything), out}).exitCode, 0);
     EXPECT_EQ(Loaded(out).Res(1).Kind, LevelLayout);
 }

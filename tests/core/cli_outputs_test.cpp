@@ -3,6 +3,7 @@
 // only read, standard input), and a report that cannot be written after the
 // work is done is status 3.
 #include "document/patchfile.h"
+#include "support/clifixture.h"
 #include "support/clitest.h"
 #include "support/leveltest.h"
 #include "support/romtest.h"
@@ -21,13 +22,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class CliOutputs : public ::testing::Test {
+class CliOutputs : public CliFixture {
 protected:
+    CliOutputs() : CliFixture(GameRom()) {}
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        rom = dir.filePath("game.vb");
-        WriteFile(rom, GameRom());
+        CliFixture::SetUp();
         Bytes changed = GameRom();
         changed[0xD5268 + 576 * 3 + 5] ^= 0x11;
         modified = dir.filePath("modified.vb");
@@ -57,8 +57,7 @@ protected:
     }
     std::map<QString, Bytes> Inputs() const { return {{rom, ReadFile(rom)}, {orl, ReadFile(orl)}, {modified, ReadFile(modified)}}; }
 
-    QTemporaryDir dir;
-    QString rom, modified, orl;
+    QString modified, orl;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "document/patchfile.h"
 #include "korvane_version.h"
 #include "rom/rompatcher.h"
+#include "support/clifixture.h"
 #include "support/clitest.h"
 #include "support/romtest.h"
 
@@ -35,22 +36,9 @@ CliRun RawCli(std::vector<std::string> args, const std::string& errFile)
     return r;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public CliFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        rom = dir.filePath("game.vb");
-        WriteFile(rom, SyntheticRom());
-    }
-    QString SavePatch(const QString& name, const Patch& p)
-    {
-        const QString path = dir.filePath(name);
-        EXPECT_EQ(SavePatchFile(p, path), Status::Ok());
-        return path;
-    }
-    QTemporaryDir dir;
-    QString rom;
+    CliTest() : CliFixture(SyntheticRom()) {}
 };
 
 } // namespace
