@@ -16,10 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A patch with one resource of every kind, some of them carrying odd data.
 Patch Sample()
 {
-    Patch p;
+    Patch p = romtest::OneOfEveryKind();
     p.Description = "sample";
-    for (std::uint8_t kind = 0; kind <= LevelMonsters; ++kind)
-        p.AddResource(kind);
     p.Res(1).Index = 3;
     p.Res(1).set(24, 4);
     Resource spare;

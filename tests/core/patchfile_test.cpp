@@ -1,6 +1,6 @@
 #include "document/charset.h"
 #include "document/patchfile.h"
-#include "support/testfiles.h"
+#include "support/romtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,11 +63,9 @@ TEST(PatchFile, WritesTheExactBytes)
 
 TEST(PatchFile, RoundTripsEveryKindAndEveryByte)
 {
-    Patch p;
+    Patch p = romtest::OneOfEveryKind();
     for (int c = 0; c < 256; ++c)
         p.Description.push_back(static_cast<char>(c));
-    for (std::uint8_t kind = 0; kind <= 6; ++kind)
-        p.AddResource(kind);
     Resource odd;
     odd.Kind = 200;
     odd.Index = 255;

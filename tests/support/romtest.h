@@ -54,6 +54,16 @@ inline korvane::Patch MakePatch(std::initializer_list<korvane::Resource> resourc
     return p;
 }
 
+// One resource of every kind the program knows, in kind order, each as Add
+// makes it.
+inline korvane::Patch OneOfEveryKind()
+{
+    korvane::Patch p;
+    for (int kind = 0; kind < korvane::KindCount; ++kind)
+        p.AddResource(static_cast<std::uint8_t>(kind));
+    return p;
+}
+
 // Whether two patches hold the same document: the description and every
 // resource, byte for byte. What undo and redo must give back, for the
 // history's own tests and for those that drive it through the windows.

@@ -45,10 +45,8 @@ public:
     // brought short.
     void OpenSample()
     {
-        Patch p;
+        Patch p = romtest::OneOfEveryKind();
         p.Description = "sample";
-        for (std::uint8_t kind = 0; kind <= LevelMonsters; ++kind)
-            p.AddResource(kind);
         p.Res(1).Index = 3;
         p.Res(1).set(24, 4);
         p.Res(7).Index = 3;
