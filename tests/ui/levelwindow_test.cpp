@@ -5,6 +5,7 @@
 #include "document/cellops.h"
 #include "document/resourceops.h"
 #include "render/levelpicture_qt.h"
+#include "support/undotest.h"
 #include "ui/level/levelwindow.h"
 
 #include <QAction>
@@ -297,15 +298,8 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
         Stroke(canvas, c.stroke, c.button, c.atRelease);
         EXPECT_EQ(ReadLayout(Doc().Patch().Res(layout)), expected);
         EXPECT_EQ(canvas->Shown(), Expected(canvas, 6));
-        if (!c.step) {
-            EXPECT_EQ(Doc().History().StepCount(), 0u);
-            EXPECT_FALSE(Doc().IsModified());
-            continue;
-        }
-        EXPECT_EQ(Doc().History().StepCount(), 1u);
-        EXPECT_EQ(Doc().History().UndoName(), c.step);
-        main->Undo();
-        EXPECT_EQ(ReadLayout(Doc().Patch().Res(layout)), start);
+        romtest::ExpectOneStepOrNone(
+            Doc(), c.step, [&] { main->Undo(); }, [&] { return ReadLayout(Doc().Patch().Res(layout)); }, start);
     }
 
     // The tools are in the panel, each with its key in the tooltip.

@@ -6,6 +6,7 @@
 #include "document/cellops.h"
 #include "document/resourceops.h"
 #include "render/levelpicture_qt.h"
+#include "support/undotest.h"
 #include "ui/level/cellclipboard.h"
 #include "ui/level/levelwindow.h"
 #include "ui/level/tools/selecttool.h"
@@ -222,15 +223,7 @@ TEST_F(SelectFixture, CutDeleteAndFlipAreOneStepEachAndNoneWhenNothingChanges)
         if (c.expected)
             c.expected(expected);
         EXPECT_EQ(Layout(layout), expected);
-        if (!c.step) {
-            EXPECT_EQ(Doc().History().StepCount(), 0u);
-            EXPECT_FALSE(Doc().IsModified());
-            continue;
-        }
-        EXPECT_EQ(Doc().History().StepCount(), 1u);
-        EXPECT_EQ(Doc().History().UndoName(), c.step);
-        main->Undo();
-        EXPECT_EQ(Layout(layout), start);
+        romtest::ExpectOneStepOrNone(Doc(), c.step, [&] { main->Undo(); }, [&] { return Layout(layout); }, start);
     }
     // A cut copies even when it changes nothing.
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
