@@ -38,7 +38,7 @@ void RecoveryWriter::Submit(const Patch& patch, const QString& documentPath, con
 void RecoveryWriter::Remove()
 {
     Request r;
-    r.kind = Request::Remove;
+    r.kind = Request::Removal;
     Post(std::move(r));
 }
 
@@ -75,7 +75,7 @@ void RecoveryWriter::Run()
         lock.unlock();
         // Of the writes and removals waiting only the last counts.
         const Request* last = batch.empty() ? nullptr : &batch.back();
-        if (last && last->kind == Request::Remove) {
+        if (last && last->kind == Request::Removal) {
             if (auto failure = RemoveRecoveryCopy(paths_.copy))
                 Fail(*failure);
         } else if (last) {

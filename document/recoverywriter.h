@@ -66,7 +66,7 @@ public:
 
 private:
     struct Request {
-        enum Kind { Snapshot, Remove } kind = Snapshot;
+        enum Kind { Snapshot, Removal } kind = Snapshot;
         std::shared_ptr<const Patch> snapshot;
         QString documentPath;
         QDateTime lastChange;
