@@ -57,6 +57,9 @@ void PutBackWhenMinimised(QWidget* window) { window->installEventFilter(new Keep
 
 void BeginDialog(QWidget* dialog)
 {
+    // A typed value left in the editor would be stored when a window of the
+    // program next becomes active: under the dialog, as a change it did not make.
+    CommitResourceEditor();
     if (QWidget* main = MainWidget())
         main->setEnabled(false);
     if (QWidget* editor = EditorWidget())

@@ -1,5 +1,6 @@
 #include "ui/common/keyboard.h"
 
+#include "ui/common/commands.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/windows.h"
 
@@ -82,14 +83,8 @@ private:
         if (key->type() != QEvent::KeyPress)
             return false;
         // The typed index must be in the resource before the command looks
-        // at it; a typed value becomes a step only then, so Undo may have
-        // been disabled until now.
-        if (ownWindow)
-            QMetaObject::invokeMethod(window, "CommitTyped");
-        else
-            CommitResourceEditor();
-        if (command->isEnabled())
-            command->trigger();
+        // at it.
+        StoreTypedAndTrigger(command);
         return true;
     }
 

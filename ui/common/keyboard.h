@@ -8,15 +8,15 @@ class QWidget;
 namespace korvane {
 
 // A main-window command whose action carries this dynamic property set to
-// true also answers its shortcut keys from the open resource editor's window,
+// true (the command table sets it by each command's reach) also answers its shortcut keys from the open resource editor's window,
 // after the editor's commit step. The keyboard rules below look the marked
 // actions up at each key, so an action marked at any time is picked up.
 inline constexpr char EverywhereProperty[] = "korvaneEverywhere";
 
 // A window of the program's own (a whole-level window) with this property set
 // to true gets the commands marked with EverywhereProperty as an editor's
-// window does; a slot CommitTyped() of it, when there is one, stores what its
-// focused box holds before the command runs.
+// window does; what its boxes hold is stored, as the editor's, by
+// CommitResourceEditor before the command runs.
 inline constexpr char CommandsWindowProperty[] = "korvaneCommandsWindow";
 
 // Installs, once per run, the program-wide rules:

@@ -7,16 +7,12 @@
 #include "rom/rompatcher.h"
 #include "ui/check/levelcheckwindow.h"
 #include "ui/main/mainwindow.h"
-#include "ui/common/keyboard.h"
-#include "ui/common/windows.h"
 #include "ui/common/platform.h"
 #include "ui/main/rompick.h"
 #include "ui/common/romofrun.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -94,7 +90,6 @@ PlayCommands* PlayCommands::Of(MainWindow* main)
 
 void PlayCommands::PatchCopy()
 {
-    CommitResourceEditor();
     const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
     if (!rom)
         return;
@@ -110,7 +105,6 @@ void PlayCommands::PatchCopy()
 
 void PlayCommands::ExportPatch()
 {
-    CommitResourceEditor();
     const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
     if (!rom)
         return;
@@ -141,7 +135,6 @@ bool PlayCommands::LoadCleanRom()
 
 void PlayCommands::TestPlay()
 {
-    CommitResourceEditor();
     // No emulator, no point asking for a ROM.
     const Emulator emulator = EmulatorCommand();
     const QString program = FindProgram(emulator.program);
@@ -227,7 +220,6 @@ void PlayCommands::RemoveAbandonedTestPlayFolders()
 
 void PlayCommands::SaveLayoutPng()
 {
-    CommitResourceEditor();
     const int row = main_->SelectedRow();
     const Patch& patch = main_->Doc().Patch();
     if (row < 0 || patch.Res(row + 1).Kind != LevelLayout) {
