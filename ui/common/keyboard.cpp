@@ -44,6 +44,14 @@ public:
                 HandBackToDialog(window);
             }
             return false;
+        case QEvent::Show:
+            if (auto* window = ModalWindow(watched))
+                DisableOtherWindows(window);
+            return false;
+        case QEvent::Hide:
+            if (auto* window = ModalWindow(watched))
+                EnableOtherWindows(window);
+            return false;
         case QEvent::MouseButtonPress:
             // A disabled window does not accept the focus while the dialog is
             // up, but the window manager may still raise it over the dialog.
@@ -55,6 +63,13 @@ public:
     }
 
 private:
+    // A message box, a file dialog or another dialog run by exec().
+    static QWidget* ModalWindow(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && widget->isWindow() && widget->isModal() ? widget : nullptr;
+    }
+
     // A command marked with EverywhereProperty answers its keys in the open
     // editor's window as in the main window. A shortcut of the editor window
     // would come after the focused box's own: a text box takes Ctrl+Z as its

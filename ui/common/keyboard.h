@@ -29,7 +29,9 @@ inline constexpr char CommandsWindowProperty[] = "korvaneCommandsWindow";
 // - an editor's commit step runs when any other window of the program
 //   becomes active (not when the program as a whole loses the focus);
 // - a disabled window that the user activates or clicks while Add,
-//   Description or About is up hands the activation back to that dialog.
+//   Description or About is up hands the activation back to that dialog;
+// - while a modal window is up (a message box, a file dialog), every other
+//   window of the program is disabled (DisableOtherWindows).
 void InstallKeyboardRules();
 
 // In `list` with no row selected, the first Down selects the row with the
