@@ -157,8 +157,8 @@ void PlayCommands::TestPlay()
         return;
 
     if (QString reason; !MakeTestPlayFolder(&reason)) {
-        ShowMessage(main_, Message{"No folder for the test copy could be made.\r\n" + reason.toStdString(),
-                                   CantTestPlay, Icon::Error});
+        ShowMessage(main_, FailureBecause(CantTestPlay, "No folder for the test copy could be made.",
+                                          reason.toStdString()));
         return;
     }
     // Each run gets a copy of its own: an emulator started before may still
