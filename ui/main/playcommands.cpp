@@ -122,14 +122,13 @@ void PlayCommands::ExportPatch()
 
 bool PlayCommands::LoadCleanRom()
 {
-    if (cleanRom_)
-        return true;
     // A wrong ROM is not kept: the next test-play asks again.
-    QString path;
-    cleanRom_ = ChooseRomImage(main_, CleanRomTitle, &path);
-    if (!cleanRom_)
+    RomOfRun& run = RomOfRun::Instance();
+    if (run.HasPlayed())
+        return true;
+    if (!ChooseRomImage(main_, CleanRomTitle))
         return false;
-    cleanRomName_ = QFileInfo(path).fileName();
+    run.KeepForPlay();
     return true;
 }
 
@@ -145,7 +144,8 @@ void PlayCommands::TestPlay()
     if (!LoadCleanRom())
         return;
 
-    std::vector<std::uint8_t> image = *cleanRom_;
+    const RomOfRun& clean = RomOfRun::Instance();
+    std::vector<std::uint8_t> image = clean.PlayedImage();
     const Result<Message> outcome = PatchImage(main_->Doc().Patch(), image);
     if (outcome.failed()) {
         ShowMessage(main_, outcome.message());
@@ -153,7 +153,7 @@ void PlayCommands::TestPlay()
     }
     // Over the clean ROM, the check sees the levels as they will be played;
     // a patch Patch ROM refuses has been told so first.
-    if (!PlayDespiteFindings(main_, main_->Doc().Patch(), *cleanRom_))
+    if (!PlayDespiteFindings(main_, main_->Doc().Patch(), clean.PlayedImage()))
         return;
 
     if (QString reason; !MakeTestPlayFolder(&reason)) {
@@ -166,7 +166,7 @@ void PlayCommands::TestPlay()
     // title bar.
     const QString folder = temp_->filePath(QString::number(++plays_));
     QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(cleanRomName_);
+    const QString copy = QDir(folder).filePath(QFileInfo(clean.PlayedPath()).fileName());
     if (Status written = WriteFileSafely(copy, image, "The test copy could not be written.", CantTestPlay);
         written.failed()) {
         ShowMessage(main_, written.message());
