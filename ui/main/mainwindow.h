@@ -13,13 +13,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
 class QListWidget;
-class QMenu;
 
 namespace korvane {
 
