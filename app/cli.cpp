@@ -61,8 +61,8 @@ int korvane::cli::ExportCommand(const CommandLine& cl, PatchFormat format)
     const char* patchPath = cl.positional[0];
     const char* romPath = cl.positional[1];
     const char* outPath = cl.positional[2];
-    const char* title = format == PatchFormat::Bps ? title::CantExportBps : title::CantExportIps;
-    const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
+    const char* title = ExportTitle(format);
+    const std::string name = FormatName(format);
     if (auto rc = StdinTwice({patchPath, romPath}))
         return *rc;
     if (!UsableName(romPath, title) || !UsableName(outPath, title))
@@ -82,7 +82,7 @@ int korvane::cli::ExportCommand(const CommandLine& cl, PatchFormat format)
     if (Status failure = WriteOutput(outPath, file.value(), "The " + name + " file could not be written.", title);
         failure.failed())
         return Fail(failure.message());
-    return FinishOutput(outPath, Message{name + " file written.", title::Success, Icon::Information});
+    return FinishOutput(outPath, msg::ExportWritten(format));
 }
 
 int korvane::cli::ExportIps(const CommandLine& cl) { return ExportCommand(cl, PatchFormat::Ips); }
@@ -253,7 +253,7 @@ int RunCommand(const Command& c, int argc, char** argv)
     // would change on its way in is refused before anything is read.
     if (!(countRight && c.checksOwnNames))
         for (int i = 2; i < argc; ++i)
-            if (!UsableName(argv[i], "Can't open file"))
+            if (!UsableName(argv[i], title::CantOpenFile))
                 return Failed;
     if (asNames && !countRight) {
         // Too many names may be an option misspelt: say that first.
@@ -291,7 +291,7 @@ int Run(int argc, char** argv)
         }
     }
     for (int i = 2; i < argc; ++i)
-        if (!UsableName(argv[i], "Can't open file"))
+        if (!UsableName(argv[i], title::CantOpenFile))
             return Failed;
     return Usage();
 }

@@ -86,7 +86,7 @@ Status WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const s
         failure = WriteAll(file, bytes);
     if (!failure)
         return {};
-    return Message{what + "\r\n" + failure->toStdString(), title, Icon::Error};
+    return FailureBecause(title, what, failure->toStdString());
 }
 
 namespace {
@@ -185,13 +185,13 @@ bool Load(const char* path, Patch& out)
     if (path == kStdio) {
         QFile in;
         if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            PrintMessage(Message{"Standard input could not be read.\r\n" + in.errorString().toStdString(),
-                                 "Can't open file", Icon::Error});
+            PrintMessage(FailureBecause(title::CantOpenFile, "Standard input could not be read.",
+                                        in.errorString().toStdString()));
             return false;
         }
         r = LoadPatchFile(in);
     } else {
-        if (!UsableName(path, "Can't open file"))
+        if (!UsableName(path, title::CantOpenFile))
             return false;
         r = LoadPatchFile(Arg(path));
     }

@@ -57,4 +57,13 @@ inline Message RefusalBecause(std::string_view title, std::string what, std::str
     return m;
 }
 
+// A failure the system gave its reason for: `what` on one line, the reason on
+// the next.
+inline Message FailureBecause(std::string_view title, std::string what, std::string_view reason)
+{
+    what += "\r\n";
+    what += reason;
+    return Message{std::move(what), std::string(title), Icon::Error};
+}
+
 } // namespace korvane

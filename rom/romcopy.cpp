@@ -8,18 +8,25 @@
 
 namespace korvane {
 
+const char* FormatName(PatchFormat format) { return format == PatchFormat::Bps ? "BPS" : "IPS"; }
+
+const char* ExportTitle(PatchFormat format)
+{
+    return format == PatchFormat::Bps ? title::CantExportBps : title::CantExportIps;
+}
+
 namespace msg {
 const Message NothingToExport = Refusal(title::NothingToExport,
                                         "The patch changes nothing in this ROM, so there is nothing to export. Perhaps "
                                         "the ROM is patched already.");
+
+Message ExportWritten(PatchFormat format)
+{
+    return Message{std::string(FormatName(format)) + " file written.", title::Success, Icon::Information};
 }
+} // namespace msg
 
 namespace {
-
-std::string ExportTitle(PatchFormat format)
-{
-    return format == PatchFormat::Bps ? title::CantExportBps : title::CantExportIps;
-}
 
 // The clean image and what the patch makes of it, or the refusal.
 Status PatchedPair(const Patch& patch, const QString& romPath, std::vector<std::uint8_t>& original,
@@ -38,11 +45,9 @@ Result<std::vector<std::uint8_t>> Build(std::span<const std::uint8_t> original, 
     if (std::equal(original.begin(), original.end(), patched.begin(), patched.end()))
         return msg::NothingToExport;
     std::vector<std::uint8_t> bytes = format == PatchFormat::Bps ? BuildBps(original, patched) : BuildIps(original, patched);
-    if (bytes.empty()) {
-        const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
-        return Refusal(ExportTitle(format), "No " + name + " file can describe this change.", Icon::Error,
-                       Closing::SameLine);
-    }
+    if (bytes.empty())
+        return Refusal(ExportTitle(format), std::string("No ") + FormatName(format) + " file can describe this change.",
+                       Icon::Error, Closing::SameLine);
     return bytes;
 }
 
@@ -84,7 +89,7 @@ Result<Message> ExportPatchForRom(const Patch& patch, const QString& romPath, co
     std::vector<std::uint8_t> original, patched;
     if (Status pair = PatchedPair(patch, romPath, original, patched); pair.failed())
         return pair;
-    const std::string name = format == PatchFormat::Bps ? "BPS" : "IPS";
+    const std::string name = FormatName(format);
     if (IsSameFile(outPath, romPath))
         return Status(Refusal(ExportTitle(format), "The " + name + " file would replace the ROM it is made from.",
                               Icon::Error, Closing::SameLine));
@@ -98,7 +103,7 @@ Result<Message> ExportPatchForRom(const Patch& patch, const QString& romPath, co
                                          ExportTitle(format));
         written.failed())
         return written;
-    return Message{name + " file written.", title::Success, Icon::Information};
+    return msg::ExportWritten(format);
 }
 
 Result<Message> ExportIpsForRom(const Patch& patch, const QString& romPath, QIODevice& out)
@@ -111,9 +116,9 @@ Result<Message> ExportIpsForRom(const Patch& patch, const QString& romPath, QIOD
     if (patched == original)
         return Status(msg::NothingToExport);
     if (auto reason = WriteAll(out, BuildIps(original, patched)))
-        return Status(Message{"The IPS file could not be written.\r\n" + reason->toStdString(),
-                              ExportTitle(PatchFormat::Ips), Icon::Error});
-    return Message{"IPS file written.", title::Success, Icon::Information};
+        return Status(FailureBecause(ExportTitle(PatchFormat::Ips), "The IPS file could not be written.",
+                                     reason->toStdString()));
+    return msg::ExportWritten(PatchFormat::Ips);
 }
 
 } // namespace korvane

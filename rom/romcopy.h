@@ -21,8 +21,15 @@ namespace korvane {
 
 enum class PatchFormat { Ips, Bps };
 
+// "IPS" or "BPS", as the messages name the file.
+const char* FormatName(PatchFormat format);
+// The title of an export's failures: "Can't export IPS file", or BPS.
+const char* ExportTitle(PatchFormat format);
+
 namespace msg {
 extern const Message NothingToExport; // the patch changes nothing in that ROM; warning icon
+// "IPS file written." or "BPS file written.", under "Success!".
+Message ExportWritten(PatchFormat format);
 }
 
 // File ▸ Patch a Copy… and `apply -o`: the image at `romPath` patched and

@@ -4,6 +4,7 @@
 #include "ui/common/windows.h"
 #include "ui/common/twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
+#include <vector>
 
 namespace korvane {
 
@@ -55,14 +57,86 @@ void MakeFixedDialogFrame(QWidget* dialog)
 
 void PutBackWhenMinimised(QWidget* window) { window->installEventFilter(new KeepRestored(window)); }
 
+namespace {
+
+// A window the program disabled while another was up, and where its keyboard
+// focus was: disabling a window takes the focus from its widgets.
+struct HeldWindow {
+    QPointer<QWidget> window;
+    QPointer<QWidget> focus;
+};
+
+struct HeldFor {
+    QPointer<QWidget> up;
+    std::vector<HeldWindow> windows;
+    bool refusedFocus = false;
+};
+
+std::vector<HeldFor>& Held()
+{
+    static std::vector<HeldFor> held;
+    return held;
+}
+
+// `window` holds `up` (its parent, or theirs): disabling it would disable
+// `up` along with it.
+bool Holds(const QWidget* window, const QWidget* up)
+{
+    for (const QWidget* w = up->parentWidget(); w; w = w->parentWidget())
+        if (w->window() == window)
+            return true;
+    return false;
+}
+
+bool IsOwnWindow(const QWidget* w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+} // namespace
+
+void DisableOtherWindows(QWidget* up, bool refuseFocus)
+{
+    HeldFor held{up, {}, refuseFocus};
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == up || !IsOwnWindow(w) || !w->isEnabled() || Holds(w, up))
+            continue;
+        held.windows.push_back(HeldWindow{w, w->focusWidget()});
+        w->setEnabled(false);
+        if (refuseFocus)
+            RefuseFocus(w, true);
+    }
+    Held().push_back(std::move(held));
+}
+
+void EnableOtherWindows(QWidget* up)
+{
+    auto& all = Held();
+    for (auto it = all.begin(); it != all.end();) {
+        if (it->up && it->up != up) {
+            ++it;
+            continue;
+        }
+        for (const HeldWindow& h : it->windows) {
+            if (!h.window)
+                continue;
+            h.window->setEnabled(true);
+            if (it->refusedFocus)
+                RefuseFocus(h.window, false);
+            if (h.focus && !h.window->focusWidget() && h.focus->isEnabled())
+                h.focus->setFocus(Qt::OtherFocusReason);
+        }
+        it = all.erase(it);
+    }
+}
+
 void BeginDialog(QWidget* dialog)
 {
-    if (QWidget* main = MainWidget())
-        main->setEnabled(false);
-    if (QWidget* editor = EditorWidget())
-        editor->setEnabled(false);
-    RefuseFocus(MainWidget(), true);
-    RefuseFocus(EditorWidget(), true);
+    // A typed value left in the editor would be stored when a window of the
+    // program next becomes active: under the dialog, as a change it did not make.
+    CommitResourceEditor();
+    DisableOtherWindows(dialog, true);
     g_dialogUp = dialog;
     dialog->show();
     dialog->raise();
@@ -71,12 +145,7 @@ void BeginDialog(QWidget* dialog)
 
 void EndDialog(QWidget* dialog)
 {
-    if (QWidget* main = MainWidget())
-        main->setEnabled(true);
-    if (QWidget* editor = EditorWidget())
-        editor->setEnabled(true);
-    RefuseFocus(MainWidget(), false);
-    RefuseFocus(EditorWidget(), false);
+    EnableOtherWindows(dialog);
     if (g_dialogUp == dialog)
         g_dialogUp.clear();
     dialog->hide();

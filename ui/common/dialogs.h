@@ -1,6 +1,7 @@
-// Add resource, Patch description and About are modal in effect only: while
-// one is up the main window and the editor are disabled, but the editor stays
-// visible beside the main window.
+// Add resource, Patch description, Add Levels and About are modal in effect
+// only: while one is up every other window of the program (the main window,
+// the editor, the Level windows) is disabled, but stays visible. So is every
+// window behind a message box or a file dialog (see InstallKeyboardRules).
 #pragma once
 
 #include <QDialog>
@@ -39,9 +40,17 @@ void MakeFixedDialogFrame(QWidget* dialog);
 // same is shown again at once: there would be no way back to it.
 void PutBackWhenMinimised(QWidget* window);
 
-// Shows the dialog and disables the main window and the open editor.
+// Disables every window of the program that is shown and enabled, but `up`
+// and the windows that hold it (its parent's, and theirs: disabling one would
+// disable `up` too, and `up`'s modality holds them anyway); with
+// `refuseFocus`, they do not take the focus from it either.
+void DisableOtherWindows(QWidget* up, bool refuseFocus = false);
+// Enables again the windows disabled for `up`, each with its focus back.
+void EnableOtherWindows(QWidget* up);
+
+// Stores what was typed, shows the dialog and disables every other window.
 void BeginDialog(QWidget* dialog);
-// Enables both again and destroys the dialog.
+// Enables them again and destroys the dialog.
 void EndDialog(QWidget* dialog);
 // The dialog begun and not yet ended, if any.
 QWidget* DialogUp();

@@ -1,5 +1,6 @@
 #include "ui/common/keyboard.h"
 
+#include "ui/common/commands.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/windows.h"
 
@@ -43,6 +44,14 @@ public:
                 HandBackToDialog(window);
             }
             return false;
+        case QEvent::Show:
+            if (auto* window = ModalWindow(watched))
+                DisableOtherWindows(window);
+            return false;
+        case QEvent::Hide:
+            if (auto* window = ModalWindow(watched))
+                EnableOtherWindows(window);
+            return false;
         case QEvent::MouseButtonPress:
             // A disabled window does not accept the focus while the dialog is
             // up, but the window manager may still raise it over the dialog.
@@ -54,6 +63,13 @@ public:
     }
 
 private:
+    // A message box, a file dialog or another dialog run by exec().
+    static QWidget* ModalWindow(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && widget->isWindow() && widget->isModal() ? widget : nullptr;
+    }
+
     // A command marked with EverywhereProperty answers its keys in the open
     // editor's window as in the main window. A shortcut of the editor window
     // would come after the focused box's own: a text box takes Ctrl+Z as its
@@ -82,14 +98,8 @@ private:
         if (key->type() != QEvent::KeyPress)
             return false;
         // The typed index must be in the resource before the command looks
-        // at it; a typed value becomes a step only then, so Undo may have
-        // been disabled until now.
-        if (ownWindow)
-            QMetaObject::invokeMethod(window, "CommitTyped");
-        else
-            CommitResourceEditor();
-        if (command->isEnabled())
-            command->trigger();
+        // at it.
+        StoreTypedAndTrigger(command);
         return true;
     }
 

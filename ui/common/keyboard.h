@@ -8,15 +8,15 @@ class QWidget;
 namespace korvane {
 
 // A main-window command whose action carries this dynamic property set to
-// true also answers its shortcut keys from the open resource editor's window,
+// true (the command table sets it by each command's reach) also answers its shortcut keys from the open resource editor's window,
 // after the editor's commit step. The keyboard rules below look the marked
 // actions up at each key, so an action marked at any time is picked up.
 inline constexpr char EverywhereProperty[] = "korvaneEverywhere";
 
 // A window of the program's own (a whole-level window) with this property set
 // to true gets the commands marked with EverywhereProperty as an editor's
-// window does; a slot CommitTyped() of it, when there is one, stores what its
-// focused box holds before the command runs.
+// window does; what its boxes hold is stored, as the editor's, by
+// CommitResourceEditor before the command runs.
 inline constexpr char CommandsWindowProperty[] = "korvaneCommandsWindow";
 
 // Installs, once per run, the program-wide rules:
@@ -29,7 +29,9 @@ inline constexpr char CommandsWindowProperty[] = "korvaneCommandsWindow";
 // - an editor's commit step runs when any other window of the program
 //   becomes active (not when the program as a whole loses the focus);
 // - a disabled window that the user activates or clicks while Add,
-//   Description or About is up hands the activation back to that dialog.
+//   Description or About is up hands the activation back to that dialog;
+// - while a modal window is up (a message box, a file dialog), every other
+//   window of the program is disabled (DisableOtherWindows).
 void InstallKeyboardRules();
 
 // In `list` with no row selected, the first Down selects the row with the

@@ -10,11 +10,28 @@ RomOfRun& RomOfRun::Instance()
     return instance;
 }
 
+namespace {
+const std::vector<std::uint8_t>& Or(const std::shared_ptr<const std::vector<std::uint8_t>>& image)
+{
+    static const std::vector<std::uint8_t> none;
+    return image ? *image : none;
+}
+} // namespace
+
+const std::vector<std::uint8_t>& RomOfRun::Image() const { return Or(image_); }
+const std::vector<std::uint8_t>& RomOfRun::PlayedImage() const { return Or(played_); }
+
 void RomOfRun::Remember(const QString& path, std::vector<std::uint8_t> image)
 {
     path_ = path;
-    image_ = std::move(image);
+    image_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(image));
     emit Changed();
+}
+
+void RomOfRun::KeepForPlay()
+{
+    playedPath_ = path_;
+    played_ = image_;
 }
 
 void RomOfRun::RememberFile(const QString& path)
@@ -28,7 +45,9 @@ void RomOfRun::Forget()
 {
     offered_.clear();
     path_.clear();
-    image_.clear();
+    image_.reset();
+    playedPath_.clear();
+    played_.reset();
     emit Changed();
 }
 

@@ -1,7 +1,8 @@
-// The windows that the shared window pieces (dialogs, keys) act on: the main
-// window and the resource editor open beside it. The editor host, which owns
-// the editor, registers itself here; the pieces in this folder then need
-// nothing of the main window or the editors.
+// The windows that the shared window pieces (dialogs, keys, commands) know by
+// role: the main window and the resource editor open beside it. The editor
+// host, which owns the editor, registers itself here; the pieces in this
+// folder then need nothing of the main window or the editors. (A dialog
+// disables every window of the program, these and the others: dialogs.h.)
 #pragma once
 
 class QWidget;
@@ -27,8 +28,9 @@ WindowLinks* Links();
 QWidget* MainWidget();
 // The open resource editor's window, if any.
 QWidget* EditorWidget();
-// Every command starts with this, so that a typed value is stored even where
-// activation is reported late.
+// Stores what was typed in the open editor and the Level windows. Every
+// command runs it first (the command table sees to it, ui/common/commands.h),
+// so that a typed value is stored even where activation is reported late.
 void CommitResourceEditor();
 
 } // namespace korvane

@@ -13,6 +13,7 @@
 #include "ui/common/dialogs.h"
 #include "ui/common/filedrop.h"
 #include "ui/main/addresourcedialog.h"
+#include "ui/main/commandtable.h"
 #include "ui/main/addlevelsdialog.h"
 #include "ui/main/descriptiondialog.h"
 #include "ui/main/playcommands.h"
@@ -101,11 +102,9 @@ MainWindow::MainWindow(QWidget* parent)
     });
     connect(&doc_, &Document::Changed, this, &MainWindow::FollowDocument);
 
-    BuildFileMenu();
-    BuildEditMenu();
-    BuildResourceMenu();
-    BuildHelpMenu();
-    MarkCommandsEverywhere();
+    BuildCommandMenus(*this);
+    FollowUndoCaptions();
+    InstallKeyboardRules();
 
     lstResources->setMinimumSize(1, 1);
     SizeToFontAndMenus(this);
@@ -125,58 +124,16 @@ MainWindow::~MainWindow()
     delete readme_.data();
 }
 
-void MainWindow::BuildFileMenu()
+void MainWindow::FollowUndoCaptions()
 {
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("mnuFile");
-    AddMenuEntry(file, "mnuFileNew", "&New", [this] { NewPatch(); })->setShortcut(QKeySequence::New);
-    AddMenuEntry(file, "mnuFileOpen", "&Open…", [this] { OpenPatch(); })->setShortcut(QKeySequence::Open);
-    AddMenuEntry(file, "mnuFileSave", "&Save", [this] { Save(); })->setShortcut(QKeySequence::Save);
-    AddMenuEntry(file, "mnuFileSaveas", "Save &As…", [this] { SaveAs(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    file->addSeparator();
-    AddMenuEntry(file, "mnuFileDescription", "&Description", [this] { EditDescription(); });
-    file->addSeparator();
-    AddMenuEntry(file, "mnuFilePatch", "&Patch ROM…", [this] { PatchRom(); });
-    // Patch a Copy, Export and Test-play belong with Patch ROM.
-    PlayCommands* play = PlayCommands::Of(this);
-    AddMenuEntry(file, "mnuFilePatchCopy", "Patch a &Copy…", [play] { play->PatchCopy(); });
-    AddMenuEntry(file, "mnuFileExport", "Export IPS/&BPS…", [play] { play->ExportPatch(); });
-    QAction* testPlay = AddMenuEntry(file, "mnuFileTestPlay", "&Test-play", [play] { play->TestPlay(); });
-    testPlay->setShortcut(QKeySequence(Qt::Key_F5));
-    // F5 works from the editor windows too.
-    testPlay->setProperty(EverywhereProperty, true);
-    file->addSeparator();
-    AddMenuEntry(file, "mnuFileExit", "E&xit", [this] { Exit(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    // Opening a menu is the first sign of a command: the typed index must be
-    // in the resource before the command looks at it.
-    connect(file, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
-}
-
-void MainWindow::BuildEditMenu()
-{
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName("mnuEdit");
-
-    mnuEditUndo_ = AddMenuEntry(edit, "mnuEditUndo", "&Undo", [this] { Undo(); });
-    mnuEditUndo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuEditRedo_ = AddMenuEntry(edit, "mnuEditRedo", "&Redo", [this] { Redo(); });
-    mnuEditRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    // The keys work in the editors too. A text box there would otherwise take
-    // Ctrl+Z as its own undo of typing; the program's Undo commits the typed
-    // value as a step and then takes it back, which leaves the box showing
-    // the stored value as well.
-    mnuEditUndo_->setProperty(EverywhereProperty, true);
-    mnuEditRedo_->setProperty(EverywhereProperty, true);
-
-    // As with the other menus: the typed value is committed (and so becomes a
-    // step) before the captions are read.
-    connect(edit, &QMenu::aboutToShow, this, [this] {
-        CommitResourceEditor();
+    mnuEditUndo_ = CommandAction(CommandId::Undo);
+    mnuEditRedo_ = CommandAction(CommandId::Redo);
+    // After the typed value is stored (and so becomes a step), as every menu
+    // does when it opens, the captions are read.
+    connect(findChild<QMenu*>("mnuEdit"), &QMenu::aboutToShow, this, [this] {
         doc_.History().End();
         ShowUndoCaptions();
     });
-
     doc_.History().SetListener([this] { ShowUndoCaptions(); });
     ShowUndoCaptions();
 }
@@ -191,76 +148,15 @@ void MainWindow::ShowUndoCaptions()
 }
 
 // The list and the open editor follow the document's notification.
-void MainWindow::Undo()
-{
-    CommitResourceEditor();
-    doc_.Undo();
-}
+void MainWindow::Undo() { doc_.Undo(); }
 
-void MainWindow::Redo()
-{
-    CommitResourceEditor();
-    doc_.Redo();
-}
+void MainWindow::Redo() { doc_.Redo(); }
 
-void MainWindow::BuildResourceMenu()
+void MainWindow::CheckLevels()
 {
-    QMenu* resource = menuBar()->addMenu("&Resource");
-    resource->setObjectName("mnuResource");
-    AddMenuEntry(resource, "mnuResourceAdd", "&Add…", [this] { AddResource(); });
-    AddMenuEntry(resource, "mnuResourceRemove", "&Remove", [this] { RemoveResource(); })
-        ->setShortcut(QKeySequence(Qt::Key_Delete));
-    AddMenuEntry(resource, "mnuResourceEdit", "&Edit", [this] { EditResource(); });
-    resource->addSeparator();
-    AddMenuEntry(resource, "mnuResourceAddLevels", "Add &Levels from ROM…", [this] { AddLevels(); });
-    PlayCommands* play = PlayCommands::Of(this);
-    AddMenuEntry(resource, "mnuResourceSavePng", "Save Layout as P&NG…", [play] { play->SaveLayoutPng(); });
-    AddMenuEntry(resource, "mnuResourceWholeLevel", "Edit &Whole Level…", [this] { EditWholeLevel(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    QAction* check = AddMenuEntry(resource, "mnuResourceCheck", "Chec&k Levels…", [this] {
-        LevelCheckWindow* window = ShowLevelCheck(doc_, this);
-        // A double-clicked finding opens its level; connected once a window.
-        connect(window, &LevelCheckWindow::OpenLevelRequested, this, &MainWindow::OpenLevelWindow,
-                Qt::UniqueConnection);
-    });
-    check->setShortcut(QKeySequence(Qt::Key_F7));
-    // F7 works from the editor windows too.
-    check->setProperty(EverywhereProperty, true);
-    connect(resource, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
-}
-
-void MainWindow::BuildHelpMenu()
-{
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->setObjectName("mnuHelp");
-    AddMenuEntry(help, "mnuHelpReadme", "&Readme", [this] { ShowReadme(); });
-    help->addSeparator();
-    AddMenuEntry(help, "mnuHelpAbout", "&About", [this] { ShowAbout(); });
-    connect(help, &QMenu::aboutToShow, this, [] { CommitResourceEditor(); });
-}
-
-QAction* MainWindow::AddMenuEntry(QMenu* menu, const char* name, const QString& caption,
-                                 std::function<void()> handler)
-{
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
-    return action;
-}
-
-void MainWindow::MarkCommandsEverywhere()
-{
-    // Users spend their time in the editors; the document commands and help
-    // answer their keys there too. Remove is left out on purpose: Delete in
-    // an editor's box deletes text.
-    for (const char* name :
-         {"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "mnuFileExit", "mnuHelpReadme",
-          "mnuResourceWholeLevel"})
-        if (auto* action = findChild<QAction*>(name))
-            action->setProperty(EverywhereProperty, true);
-    if (auto* readme = findChild<QAction*>("mnuHelpReadme"))
-        readme->setShortcut(QKeySequence(Qt::Key_F1));
-    InstallKeyboardRules();
+    LevelCheckWindow* window = ShowLevelCheck(doc_, this);
+    // A double-clicked finding opens its level; connected once a window.
+    connect(window, &LevelCheckWindow::OpenLevelRequested, this, &MainWindow::OpenLevelWindow, Qt::UniqueConnection);
 }
 
 QString MainWindow::CommandLineFrom(const QStringList& arguments) { return arguments.join(' '); }
@@ -395,14 +291,12 @@ bool MainWindow::SavePatch()
 
 void MainWindow::NewPatch()
 {
-    CommitResourceEditor();
     if (AskSaveChanges() != Answer::Cancel)
         ClearPatch();
 }
 
 void MainWindow::OpenPatch()
 {
-    CommitResourceEditor();
     if (AskSaveChanges() == Answer::Cancel)
         return;
     ExtDialog& dlg = extDialog();
@@ -425,7 +319,6 @@ void MainWindow::OpenDroppedPatch(const QString& path)
 
 bool MainWindow::Save()
 {
-    CommitResourceEditor();
     if (!doc_.FileName.isEmpty())
         return SavePatch();
     return SaveAs();
@@ -433,7 +326,6 @@ bool MainWindow::Save()
 
 bool MainWindow::SaveAs()
 {
-    CommitResourceEditor();
     ExtDialog& dlg = extDialog();
     dlg.DefaultExt = ".orl";
     dlg.DialogTitle = "Save patch as…";
@@ -454,7 +346,6 @@ bool MainWindow::SaveAs()
 
 void MainWindow::EditDescription()
 {
-    CommitResourceEditor();
     auto* dlg = new DescriptionDialog(doc_);
     dialog_ = dlg;
     dlg->ShowDescription();
@@ -463,7 +354,6 @@ void MainWindow::EditDescription()
 
 void MainWindow::PatchRom()
 {
-    CommitResourceEditor();
     const std::optional<QString> rom = ChooseRomFile(this, "Patch ROM…");
     if (!rom)
         return;
@@ -472,7 +362,6 @@ void MainWindow::PatchRom()
 
 void MainWindow::Exit()
 {
-    CommitResourceEditor();
     close();
 }
 
@@ -528,7 +417,6 @@ void MainWindow::EditWholeLevel()
 
 void MainWindow::AddResource()
 {
-    CommitResourceEditor();
     if (doc_.Patch().ResourceCount() >= MaxResources) {
         korvane::ShowMessage(this, ResourceLimitMessage());
         return;
@@ -540,7 +428,6 @@ void MainWindow::AddResource()
 
 void MainWindow::RemoveResource()
 {
-    CommitResourceEditor();
     const int row = SelectedRow();
     if (row < 0)
         return;
@@ -556,7 +443,6 @@ void MainWindow::RemoveResource()
 
 void MainWindow::EditResource()
 {
-    CommitResourceEditor();
     const int row = SelectedRow();
     if (row >= 0)
         host_->Open(row + 1);
@@ -564,7 +450,6 @@ void MainWindow::EditResource()
 
 void MainWindow::ShowReadme()
 {
-    CommitResourceEditor();
     if (readme_ && readme_->isVisible()) {
         // Minimised, it has no task-bar entry to come back from.
         if (readme_->isMinimized())
@@ -584,7 +469,6 @@ void MainWindow::ShowReadme()
 
 void MainWindow::ShowAbout()
 {
-    CommitResourceEditor();
     auto* dlg = new AboutDialog;
     dialog_ = dlg;
     BeginDialog(dlg);
@@ -603,7 +487,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & ~(Qt::KeypadModifier))) {
-            EditResource();
+            RunCommand(CommandId::Edit);
             return true;
         }
     }
@@ -616,7 +500,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == lstResources->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The first click of the pair has already selected the row.
-        EditResource();
+        RunCommand(CommandId::Edit);
         return false;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -630,7 +514,6 @@ Message MainWindow::ResourceLimitMessage()
 
 void MainWindow::AddLevels()
 {
-    CommitResourceEditor();
     if (doc_.Patch().ResourceCount() >= MaxResources) {
         korvane::ShowMessage(this, ResourceLimitMessage());
         return;

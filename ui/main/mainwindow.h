@@ -13,13 +13,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
 class QListWidget;
-class QMenu;
 
 namespace korvane {
 
@@ -60,7 +58,9 @@ public:
     // False when the file could not be written; the message has been shown.
     bool SavePatch();
 
-    // The commands. Save and Save As tell whether the patch was written.
+    // The commands, as the command table (ui/main/commandtable.h) runs them
+    // once what was typed is stored. Save and Save As tell whether the patch
+    // was written.
     void NewPatch();
     void OpenPatch();
     // A patch file dropped on the window opens as File > Open… opens it.
@@ -79,13 +79,15 @@ public:
     void ShowReadme();
     void ShowAbout();
     void AddLevels();
+    // Resource ▸ Check Levels…: the level check window, brought up to date.
+    void CheckLevels();
     // Level `level`'s whole-level window with the cell cursor on (x, y), or
     // where it was for -1, -1: what a double-click in the level check asks
     // for. Until the program has such a window, nothing happens.
     void OpenLevelWindow(int level, int x, int y);
 
-    // Edit ▸ Undo and Redo: the open editor's commit step runs first, so that
-    // what was typed there is a step of its own.
+    // Edit ▸ Undo and Redo: run from the table, what was typed is stored
+    // first, so that it is a step of its own.
     void Undo();
     void Redo();
 
@@ -115,17 +117,11 @@ protected:
 private:
     // Back to an empty, unnamed patch.
     void ClearPatch();
-    // Marks the commands whose keys work from the editors too, and adds F1.
-    void MarkCommandsEverywhere();
-    QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
     void ShowCaption();
     void EndProgram();
 
-    void BuildFileMenu();
-    // Undo and Redo over the whole patch.
-    void BuildEditMenu();
-    void BuildResourceMenu();
-    void BuildHelpMenu();
+    // Edit ▸ Undo and Redo name the step they take back or do again.
+    void FollowUndoCaptions();
     void ShowUndoCaptions();
     // The list follows every change of the document.
     void FollowDocument(const DocumentChange& change);

@@ -7,16 +7,12 @@
 #include "rom/rompatcher.h"
 #include "ui/check/levelcheckwindow.h"
 #include "ui/main/mainwindow.h"
-#include "ui/common/keyboard.h"
-#include "ui/common/windows.h"
 #include "ui/common/platform.h"
 #include "ui/main/rompick.h"
 #include "ui/common/romofrun.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -94,7 +90,6 @@ PlayCommands* PlayCommands::Of(MainWindow* main)
 
 void PlayCommands::PatchCopy()
 {
-    CommitResourceEditor();
     const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
     if (!rom)
         return;
@@ -110,7 +105,6 @@ void PlayCommands::PatchCopy()
 
 void PlayCommands::ExportPatch()
 {
-    CommitResourceEditor();
     const std::optional<QString> rom = ChooseCleanRom(main_, CleanRomTitle);
     if (!rom)
         return;
@@ -128,20 +122,18 @@ void PlayCommands::ExportPatch()
 
 bool PlayCommands::LoadCleanRom()
 {
-    if (cleanRom_)
-        return true;
     // A wrong ROM is not kept: the next test-play asks again.
-    QString path;
-    cleanRom_ = ChooseRomImage(main_, CleanRomTitle, &path);
-    if (!cleanRom_)
+    RomOfRun& run = RomOfRun::Instance();
+    if (run.HasPlayed())
+        return true;
+    if (!ChooseRomImage(main_, CleanRomTitle))
         return false;
-    cleanRomName_ = QFileInfo(path).fileName();
+    run.KeepForPlay();
     return true;
 }
 
 void PlayCommands::TestPlay()
 {
-    CommitResourceEditor();
     // No emulator, no point asking for a ROM.
     const Emulator emulator = EmulatorCommand();
     const QString program = FindProgram(emulator.program);
@@ -152,7 +144,8 @@ void PlayCommands::TestPlay()
     if (!LoadCleanRom())
         return;
 
-    std::vector<std::uint8_t> image = *cleanRom_;
+    const RomOfRun& clean = RomOfRun::Instance();
+    std::vector<std::uint8_t> image = clean.PlayedImage();
     const Result<Message> outcome = PatchImage(main_->Doc().Patch(), image);
     if (outcome.failed()) {
         ShowMessage(main_, outcome.message());
@@ -160,12 +153,12 @@ void PlayCommands::TestPlay()
     }
     // Over the clean ROM, the check sees the levels as they will be played;
     // a patch Patch ROM refuses has been told so first.
-    if (!PlayDespiteFindings(main_, main_->Doc().Patch(), *cleanRom_))
+    if (!PlayDespiteFindings(main_, main_->Doc().Patch(), clean.PlayedImage()))
         return;
 
     if (QString reason; !MakeTestPlayFolder(&reason)) {
-        ShowMessage(main_, Message{"No folder for the test copy could be made.\r\n" + reason.toStdString(),
-                                   CantTestPlay, Icon::Error});
+        ShowMessage(main_, FailureBecause(CantTestPlay, "No folder for the test copy could be made.",
+                                          reason.toStdString()));
         return;
     }
     // Each run gets a copy of its own: an emulator started before may still
@@ -173,7 +166,7 @@ void PlayCommands::TestPlay()
     // title bar.
     const QString folder = temp_->filePath(QString::number(++plays_));
     QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(cleanRomName_);
+    const QString copy = QDir(folder).filePath(QFileInfo(clean.PlayedPath()).fileName());
     if (Status written = WriteFileSafely(copy, image, "The test copy could not be written.", CantTestPlay);
         written.failed()) {
         ShowMessage(main_, written.message());
@@ -227,7 +220,6 @@ void PlayCommands::RemoveAbandonedTestPlayFolders()
 
 void PlayCommands::SaveLayoutPng()
 {
-    CommitResourceEditor();
     const int row = main_->SelectedRow();
     const Patch& patch = main_->Doc().Patch();
     if (row < 0 || patch.Res(row + 1).Kind != LevelLayout) {

@@ -5,10 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace korvane {
 
@@ -39,12 +36,11 @@ public:
     static void RemoveAbandonedTestPlayFolders();
 
 private:
+    // Test-play's clean ROM (RomOfRun::PlayedImage) is there, asked for now
+    // if need be.
     bool LoadCleanRom();
 
     MainWindow* main_;
-    // The clean ROM for test-play: asked for once per run, kept in memory only.
-    std::optional<std::vector<std::uint8_t>> cleanRom_;
-    QString cleanRomName_;
     std::unique_ptr<QTemporaryDir> temp_;
     int plays_ = 0;
 };
