@@ -73,8 +73,8 @@ public:
     {
         const LevelResources found = FindLevelResources(Doc().Patch(), level);
         std::vector<std::uint8_t> cells(LayoutCells, WallCell);
-        if (found.layout) {
-            const Resource& r = Doc().Patch().Res(found.layout);
+        if (found[LevelLayout]) {
+            const Resource& r = Doc().Patch().Res(found[LevelLayout]);
             cells.assign(r.Data.begin(), r.Data.begin() + LayoutCells);
         }
         return AsQImage(RenderLayout(cells, MarksForLevel(Doc().Patch(), level),
@@ -175,7 +175,7 @@ TEST_F(LevelWindowFixture, StartAndMonstersAsStepsAndChangesElsewhereShowHere)
     QTest::keyClick(canvas, Qt::Key_O);
     for (int m = 0; m < 7; ++m)
         Stroke(canvas, {{m, 10}});
-    const int monsters = FindLevelResources(Doc().Patch(), 4).monsters;
+    const int monsters = FindLevelResources(Doc().Patch(), 4)[LevelMonsters];
     ASSERT_NE(monsters, 0);
     EXPECT_EQ(Doc().Patch().Res(monsters).monsterCount(), 6);
     EXPECT_EQ(w->statusBar()->currentMessage(), "A level holds at most six monsters; this one is not added.");

@@ -1,4 +1,4 @@
-#include "rom/levelresources.h"
+#include "document/level.h"
 
 #include <gtest/gtest.h>
 
@@ -40,20 +40,21 @@ TEST(LevelResources, LastOfEachKindWithTheIndexCounts)
     Add(p, MusicSelection, 30);
 
     const LevelResources found = FindLevelResources(p, 3);
-    EXPECT_NE(found.layout, layout1);
-    EXPECT_EQ(found.layout, layout2);
-    EXPECT_EQ(found.monsters, monsters);
-    EXPECT_EQ(found.start, start);
-    EXPECT_EQ(found.music, music);
-    EXPECT_EQ(found.password, 0);
-    EXPECT_EQ(found.times, 0);
-    EXPECT_EQ(found.OfKind(LevelLayout, -1), layout2);
-    EXPECT_EQ(found.OfKind(IpsPatch, -1), -1);
+    EXPECT_NE(found[LevelLayout], layout1);
+    EXPECT_EQ(found[LevelLayout], layout2);
+    EXPECT_EQ(found[LevelMonsters], monsters);
+    EXPECT_EQ(found[StartingPosition], start);
+    EXPECT_EQ(found[MusicSelection], music);
+    EXPECT_EQ(found[LevelPassword], 0);
+    EXPECT_EQ(found[LevelTimes], 0);
+    ASSERT_NE(found.Find(LevelLayout), nullptr);
+    EXPECT_EQ(*found.Find(LevelLayout), layout2);
+    EXPECT_EQ(found.Find(IpsPatch), nullptr);
 
     EXPECT_EQ(FindLevelResources(p, 5), LevelResources{});
     // An index above 45 is found only by asking for it; no level of the game has it.
     Add(p, LevelTimes, 200);
-    EXPECT_EQ(FindLevelResources(p, 200).times, p.ResourceCount());
+    EXPECT_EQ(FindLevelResources(p, 200)[LevelTimes], p.ResourceCount());
 }
 
 TEST(LevelResources, TurningGoesClockwiseAndAnUnknownDirectionTurnsUp)
