@@ -193,7 +193,7 @@ TEST_F(CanvasFixture, MonstersAddedUpToSixMovedAndRemoved)
     ASSERT_NE(monsters, 0);
     EXPECT_EQ(patch.Res(monsters).monsterCount(), 6);
     EXPECT_EQ(patch.Res(monsters).at(0), 2); // the Add command's monster kind
-    EXPECT_EQ(patch.Res(monsters).at(1), 0); // tall, dark
+    EXPECT_EQ(patch.Res(monsters).at(MonsterFieldOffset(0, MonsterSizeShade)), 0); // tall, dark
     EXPECT_EQ(history.StepCount(), 6u);
     EXPECT_EQ(history.UndoName(), "Add monster");
     EXPECT_TRUE(refused.isEmpty());
