@@ -318,3 +318,22 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
 }
 
 } // namespace
+
+// Two starts for one level, a whole one and then a 1-byte one: the last is
+// the one Patch ROM leaves, and it has no cell. Canvas and panel agree.
+TEST_F(LevelWindowFixture, TheStartShownIsTheOnePatchRomLeaves)
+{
+    const int layout = AddLevelResource(LevelLayout, 4);
+    Doc().Patch().Res(layout).set(5 + 24 * 6, FloorCell);
+    const int whole = AddLevelResource(StartingPosition, 4);
+    Doc().Patch().StoreStartingPosition(whole, 5, 6, DirectionRight);
+    const int cut = AddLevelResource(StartingPosition, 4);
+    Doc().Patch().Res(cut).SetLength(1);
+    LevelWindow* w = Open(4);
+    w->Canvas()->SetZoom(100);
+    EXPECT_EQ(w->findChild<QLabel*>("levelStart")->text(), "no position");
+    const CellGrid cells = ReadLayout(Doc().Patch().Res(layout));
+    const QImage unmarked =
+        AsQImage(RenderLayout(cells, LevelMarks{}, {1, w->Canvas()->ShowGrid(), w->Canvas()->ShowLamps()})).copy();
+    EXPECT_EQ(w->Canvas()->Shown(), unmarked) << "no start drawn on (5, 6)";
+}
