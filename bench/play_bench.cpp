@@ -44,7 +44,7 @@ Patch LevelPack()
             if (kind == LevelMonsters) {
                 p.SetResourceLength(n, 13);
                 for (int m = 0; m < 3; ++m)
-                    p.Res(n).set(1 + 4 * m + 2, static_cast<std::uint8_t>(m + level % 20));
+                    p.Res(n).set(MonsterFieldOffset(m, MonsterX), static_cast<std::uint8_t>(m + level % 20));
             }
         }
     }

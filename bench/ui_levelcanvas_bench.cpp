@@ -3,7 +3,7 @@
 // and opening a window.
 #include "document/document.h"
 #include "render/levelpicture.h"
-#include "rom/levelresources.h"
+#include "document/level.h"
 #include "ui/level/levelwindow.h"
 
 #include <QApplication>

@@ -41,10 +41,19 @@ CellRect CellRect::Spanned(CellPos a, CellPos b)
 CellGrid ReadLayout(const Resource& r)
 {
     CellGrid g;
-    g.fill(WallCell);
+    g.fill(MissingCell);
     const auto have = std::min<std::size_t>(ContentLength(r), LayoutCells);
     std::copy_n(r.Data.begin(), have, g.begin());
     return g;
+}
+
+void CompleteLayout(Resource& r)
+{
+    const auto have = std::min<std::size_t>(ContentLength(r), LayoutCells);
+    if (have == LayoutCells)
+        return;
+    r.SetLength(std::max<int>(r.Length, LayoutCells));
+    std::fill(r.Data.begin() + static_cast<std::ptrdiff_t>(have), r.Data.begin() + LayoutCells, MissingCell);
 }
 
 bool StoreLayout(Resource& r, const CellGrid& grid)
@@ -59,7 +68,7 @@ bool StoreLayout(Resource& r, const CellGrid& grid)
     // The missing cells were shown as walls: the layout grows only when one
     // of them became something else, and then all of it is written.
     if (std::any_of(grid.begin() + static_cast<std::ptrdiff_t>(have), grid.end(),
-                    [](std::uint8_t v) { return v != WallCell; })) {
+                    [](std::uint8_t v) { return v != MissingCell; })) {
         r.SetLength(std::max<int>(r.Length, LayoutCells));
         std::copy(grid.begin() + static_cast<std::ptrdiff_t>(have), grid.end(),
                   r.Data.begin() + static_cast<std::ptrdiff_t>(have));

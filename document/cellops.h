@@ -12,7 +12,7 @@
 // changes nothing and writes nothing.
 #pragma once
 
-#include "document/patch.h"
+#include "document/level.h"
 
 #include <array>
 #include <cstdint>
@@ -22,9 +22,6 @@
 #include <vector>
 
 namespace korvane {
-
-inline constexpr std::uint8_t WallCell = 1;
-inline constexpr std::uint8_t FloorCell = 2;
 
 // A whole layout: cell (x, y) at x + 24·y.
 using CellGrid = std::array<std::uint8_t, LayoutCells>;
@@ -65,6 +62,10 @@ struct CellBlock {
 
 // The layout's cells, walls where it is too short.
 CellGrid ReadLayout(const Resource& r);
+// Completes a short layout to 576 cells, walls in every missing one; a
+// whole layout is left alone. Every editor that paints or shifts a layout
+// completes it this way first.
+void CompleteLayout(Resource& r);
 // Writes the grid's cells that differ from the layout (see above for a short
 // one). Returns whether any cell changed.
 bool StoreLayout(Resource& r, const CellGrid& grid);

@@ -51,4 +51,23 @@ std::string ToAnsi(const QString& text)
     return out;
 }
 
+bool HasAnsiCode(char32_t ch) { return ch == U'?' || UnicodeToAnsi(ch) != '?'; }
+
+QString PasswordUpper(const QString& text)
+{
+    QString out;
+    for (char32_t ch : text.toUcs4()) {
+        const char32_t up = QChar::toUpper(ch);
+        out.append(QString::fromUcs4(HasAnsiCode(up) ? &up : &ch, 1));
+    }
+    return out;
+}
+
+std::string PasswordBytes(QString typed)
+{
+    while (typed.size() < PasswordLength)
+        typed += QLatin1Char('X');
+    return ToAnsi(PasswordUpper(typed));
+}
+
 } // namespace korvane

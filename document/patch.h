@@ -24,9 +24,18 @@ inline constexpr int MaxDescriptionLength = 32767;
 inline constexpr int MaxMonsters = 6;
 
 // A level monsters resource: the monster kind, then MonsterFieldCount bytes
-// a monster. The byte of field `field` (0 to 3) of monster `m`:
+// a monster, the fields below in this order. The byte of field `field` of
+// monster `m` is MonsterFieldOffset(m, field): no other place works it out.
+enum MonsterField : int {
+    MonsterSizeShade = 0, // 0 tall dark, 1 tall bright, 2 short dark, 3 short bright
+    MonsterSpare = 1,     // always written 0 by the monsters editor
+    MonsterX = 2,
+    MonsterY = 3,
+};
 inline constexpr int MonsterFieldCount = 4;
 constexpr int MonsterFieldOffset(int m, int field) { return 1 + MonsterFieldCount * m + field; }
+// The byte a resource holding `m` monsters ends at (its last whole monster's end).
+constexpr int MonsterListLength(int m) { return MonsterFieldOffset(m, 0); }
 
 struct Resource {
     std::uint8_t Kind = 0;

@@ -1,8 +1,10 @@
 // The resource kinds in one table: what each is called, what a new one holds
 // and whether a level of the game has one. The main list, the Add dialogs,
 // new resources, the level reader and the diff all read this table, so a new
-// kind is a row here, its editor in ui/editors/editorfactory.cpp and, when
-// the ROM holds it, its place in rom/romlayout.h.
+// kind is a row here and its editor in ui/editors/editorfactory.cpp; a new
+// level kind also its place in rom/romlayout.h and its name in the Level
+// window's panel (ui/level/levelpanel.cpp). Each of those tables is checked
+// against this one, so a kind added here without them does not compile.
 #pragma once
 
 #include <array>

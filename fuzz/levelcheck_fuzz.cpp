@@ -25,17 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* p = data + 3;
     LevelData level;
     if (present & 1)
-        level.start = std::vector<std::uint8_t>(p, p + startLength);
+        level[StartingPosition] = std::vector<std::uint8_t>(p, p + startLength);
     p += startLength;
     if (present & 2)
-        level.monsters = std::vector<std::uint8_t>(p, p + monstersLength);
+        level[LevelMonsters] = std::vector<std::uint8_t>(p, p + monstersLength);
     p += monstersLength;
     if (present & 4) {
         std::vector<std::uint8_t> layout(p, data + size);
         // Mostly whole layouts, so the way-out search runs on real mazes.
         if (present & 8)
             layout.resize(LayoutCells, (present & 16) ? 4 : 0);
-        level.layout = std::move(layout);
+        level[LevelLayout] = std::move(layout);
     }
 
     const std::vector<LevelFinding> found = CheckLevel(45, level);

@@ -84,7 +84,7 @@ void DrawCell(Tile& tile, int x, int y, std::span<const std::uint8_t> cells, con
 {
     const auto i = static_cast<std::size_t>(x + LayoutSide * y);
     tile.Box(0, 0, PictureCellPixels, PictureCellPixels,
-             Argb(LayoutShownColours[LayoutShadeOf(i < cells.size() ? cells[i] : 0)]));
+             Argb(CellColour(i < cells.size() ? cells[i] : MissingCell)));
     if (options.grid) {
         // One-pixel lines at 0, 16, …, 368; the far edges get none.
         tile.Box(0, 0, 1, PictureCellPixels, Argb(LayoutGridColour));
@@ -202,15 +202,15 @@ bool WritePng(png_structp png, png_infop info, const LevelImage& image, const st
 LevelMarks MarksForLevel(const Patch& patch, int level)
 {
     LevelMarks marks;
-    for (const Resource& r : patch.Resources()) {
-        if (r.Index != level)
-            continue;
-        if (r.Kind == StartingPosition && r.Length >= 2)
-            marks.start = StartMark{r.at(0), r.at(1), r.Length > 2 ? r.at(2) : 0};
-        if (r.Kind == LevelMonsters) {
-            marks.monsters.clear();
-            for (int m = 0; m < r.monsterCount(); ++m)
-                marks.monsters.push_back(MonsterMark{r.at(1 + 4 * m + 2), r.at(1 + 4 * m + 3), r.at(1 + 4 * m)});
+    const LevelResources found = FindLevelResources(patch, level);
+    if (const int n = found[StartingPosition])
+        if (const std::optional<StartPlace> start = ReadStart(patch.Res(n)))
+            marks.start = StartMark{start->x, start->y, start->direction};
+    if (const int n = found[LevelMonsters]) {
+        const Resource& r = patch.Res(n);
+        for (int m = 0; m < r.monsterCount(); ++m) {
+            const MonsterRecord monster = ReadMonster(r, m);
+            marks.monsters.push_back(MonsterMark{monster.x, monster.y, monster.sizeShade});
         }
     }
     return marks;

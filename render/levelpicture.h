@@ -6,6 +6,7 @@
 // the windows show the same buffer through render/levelpicture_qt.h.
 #pragma once
 
+#include "document/level.h"
 #include "document/message.h"
 #include "document/patch.h"
 #include "document/result.h"
@@ -63,7 +64,8 @@ struct CellArea {
 };
 
 // The colours as 0xBBGGRR, the order the layout editor's colour table has
-// always used; Argb() turns one into a pixel.
+// always used (the cells' own are CellColour, document/level.h); Argb()
+// turns one into a pixel.
 constexpr std::uint32_t Argb(std::uint32_t bgr)
 {
     return 0xFF000000u | (bgr & 0xFFu) << 16 | (bgr & 0xFF00u) | (bgr >> 16 & 0xFFu);
@@ -72,25 +74,13 @@ constexpr std::uint32_t Argb(std::uint32_t bgr)
 inline constexpr std::uint32_t LayoutGridColour = 0x800080;
 inline constexpr std::uint32_t LayoutLampColour = 0xFFFFFF;
 
-// The colours cells are shown in, and which of them a value takes.
-inline constexpr std::uint32_t LayoutShownColours[] = {0x000000, 0x0000FF, 0x008080, 0xFFFFFF, 0x000080};
-constexpr int LayoutShadeOf(std::uint8_t value)
-{
-    switch (value) {
-    case 1: return 1;  // wall, red
-    case 3: return 2;  // door, olive
-    case 4: return 3;  // exit, white
-    case 5: return 4;  // moving wall, maroon
-    default: return 0; // 2 (painted by the right button), 0 and 6..255: black
-    }
-}
-
-// The starting position and monsters the patch gives level `level`: of
-// several resources for one level the last in the table counts, as it does
-// in the ROM.
+// The starting position and monsters the patch gives level `level`: the
+// resources FindLevelResources names, read as ReadStart and ReadMonster read
+// them (document/level.h), so a start of fewer than two bytes has no mark
+// even when an earlier one for the level has a place.
 LevelMarks MarksForLevel(const Patch& patch, int level);
 
-// The 24 × 24 cells of `cells` (missing cells read as 0) at 384 × 384 pixels
+// The 24 × 24 cells of `cells` (missing cells read as walls) at 384 × 384 pixels
 // times the scale. Every scale is the scale-1 picture with each pixel made a
 // K × K square. Marks never touch a cell's centre pixel, which keeps the
 // cell's colour (or a lamp, where lamps are drawn).

@@ -13,7 +13,7 @@ namespace korvane {
 inline QColor Bgr(std::uint32_t bgr) { return QColor::fromRgb(Argb(bgr)); }
 
 // The colour a cell value is shown in by the layout editor.
-inline QColor LayoutCellColour(std::uint8_t value) { return Bgr(LayoutShownColours[LayoutShadeOf(value)]); }
+inline QColor LayoutCellColour(std::uint8_t value) { return Bgr(CellColour(value)); }
 
 // The picture's own pixels, not a copy: valid while `image` lives unchanged
 // in size.

@@ -1,7 +1,6 @@
 #include "rom/levelcheck.h"
 
 #include "rom/levelreader.h"
-#include "rom/levelresources.h"
 
 #include <algorithm>
 #include <array>
@@ -11,21 +10,17 @@ namespace korvane {
 
 namespace {
 
-constexpr std::uint8_t Wall = 1;
-constexpr std::uint8_t Exit = 4;
-constexpr std::uint8_t MovingWall = 5;
-
 bool Inside(int x, int y) { return x >= 0 && x < LayoutSide && y >= 0 && y < LayoutSide; }
 
 int CellIndex(int x, int y) { return x + LayoutSide * y; }
 
-// The 576 cells as the game gets them from Patch ROM: cells past a short
-// layout's end are shown as walls by the editor, and the check must not call a
-// level finishable through cells it does not know.
+// The 576 cells as every view shows them: cells past a short layout's end
+// are walls, and the check must not call a level finishable through cells it
+// does not know.
 std::array<std::uint8_t, LayoutCells> Cells(const std::vector<std::uint8_t>& layout)
 {
     std::array<std::uint8_t, LayoutCells> cells;
-    cells.fill(Wall);
+    cells.fill(MissingCell);
     std::copy_n(layout.begin(), std::min<std::size_t>(layout.size(), LayoutCells), cells.begin());
     return cells;
 }
@@ -42,7 +37,7 @@ bool ExitReachable(const std::array<std::uint8_t, LayoutCells>& cells, int start
     queue[tail++] = static_cast<std::uint16_t>(first);
     while (head < tail) {
         const int at = queue[head++];
-        if (cells[at] == Exit)
+        if (cells[at] == ExitCell)
             return true;
         const int x = at % LayoutSide, y = at / LayoutSide;
         const int next[4][2] = {{x, y - 1}, {x, y + 1}, {x - 1, y}, {x + 1, y}};
@@ -50,7 +45,7 @@ bool ExitReachable(const std::array<std::uint8_t, LayoutCells>& cells, int start
             if (!Inside(n[0], n[1]))
                 continue;
             const int c = CellIndex(n[0], n[1]);
-            if (!seen[c] && cells[c] != Wall) {
+            if (!seen[c] && !BlocksTheWay(cells[c])) {
                 seen[c] = true;
                 queue[tail++] = static_cast<std::uint16_t>(c);
             }
@@ -59,14 +54,9 @@ bool ExitReachable(const std::array<std::uint8_t, LayoutCells>& cells, int start
     return false;
 }
 
-std::vector<std::uint8_t> Content(const Resource& r)
-{
-    return std::vector<std::uint8_t>(r.Data.begin(), r.Data.begin() + static_cast<std::ptrdiff_t>(ContentLength(r)));
-}
-
 bool IsLevelResource(const Resource& r)
 {
-    return r.Kind != IpsPatch && IsKnownKind(r.Kind) && r.Index < LevelCount;
+    return IsLevelKind(r.Kind) && r.Index < LevelCount;
 }
 
 LevelFinding CannotBeRead(int level, const Message& why)
@@ -75,16 +65,6 @@ LevelFinding CannotBeRead(int level, const Message& why)
 }
 
 } // namespace
-
-std::optional<std::vector<std::uint8_t>>* LevelData::OfKind(std::uint8_t kind)
-{
-    return LevelKindMember(*this, kind);
-}
-
-const std::optional<std::vector<std::uint8_t>>* LevelData::OfKind(std::uint8_t kind) const
-{
-    return const_cast<LevelData*>(this)->OfKind(kind);
-}
 
 std::vector<LevelFinding> CheckLevel(int level, const LevelData& data)
 {
@@ -98,54 +78,57 @@ std::vector<LevelFinding> CheckLevel(int level, const LevelData& data)
 
     std::array<std::uint8_t, LayoutCells> cells{};
     bool hasExit = false;
-    if (data.layout) {
-        cells = Cells(*data.layout);
-        hasExit = std::find(cells.begin(), cells.end(), Exit) != cells.end();
-        if (data.layout->size() != static_cast<std::size_t>(LayoutCells))
-            levelFinding(12, "the layout has " + std::to_string(data.layout->size()) + " cells, not 576");
+    const auto& layout = data[LevelLayout];
+    const auto& start = data[StartingPosition];
+    const auto& monsters = data[LevelMonsters];
+    if (layout) {
+        cells = Cells(*layout);
+        hasExit = std::find(cells.begin(), cells.end(), ExitCell) != cells.end();
+        if (layout->size() != static_cast<std::size_t>(LayoutCells))
+            levelFinding(12, "the layout has " + std::to_string(layout->size()) + " cells, not 576");
         if (!hasExit)
             levelFinding(5, "the layout has no exit");
     }
 
     // A starting position of fewer than 2 bytes has no cell, of fewer than 3
     // no direction.
-    const bool hasStart = data.start && data.start->size() >= 2;
-    const int startX = hasStart ? (*data.start)[0] : 0;
-    const int startY = hasStart ? (*data.start)[1] : 0;
+    const bool hasStart = start && start->size() >= 2;
+    const int startX = hasStart ? (*start)[0] : 0;
+    const int startY = hasStart ? (*start)[1] : 0;
     if (hasStart) {
         if (!Inside(startX, startY)) {
             cellFinding(1, startX, startY, "the starting position is outside the maze");
-        } else if (data.layout) {
+        } else if (layout) {
             const std::uint8_t cell = cells[CellIndex(startX, startY)];
-            if (cell == Wall)
+            if (cell == WallCell)
                 cellFinding(2, startX, startY, "the starting position is in a wall");
-            else if (cell == MovingWall)
+            else if (cell == MovingWallCell)
                 cellFinding(3, startX, startY, "the starting position is on a moving wall");
-            if (cell != Wall && hasExit && !ExitReachable(cells, startX, startY))
+            if (!BlocksTheWay(cell) && hasExit && !ExitReachable(cells, startX, startY))
                 levelFinding(6, "no exit can be reached from the starting position");
         }
-        if (data.start->size() >= 3) {
-            const int direction = (*data.start)[2];
+        if (start->size() >= 3) {
+            const int direction = (*start)[2];
             if (direction < 1 || direction > 4)
                 cellFinding(4, startX, startY, "the starting position faces no known direction");
         }
     }
 
-    if (data.monsters && !data.monsters->empty()) {
-        const std::vector<std::uint8_t>& list = *data.monsters;
-        const std::size_t count = (list.size() - 1) / 4;
+    if (monsters && !monsters->empty()) {
+        const int count = MonsterCount(*monsters);
         std::array<std::uint32_t, LayoutCells> standing{};
-        for (std::size_t m = 0; m < count; ++m) {
-            const int x = list[1 + 4 * m + 2];
-            const int y = list[1 + 4 * m + 3];
+        for (int m = 0; m < count; ++m) {
+            const MonsterRecord monster = ReadMonster(*monsters, m);
+            const int x = monster.x;
+            const int y = monster.y;
             if (!Inside(x, y)) {
                 cellFinding(7, x, y, "a monster is outside the maze");
                 continue;
             }
             const int at = CellIndex(x, y);
-            if (data.layout && cells[at] == Wall)
+            if (layout && cells[at] == WallCell)
                 cellFinding(8, x, y, "a monster is in a wall");
-            else if (data.layout && cells[at] == MovingWall)
+            else if (layout && cells[at] == MovingWallCell)
                 cellFinding(9, x, y, "a monster is on a moving wall");
             if (++standing[at] == 2)
                 cellFinding(10, x, y, "two or more monsters share this cell");
@@ -186,27 +169,12 @@ std::vector<int> PatchLevels(const Patch& patch)
     return levels;
 }
 
-LevelData LevelFromPatch(const Patch& patch, int level)
-{
-    LevelData data;
-    // The last resource wins because Patch ROM writes the resources in order.
-    const std::vector<Resource>& all = patch.Resources();
-    for (auto r = all.rbegin(); r != all.rend(); ++r) {
-        if (!IsLevelResource(*r) || r->Index != level)
-            continue;
-        auto* slot = data.OfKind(r->Kind);
-        if (slot && !*slot)
-            *slot = Content(*r);
-    }
-    return data;
-}
-
 AssembledLevel LevelFromPatch(const Patch& patch, int level, std::span<const std::uint8_t> image)
 {
     AssembledLevel result{LevelFromPatch(patch, level), {}};
     LevelData fromImage;
     for (std::uint8_t kind : LevelKinds) {
-        if (*result.data.OfKind(kind))
+        if (result.data[kind])
             continue;
         Result<Resource> read = ReadLevelResource(image, level, kind);
         if (read.failed()) {
@@ -215,11 +183,11 @@ AssembledLevel LevelFromPatch(const Patch& patch, int level, std::span<const std
             result.read = std::move(read).status();
             return result;
         }
-        *fromImage.OfKind(kind) = Content(read.value());
+        fromImage[kind] = Content(read.value());
     }
     for (std::uint8_t kind : LevelKinds)
-        if (*fromImage.OfKind(kind))
-            *result.data.OfKind(kind) = std::move(*fromImage.OfKind(kind));
+        if (fromImage[kind])
+            result.data[kind] = std::move(fromImage[kind]);
     return result;
 }
 
@@ -259,7 +227,7 @@ std::vector<LevelFinding> CheckRom(std::span<const std::uint8_t> image, std::vec
         }
         LevelData data;
         for (const Resource& r : read)
-            *data.OfKind(r.Kind) = Content(r);
+            data[r.Kind] = Content(r);
         std::vector<LevelFinding> found = CheckLevel(level, data);
         out.insert(out.end(), found.begin(), found.end());
     }

@@ -8,6 +8,7 @@
 // image is given, the image's own data for the kinds the patch has none of.
 #pragma once
 
+#include "document/level.h"
 #include "document/message.h"
 #include "document/patch.h"
 #include "document/result.h"
@@ -19,22 +20,6 @@
 #include <vector>
 
 namespace korvane {
-
-// The bytes of each level kind of one level; nothing where the level has no
-// data of that kind (then the rules about it are skipped).
-struct LevelData {
-    std::optional<std::vector<std::uint8_t>> layout;
-    std::optional<std::vector<std::uint8_t>> password;
-    std::optional<std::vector<std::uint8_t>> start;    // X, Y, direction
-    std::optional<std::vector<std::uint8_t>> times;
-    std::optional<std::vector<std::uint8_t>> music;
-    std::optional<std::vector<std::uint8_t>> monsters; // kind, then 4 bytes a monster: size/shade, 0, X, Y
-
-    // The member for `kind`, one of LevelKinds (rom/levelreader.h); nullptr
-    // for any other kind.
-    std::optional<std::vector<std::uint8_t>>* OfKind(std::uint8_t kind);
-    const std::optional<std::vector<std::uint8_t>>* OfKind(std::uint8_t kind) const;
-};
 
 // The rule number of the finding that the image cannot give a level; it sorts
 // before the level's other findings.
@@ -65,9 +50,7 @@ std::string FindingLine(const LevelFinding& finding);
 // for. Resources whose Index is above 45 belong to no level.
 std::vector<int> PatchLevels(const Patch& patch);
 
-// Level `level` as the patch alone gives it: for each level kind the content
-// of the last resource of that kind with Index = level.
-LevelData LevelFromPatch(const Patch& patch, int level);
+// Level `level` as the patch alone gives it: LevelFromPatch (document/level.h).
 
 // Level `level` as the patch gives it over `image` (which must have passed
 // CheckRomImage): the kinds the patch lacks are read from the image. When the

@@ -130,7 +130,7 @@ Result<Resource> ReadMonsters(std::span<const std::uint8_t> image, int level)
     Resource r;
     r.Kind = LevelMonsters;
     r.Index = static_cast<std::uint8_t>(level);
-    r.Length = static_cast<std::int16_t>(MonsterFieldOffset(list.monsters, 0));
+    r.Length = static_cast<std::int16_t>(MonsterListLength(list.monsters));
     r.Data.resize(std::size_t(r.Length));
     r.Data[0] = static_cast<std::uint8_t>(kindWord);
     for (int m = 0; m < list.monsters; ++m) {
@@ -154,22 +154,22 @@ Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int leve
         return msg::RomNotUnpadded;
     // The bytes Patch ROM writes for the kind, read back from where it writes them.
     const auto i = static_cast<std::uint8_t>(level);
-    switch (kind) {
-    case LevelLayout:
-    case LevelPassword:
-    case LevelTimes:
-    case MusicSelection: return Bytes(kind, level, image, TableEntry(kind, i), PlacedBytes(kind));
-    case StartingPosition: {
-        Resource r = Bytes(kind, level, image, TableEntry(kind, i), PlacedBytes(kind));
-        r.Length = 3;
+    const KindPlace* place = KindPlaces.Find(kind);
+    if (!place)
+        return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", title::CantReadLevel,
+                       Icon::Warning};
+    switch (place->placing) {
+    case Placing::Table: return Bytes(kind, level, image, TableEntry(kind, i), place->bytes);
+    case Placing::TableAndDirection: {
+        Resource r = Bytes(kind, level, image, TableEntry(kind, i), place->bytes);
+        r.Length = static_cast<std::int16_t>(place->bytes + 1);
         r.Data.push_back(image[DirectionEntry(i)]);
         return r;
     }
-    case LevelMonsters: return ReadMonsters(image, level);
-    default:
-        return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", title::CantReadLevel,
-                       Icon::Warning};
+    case Placing::MonsterList: return ReadMonsters(image, level);
     }
+    return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", title::CantReadLevel,
+                   Icon::Warning};
 }
 
 Status ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out)

@@ -28,17 +28,17 @@ bool Differs(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, P
 std::vector<Place> TablePlaces(std::uint8_t kind, std::size_t i)
 {
     const auto index = static_cast<std::uint8_t>(i);
-    switch (kind) {
-    case LevelLayout:
-    case LevelPassword:
-    case LevelTimes:
-    case MusicSelection: return {{TableEntry(kind, index), PlacedBytes(kind)}};
-    case StartingPosition: return {{TableEntry(kind, index), PlacedBytes(kind)}, {DirectionEntry(index), 1}};
+    const KindPlace* place = KindPlaces.Find(kind);
+    if (!place)
+        return {};
+    switch (place->placing) {
+    case Placing::Table: return {{TableEntry(kind, index), place->bytes}};
+    case Placing::TableAndDirection: return {{TableEntry(kind, index), place->bytes}, {DirectionEntry(index), 1}};
     // The whole kind word, not only the byte a resource carries: a high byte
     // that differs is a change too.
-    case LevelMonsters: return {{MonsterKindEntry(i), 2}, {MonsterPointerEntry(i), 4}};
-    default: return {};
+    case Placing::MonsterList: return {{MonsterKindEntry(i), 2}, {MonsterPointerEntry(i), 4}};
     }
+    return {};
 }
 
 // The resource of `kind` for `level` when the two images differ in what it
@@ -52,7 +52,7 @@ std::optional<Resource> LevelChange(std::span<const std::uint8_t> original, std:
     Result<Resource> now = ReadLevelResource(modified, level, kind);
     if (now.failed())
         return std::nullopt; // the IPS resources carry it
-    if (!changed && kind == LevelMonsters) {
+    if (!changed && KindPlaces[kind].placing == Placing::MonsterList) {
         // Same pointer and kind, but the list it points at may have changed.
         const Result<Resource> before = ReadLevelResource(original, level, kind);
         changed = before.failed() || before.value() != now.value();

@@ -3,6 +3,7 @@
 // diff all place and find bytes through this header alone.
 #pragma once
 
+#include "document/level.h"
 #include "document/patch.h"
 
 #include <cstddef>
@@ -32,35 +33,46 @@ inline constexpr std::size_t MonsterAreaEnd = 0xFFDE0;
 inline constexpr std::uint32_t CartridgeBase = 0x07000000;
 } // namespace romaddr
 
-// The table layout, once for the patcher, the level reader and the diff: where
-// the entry of a per-level kind for level `index` starts, and how many bytes
-// of a resource of that kind go there. A starting position's third byte, the
-// direction, goes to its own table at DirectionEntry; a monsters resource
-// places its kind word and list pointer itself (the 1 byte counted is the
-// kind). Other kinds have no entry: 0.
+// How Patch ROM places a resource of each level kind: bytes into a table of
+// one entry a level, the same with a starting position's third byte (the
+// direction) into its own table at DirectionEntry, or a monster list, whose
+// kind word and list pointer the patcher places itself (the 1 byte counted is
+// the kind). The patcher, the level reader and the diff each do what the
+// placing says; a new level kind is one row here.
+enum class Placing { Table, TableAndDirection, MonsterList };
+
+struct KindPlace {
+    Placing placing = Placing::Table;
+    std::size_t table = 0;  // level 0's entry
+    std::size_t stride = 0; // bytes from one level's entry to the next
+    std::size_t bytes = 0;  // bytes of a resource that go there
+};
+
+inline constexpr PerLevelKind<KindPlace> KindPlaces = OneForEachLevelKind<KindPlace>({
+    {LevelLayout, {Placing::Table, romaddr::Layouts, LayoutCells, LayoutCells}},
+    {LevelPassword, {Placing::Table, romaddr::Passwords, 4, 4}},
+    {StartingPosition, {Placing::TableAndDirection, romaddr::StartPositions, 2, 2}},
+    {LevelTimes, {Placing::Table, romaddr::TimesAndMusic, 6, 4}},
+    {MusicSelection, {Placing::Table, romaddr::TimesAndMusic + 4, 6, 2}},
+    {LevelMonsters, {Placing::MonsterList, romaddr::MonsterKinds, 2, 1}},
+});
+
+// How many bytes of a resource of `kind` its table entry takes; 0 for a kind
+// that is no level kind.
 inline constexpr std::size_t PlacedBytes(std::uint8_t kind)
 {
-    switch (kind) {
-    case LevelLayout: return LayoutCells;
-    case LevelPassword:
-    case LevelTimes: return 4;
-    case StartingPosition:
-    case MusicSelection: return 2;
-    case LevelMonsters: return 1; // the monster kind
-    default: return 0;
-    }
+    const KindPlace* place = KindPlaces.Find(kind);
+    return place ? place->bytes : 0;
 }
 
+// Where the table entry of `kind` for level `index` starts; 0 for a kind
+// placed as a monster list or no level kind.
 inline constexpr std::size_t TableEntry(std::uint8_t kind, std::uint8_t index)
 {
-    switch (kind) {
-    case LevelLayout: return romaddr::Layouts + LayoutCells * std::size_t{index};
-    case LevelPassword: return romaddr::Passwords + 4 * std::size_t{index};
-    case StartingPosition: return romaddr::StartPositions + 2 * std::size_t{index};
-    case LevelTimes: return romaddr::TimesAndMusic + 6 * std::size_t{index};
-    case MusicSelection: return romaddr::TimesAndMusic + 6 * std::size_t{index} + 4;
-    default: return 0;
-    }
+    const KindPlace* place = KindPlaces.Find(kind);
+    if (!place || place->placing == Placing::MonsterList)
+        return 0;
+    return place->table + place->stride * std::size_t{index};
 }
 
 inline constexpr std::size_t DirectionEntry(std::uint8_t index)

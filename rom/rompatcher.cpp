@@ -121,21 +121,21 @@ void Apply(const Patch& patch, Target& t)
 {
     std::size_t listOffset = romaddr::MonsterArea;
     for (const Resource& r : patch.Resources()) {
-        switch (r.Kind) {
-        case LevelLayout:
-        case LevelPassword:
-        case StartingPosition:
-        case LevelTimes:
-        case MusicSelection: {
-            const std::size_t at = TableEntry(r.Kind, r.Index);
-            t.Write(at, std::min(PlacedBytes(r.Kind), ContentLength(r)), r.Data.data());
-            if (r.Kind == StartingPosition && r.Length > 2)
-                t.Put(DirectionEntry(r.Index), r.at(2));
-            break;
+        if (r.Kind == IpsPatch) {
+            ApplyIps(r, t);
+            continue;
         }
-        case IpsPatch: ApplyIps(r, t); break;
-        case LevelMonsters: listOffset = ApplyMonsters(r, listOffset, t); break;
-        default: break; // kinds this version does not know
+        const KindPlace* place = KindPlaces.Find(r.Kind);
+        if (!place)
+            continue; // kinds this version does not know
+        switch (place->placing) {
+        case Placing::Table:
+        case Placing::TableAndDirection:
+            t.Write(TableEntry(r.Kind, r.Index), std::min(place->bytes, ContentLength(r)), r.Data.data());
+            if (place->placing == Placing::TableAndDirection && r.Length > static_cast<int>(place->bytes))
+                t.Put(DirectionEntry(r.Index), r.at(static_cast<int>(place->bytes)));
+            break;
+        case Placing::MonsterList: listOffset = ApplyMonsters(r, listOffset, t); break;
         }
     }
 }

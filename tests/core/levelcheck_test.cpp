@@ -21,16 +21,16 @@ std::size_t CellIndexOf(int x, int y) { return static_cast<std::size_t>(x + 24 *
 LevelData GoodLevel()
 {
     LevelData d;
-    d.layout = Bytes(LayoutCells, 0);
-    (*d.layout)[CellIndexOf(23, 23)] = 4;
-    d.start = Bytes{1, 1, 1};
-    d.monsters = Bytes{2};
+    d[LevelLayout] = Bytes(LayoutCells, 0);
+    (*d[LevelLayout])[CellIndexOf(23, 23)] = 4;
+    d[StartingPosition] = Bytes{1, 1, 1};
+    d[LevelMonsters] = Bytes{2};
     return d;
 }
 
-void Put(LevelData& d, int x, int y, std::uint8_t v) { (*d.layout)[CellIndexOf(x, y)] = v; }
+void Put(LevelData& d, int x, int y, std::uint8_t v) { (*d[LevelLayout])[CellIndexOf(x, y)] = v; }
 
-void AddMonster(LevelData& d, std::uint8_t x, std::uint8_t y) { d.monsters->insert(d.monsters->end(), {1, 0, x, y}); }
+void AddMonster(LevelData& d, std::uint8_t x, std::uint8_t y) { d[LevelMonsters]->insert(d[LevelMonsters]->end(), {1, 0, x, y}); }
 
 // A wall ring around the cells 0..4 × 0..4 (it stands on column 5 and row 5)
 // with `gap` put in at (5, 2) unless the gap is a wall.
@@ -65,24 +65,24 @@ TEST(LevelCheck, Rules)
 {
     const Case cases[] = {
         {"good level", [](LevelData&) {}, {}},
-        {"start right of the maze", [](LevelData& d) { *d.start = {24, 3, 1}; },
+        {"start right of the maze", [](LevelData& d) { *d[StartingPosition] = {24, 3, 1}; },
          {"1 level 3, 24, 3: the starting position is outside the maze"}},
-        {"start below the maze", [](LevelData& d) { *d.start = {3, 200, 1}; },
+        {"start below the maze", [](LevelData& d) { *d[StartingPosition] = {3, 200, 1}; },
          {"1 level 3, 3, 200: the starting position is outside the maze"}},
         {"start in a wall, no way-out finding", [](LevelData& d) { Put(d, 1, 1, 1); },
          {"2 level 3, 1, 1: the starting position is in a wall"}},
         {"start on a moving wall is still a way out", [](LevelData& d) { Put(d, 1, 1, 5); },
          {"3 level 3, 1, 1: the starting position is on a moving wall"}},
-        {"direction 0", [](LevelData& d) { (*d.start)[2] = 0; },
+        {"direction 0", [](LevelData& d) { (*d[StartingPosition])[2] = 0; },
          {"4 level 3, 1, 1: the starting position faces no known direction"}},
-        {"direction 5", [](LevelData& d) { (*d.start)[2] = 5; },
+        {"direction 5", [](LevelData& d) { (*d[StartingPosition])[2] = 5; },
          {"4 level 3, 1, 1: the starting position faces no known direction"}},
         {"no exit, no way-out finding", [](LevelData& d) { Put(d, 23, 23, 0); }, {"5 level 3: the layout has no exit"}},
         {"exit walled in", [](LevelData& d) { Ring(d, 1); },
          {"6 level 3: no exit can be reached from the starting position"}},
         {"monster outside, not checked against walls or the start",
          [](LevelData& d) {
-             *d.start = {30, 1, 1};
+             *d[StartingPosition] = {30, 1, 1};
              AddMonster(d, 30, 1);
              AddMonster(d, 2, 24);
          },
@@ -118,7 +118,7 @@ TEST(LevelCheck, Rules)
          {"11 level 3, 1, 1: a monster stands on the starting position"}},
         {"short layout: its missing cells, exit among them, read as walls",
          [](LevelData& d) {
-             d.layout->resize(575);
+             d[LevelLayout]->resize(575);
              AddMonster(d, 22, 23);
              AddMonster(d, 23, 23);
          },
@@ -127,7 +127,7 @@ TEST(LevelCheck, Rules)
         {"long layout: cells past 576 do not count",
          [](LevelData& d) {
              Put(d, 23, 23, 0);
-             d.layout->resize(600, 4);
+             d[LevelLayout]->resize(600, 4);
          },
          {"5 level 3: the layout has no exit", "12 level 3: the layout has 600 cells, not 576"}},
         {"findings ordered by rule, then Y, then X",
@@ -160,7 +160,7 @@ TEST(LevelCheck, Rules)
              for (int y = 0; y < 24; ++y)
                  Put(d, 22, y, 1);
              Put(d, 0, 6, 4);
-             *d.start = {23, 5, 2};
+             *d[StartingPosition] = {23, 5, 2};
          },
          {"6 level 3: no exit can be reached from the starting position"}},
         {"no wrap from the left edge to the row above",
@@ -169,31 +169,31 @@ TEST(LevelCheck, Rules)
              for (int y = 0; y < 24; ++y)
                  Put(d, 1, y, 1);
              Put(d, 23, 5, 4);
-             *d.start = {0, 6, 2};
+             *d[StartingPosition] = {0, 6, 2};
          },
          {"6 level 3: no exit can be reached from the starting position"}},
         {"exit on the edge",
          [](LevelData& d) {
              Put(d, 23, 23, 0);
              Put(d, 23, 0, 4);
-             *d.start = {0, 23, 1};
+             *d[StartingPosition] = {0, 23, 1};
          },
          {}},
         {"start beside the exit, walls all round",
          [](LevelData& d) {
-             *d.layout = Bytes(LayoutCells, 1);
+             *d[LevelLayout] = Bytes(LayoutCells, 1);
              Put(d, 5, 5, 0);
              Put(d, 6, 5, 4);
-             *d.start = {5, 5, 1};
+             *d[StartingPosition] = {5, 5, 1};
          },
          {}},
-        {"start on the exit", [](LevelData& d) { *d.start = {23, 23, 1}; }, {}},
+        {"start on the exit", [](LevelData& d) { *d[StartingPosition] = {23, 23, 1}; }, {}},
 
         // What a finding needs of the data.
         {"no layout",
          [](LevelData& d) {
-             d.layout.reset();
-             *d.start = {1, 1, 9};
+             d[LevelLayout].reset();
+             *d[StartingPosition] = {1, 1, 9};
              AddMonster(d, 1, 1);
              AddMonster(d, 1, 1);
              AddMonster(d, 99, 0);
@@ -204,28 +204,28 @@ TEST(LevelCheck, Rules)
           "11 level 3, 1, 1: a monster stands on the starting position"}},
         {"no starting position",
          [](LevelData& d) {
-             d.start.reset();
+             d[StartingPosition].reset();
              Ring(d, 1);
              AddMonster(d, 1, 1);
          },
          {}},
         {"no monsters",
          [](LevelData& d) {
-             d.monsters.reset();
+             d[LevelMonsters].reset();
              Put(d, 23, 23, 0);
          },
          {"5 level 3: the layout has no exit"}},
-        {"monster list of no bytes", [](LevelData& d) { d.monsters = Bytes{}; }, {}},
-        {"trailing bytes of a part monster are not a monster", [](LevelData& d) { *d.monsters = {2, 1, 0, 99}; }, {}},
+        {"monster list of no bytes", [](LevelData& d) { d[LevelMonsters] = Bytes{}; }, {}},
+        {"trailing bytes of a part monster are not a monster", [](LevelData& d) { *d[LevelMonsters] = {2, 1, 0, 99}; }, {}},
         {"starting position of 2 bytes has no direction",
          [](LevelData& d) {
-             *d.start = {1, 1};
+             *d[StartingPosition] = {1, 1};
              Put(d, 1, 1, 1);
          },
          {"2 level 3, 1, 1: the starting position is in a wall"}},
         {"starting position of 1 byte has no cell",
          [](LevelData& d) {
-             *d.start = {30};
+             *d[StartingPosition] = {30};
              Ring(d, 1);
              AddMonster(d, 30, 0);
              AddMonster(d, 0, 0);
@@ -262,8 +262,8 @@ TEST(LevelCheck, LevelsOfAPatch)
                                     }));
 
     const LevelData seven = LevelFromPatch(p, 7);
-    EXPECT_EQ(seven.layout, withExit);
-    EXPECT_FALSE(seven.start || seven.password || seven.times || seven.music || seven.monsters);
+    EXPECT_EQ(seven[LevelLayout], withExit);
+    EXPECT_FALSE(seven[StartingPosition] || seven[LevelPassword] || seven[LevelTimes] || seven[MusicSelection] || seven[LevelMonsters]);
 }
 
 TEST(LevelCheck, ImageFillsTheKindsThePatchLacks)

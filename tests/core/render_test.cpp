@@ -77,10 +77,11 @@ TEST(Render, CentrePixelsShowTheCellColours)
             ASSERT_EQ(Centre(image, i % 24, i / 24, scale), ExpectedColour(cells[static_cast<std::size_t>(i)]) & 0xFFFFFF)
                 << "cell " << i << " value " << int(cells[static_cast<std::size_t>(i)]);
     }
-    // A layout cut short from a patch file: the missing cells read as 0.
+    // A layout cut short from a patch file: the missing cells read as walls,
+    // as the check and both windows read them.
     const QImage cut = Picture(std::span(cells).first(30), {}, {});
     EXPECT_EQ(Centre(cut, 5, 1, 1), ExpectedColour(cells[29]) & 0xFFFFFF);
-    EXPECT_EQ(Centre(cut, 6, 1, 1), 0u);
+    EXPECT_EQ(Centre(cut, 6, 1, 1), ExpectedColour(WallCell) & 0xFFFFFF);
 }
 
 TEST(Render, GridAndLampsAsTheEditorDrawsThem)

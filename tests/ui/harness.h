@@ -3,6 +3,7 @@
 // that drive the real one.
 #pragma once
 
+#include "document/level.h"
 #include "document/patch.h"
 #include "support/testfiles.h"
 #include "ui/editors/ipseditor.h"
@@ -117,10 +118,7 @@ public:
     // one step; its number.
     int AddLevelResource(std::uint8_t kind, int level)
     {
-        Patch defaults;
-        Resource r = defaults.Res(defaults.AddResource(kind));
-        r.Index = static_cast<std::uint8_t>(level);
-        return Doc().AddResources({r}, "Add");
+        return Doc().AddResources({NewResource(kind, level)}, "Add");
     }
 };
 

@@ -407,7 +407,8 @@ TEST_F(LayoutEditorTest, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCe
     const Resource& r = TheDoc().Patch().Res(1);
     EXPECT_EQ(r.Length, 10) << "looking changes nothing";
     EXPECT_FALSE(TheDoc().IsModified());
-    EXPECT_EQ(Render().pixelColor(CellCentre(23, 23)), Black);
+    // The missing cells are shown as the walls every other view reads them as.
+    EXPECT_EQ(Render().pixelColor(CellCentre(23, 23)), Red);
     Press(Qt::RightButton, CellCentre(23, 23));
     // The first edit grows it, the missing cells black.
     EXPECT_EQ(r.Length, 576);

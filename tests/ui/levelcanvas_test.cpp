@@ -58,13 +58,13 @@ struct CanvasFixture : ::testing::Test {
     void Click(int x, int y, Qt::MouseButton button = Qt::LeftButton) { Stroke({{x, y}}, button); }
     void Key(Qt::Key key) { QTest::keyClick(canvas.get(), key); }
 
-    std::uint8_t Cell(int x, int y) const { return patch.Res(site.Resources().layout).at(x + 24 * y); }
+    std::uint8_t Cell(int x, int y) const { return patch.Res(site.Resources()[LevelLayout]).at(x + 24 * y); }
 
     // The picture the command-line tool draws of this level at `scale`.
     QImage Expected(int scale) const
     {
         std::vector<std::uint8_t> cells(LayoutCells, WallCell);
-        if (const int n = site.Resources().layout)
+        if (const int n = site.Resources()[LevelLayout])
             cells.assign(patch.Res(n).Data.begin(), patch.Res(n).Data.begin() + LayoutCells);
         const LevelImage image = RenderLayout(cells, MarksForLevel(patch, 7),
                                               {scale, canvas->ShowGrid(), canvas->ShowLamps()});
@@ -189,11 +189,11 @@ TEST_F(CanvasFixture, MonstersAddedUpToSixMovedAndRemoved)
     Key(Qt::Key_O);
     for (int m = 0; m < 6; ++m)
         Click(m, 3);
-    const int monsters = site.Resources().monsters;
+    const int monsters = site.Resources()[LevelMonsters];
     ASSERT_NE(monsters, 0);
     EXPECT_EQ(patch.Res(monsters).monsterCount(), 6);
     EXPECT_EQ(patch.Res(monsters).at(0), 2); // the Add command's monster kind
-    EXPECT_EQ(patch.Res(monsters).at(1), 0); // tall, dark
+    EXPECT_EQ(patch.Res(monsters).at(MonsterFieldOffset(0, MonsterSizeShade)), 0); // tall, dark
     EXPECT_EQ(history.StepCount(), 6u);
     EXPECT_EQ(history.UndoName(), "Add monster");
     EXPECT_TRUE(refused.isEmpty());

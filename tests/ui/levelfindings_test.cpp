@@ -53,8 +53,8 @@ public:
         const LevelResources found = FindLevelResources(Doc().Patch(), 6);
         CellGrid cells;
         cells.fill(WallCell);
-        if (found.layout)
-            cells = ReadLayout(Doc().Patch().Res(found.layout));
+        if (found[LevelLayout])
+            cells = ReadLayout(Doc().Patch().Res(found[LevelLayout]));
         return AsQImage(RenderLayout(cells, MarksForLevel(Doc().Patch(), 6),
                                      {canvas->Zoom() / 100, canvas->ShowGrid(), canvas->ShowLamps()}))
             .copy();
@@ -142,7 +142,7 @@ TEST_F(FindingsFixture, OutlinesOnlyTheFindingsCellsWhileTicked)
     Doc().Patch().Res(layout).set(0, std::uint8_t{4});
     Doc().ResourceEdited(layout);
     EXPECT_EQ(canvas->ProblemCells(), (std::vector<CellPos>{{5, 5}})); // still two monsters there
-    Doc().RemoveResource(FindLevelResources(Doc().Patch(), 6).monsters);
+    Doc().RemoveResource(FindLevelResources(Doc().Patch(), 6)[LevelMonsters]);
     EXPECT_TRUE(canvas->ProblemCells().empty());
     EXPECT_EQ(canvas->Shown(), Expected(canvas));
 }

@@ -65,7 +65,7 @@ TEST_F(PanelFixture, AMonstersPlaceIsTypedAsOneStepOnlyWhenItChanged)
     // Enter stores; the same value again is no step.
     TypeInto(x, "200");
     QTest::keyClick(x, Qt::Key_Return);
-    EXPECT_EQ(Doc().Patch().Res(n).at(1 + 4 + 2), 200);
+    EXPECT_EQ(Doc().Patch().Res(n).at(MonsterFieldOffset(1, MonsterX)), 200);
     EXPECT_EQ(Doc().History().StepCount(), 1u);
     EXPECT_EQ(Doc().History().UndoName(), "Move monster");
     TypeInto(x, "200");
@@ -75,7 +75,7 @@ TEST_F(PanelFixture, AMonstersPlaceIsTypedAsOneStepOnlyWhenItChanged)
     // Leaving the box stores; a place outside the maze is kept and named.
     TypeInto(y, "30");
     Child<QLineEdit>(w, "levelPassword")->setFocus();
-    EXPECT_EQ(Doc().Patch().Res(n).at(1 + 4 + 3), 30);
+    EXPECT_EQ(Doc().Patch().Res(n).at(MonsterFieldOffset(1, MonsterY)), 30);
     EXPECT_EQ(Doc().History().StepCount(), 2u);
     EXPECT_TRUE(Child<QListWidget>(w, "levelMonsters")->item(1)->text().endsWith("outside the maze"));
 
@@ -93,7 +93,7 @@ TEST_F(PanelFixture, AMonstersPlaceIsTypedAsOneStepOnlyWhenItChanged)
     // Undo from the main window puts the boxes back.
     main->Undo();
     EXPECT_EQ(y->text(), "7");
-    EXPECT_EQ(Doc().Patch().Res(n).at(1 + 4 + 3), 7);
+    EXPECT_EQ(Doc().Patch().Res(n).at(MonsterFieldOffset(1, MonsterY)), 7);
 }
 
 // A value typed and still in its box when a command runs from the main
@@ -120,7 +120,7 @@ TEST_F(PanelFixture, ATypedValueCountsBeforeTheMainWindowsCommands)
     Child<QListWidget>(w, "levelMonsters")->setCurrentRow(0);
     TypeInto(Child<QLineEdit>(w, "levelMonsterX"), "9");
     main->findChild<QAction*>("mnuEditUndo")->trigger();
-    EXPECT_EQ(Doc().Patch().Res(n).at(1 + 2), 4);
+    EXPECT_EQ(Doc().Patch().Res(n).at(MonsterFieldOffset(0, MonsterX)), 4);
     EXPECT_EQ(Doc().Patch().GetWordLE(times, 0), 77);
     EXPECT_EQ(Doc().History().UndoName(), "Edit times");
 }

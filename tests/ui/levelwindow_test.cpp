@@ -74,8 +74,8 @@ public:
     {
         const LevelResources found = FindLevelResources(Doc().Patch(), level);
         std::vector<std::uint8_t> cells(LayoutCells, WallCell);
-        if (found.layout) {
-            const Resource& r = Doc().Patch().Res(found.layout);
+        if (found[LevelLayout]) {
+            const Resource& r = Doc().Patch().Res(found[LevelLayout]);
             cells.assign(r.Data.begin(), r.Data.begin() + LayoutCells);
         }
         return AsQImage(RenderLayout(cells, MarksForLevel(Doc().Patch(), level),
@@ -176,7 +176,7 @@ TEST_F(LevelWindowFixture, StartAndMonstersAsStepsAndChangesElsewhereShowHere)
     QTest::keyClick(canvas, Qt::Key_O);
     for (int m = 0; m < 7; ++m)
         Stroke(canvas, {{m, 10}});
-    const int monsters = FindLevelResources(Doc().Patch(), 4).monsters;
+    const int monsters = FindLevelResources(Doc().Patch(), 4)[LevelMonsters];
     ASSERT_NE(monsters, 0);
     EXPECT_EQ(Doc().Patch().Res(monsters).monsterCount(), 6);
     EXPECT_EQ(w->statusBar()->currentMessage(), "A level holds at most six monsters; this one is not added.");
@@ -312,3 +312,22 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
 }
 
 } // namespace
+
+// Two starts for one level, a whole one and then a 1-byte one: the last is
+// the one Patch ROM leaves, and it has no cell. Canvas and panel agree.
+TEST_F(LevelWindowFixture, TheStartShownIsTheOnePatchRomLeaves)
+{
+    const int layout = AddLevelResource(LevelLayout, 4);
+    Doc().Patch().Res(layout).set(5 + 24 * 6, FloorCell);
+    const int whole = AddLevelResource(StartingPosition, 4);
+    Doc().Patch().StoreStartingPosition(whole, 5, 6, DirectionRight);
+    const int cut = AddLevelResource(StartingPosition, 4);
+    Doc().Patch().Res(cut).SetLength(1);
+    LevelWindow* w = Open(4);
+    w->Canvas()->SetZoom(100);
+    EXPECT_EQ(w->findChild<QLabel*>("levelStart")->text(), "no position");
+    const CellGrid cells = ReadLayout(Doc().Patch().Res(layout));
+    const QImage unmarked =
+        AsQImage(RenderLayout(cells, LevelMarks{}, {1, w->Canvas()->ShowGrid(), w->Canvas()->ShowLamps()})).copy();
+    EXPECT_EQ(w->Canvas()->Shown(), unmarked) << "no start drawn on (5, 6)";
+}

@@ -80,8 +80,8 @@ public:
         const LevelResources found = FindLevelResources(Doc().Patch(), level);
         CellGrid cells;
         cells.fill(WallCell);
-        if (found.layout)
-            cells = ReadLayout(Doc().Patch().Res(found.layout));
+        if (found[LevelLayout])
+            cells = ReadLayout(Doc().Patch().Res(found[LevelLayout]));
         return AsQImage(RenderLayout(cells, MarksForLevel(Doc().Patch(), level),
                                      {canvas->Zoom() / 100, canvas->ShowGrid(), canvas->ShowLamps()}))
             .copy();
@@ -130,7 +130,7 @@ TEST_F(SelectFixture, CopyInOneWindowPasteInAnotherThroughTheClipboard)
     Send(b, QEvent::MouseButtonPress, {22, 21}, Qt::LeftButton, Qt::LeftButton);
     Send(b, QEvent::MouseButtonRelease, {22, 21}, Qt::LeftButton, Qt::NoButton);
 
-    const int added = FindLevelResources(Doc().Patch(), 2).layout;
+    const int added = FindLevelResources(Doc().Patch(), 2)[LevelLayout];
     ASSERT_NE(added, 0);
     CellBlock flipped = copied;
     FlipBlock(flipped, Flip::Horizontal);
@@ -157,7 +157,7 @@ TEST_F(SelectFixture, CopyInOneWindowPasteInAnotherThroughTheClipboard)
     // The layout was added in the step of the first paste.
     main->Undo();
     main->Undo();
-    EXPECT_EQ(FindLevelResources(Doc().Patch(), 2).layout, 0);
+    EXPECT_EQ(FindLevelResources(Doc().Patch(), 2)[LevelLayout], 0);
     // Once another tool is chosen, the canvas is the level's picture again.
     QTest::keyClick(b, Qt::Key_P);
     Hover(b, {0, 0}); // and the cursor goes

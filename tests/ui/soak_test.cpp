@@ -631,8 +631,8 @@ protected:
             const LevelResources found = FindLevelResources(p, level);
             CellGrid cells;
             cells.fill(WallCell);
-            if (found.layout)
-                cells = ReadLayout(p.Res(found.layout));
+            if (found[LevelLayout])
+                cells = ReadLayout(p.Res(found[LevelLayout]));
             const QImage expected = AsQImage(RenderLayout(cells, MarksForLevel(p, level),
                                                           {canvas->Zoom() / 100, canvas->ShowGrid(),
                                                            canvas->ShowLamps()}))

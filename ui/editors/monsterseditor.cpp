@@ -1,6 +1,7 @@
 #include "ui/editors/monsterseditor.h"
 
 #include "document/history.h"
+#include "document/level.h"
 #include "document/numtext.h"
 #include "document/resourceops.h"
 #include "ui/common/windows.h"
@@ -33,13 +34,8 @@ std::optional<std::uint8_t> FieldValue(const QLineEdit* box)
 
 QString MonstersEditor::SizeShadeName(int s)
 {
-    switch (s) {
-    case 0: return QStringLiteral("tall, dark");
-    case 1: return QStringLiteral("tall, bright");
-    case 2: return QStringLiteral("short, dark");
-    case 3: return QStringLiteral("short, bright");
-    default: return QString();
-    }
+    return s >= 0 && s < SizeShadeCount ? QString::fromStdString(SizeShadeText(static_cast<std::uint8_t>(s)))
+                                        : QString();
 }
 
 MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, parent)
@@ -54,16 +50,17 @@ MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(
     frmKind->setObjectName(QStringLiteral("frmKind"));
     Place(frmKind, 0, 720, 2175, 1095);
     kindGroup = new QButtonGroup(frmKind);
-    struct Option {
-        const char* caption;
-        int width;
-    };
-    constexpr Option kinds[] = {
-        {"Big-&mouthed, small-eyed", 2055}, {"Big-&eyed", 975}, {"&Monkey-faced", 1335}, {"&Faceless", 975}};
-    for (int i = 0; i < 4; ++i) {
-        auto* opt = new QRadioButton(QString::fromLatin1(kinds[i].caption), frmKind);
+    // The width of each kind's button, in the order of MonsterKinds (document/level.h).
+    constexpr int kindWidths[] = {2055, 975, 1335, 975};
+    static_assert(std::size(kindWidths) == MonsterKindCount);
+    // optKind and optSizeShade hold a button for each.
+    static_assert(MonsterKindCount == 4 && SizeShadeCount == 4);
+    for (int i = 0; i < MonsterKindCount; ++i) {
+        const std::string_view caption = MonsterKinds[i];
+        auto* opt = new QRadioButton(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())),
+                                     frmKind);
         opt->setObjectName(QStringLiteral("optKind(%1)").arg(i));
-        Place(opt, 120, 240 * i, kinds[i].width, 255);
+        Place(opt, 120, 240 * i, kindWidths[i], 255);
         kindGroup->addButton(opt, i);
         optKind[static_cast<std::size_t>(i)] = opt;
         connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {
@@ -110,7 +107,8 @@ MonstersEditor::MonstersEditor(Document& doc, QWidget* parent) : IndexBoxEditor(
     Place(sizeShadeBox, 2400, 1920, 1215, 975);
     sizeShadeGroup = new QButtonGroup(sizeShadeBox);
     constexpr int shadeWidths[] = {975, 975, 1095, 1215};
-    for (int i = 0; i < 4; ++i) {
+    static_assert(std::size(shadeWidths) == SizeShadeCount);
+    for (int i = 0; i < SizeShadeCount; ++i) {
         auto* opt = new QRadioButton(SizeShadeName(i), sizeShadeBox);
         opt->setObjectName(QStringLiteral("optSizeShade(%1)").arg(i));
         Place(opt, 0, 240 * i, shadeWidths[i], 255);

@@ -1,5 +1,6 @@
 #include "ui/editors/musiceditor.h"
 
+#include "document/level.h"
 #include "document/numtext.h"
 
 #include <QButtonGroup>
@@ -9,27 +10,11 @@
 namespace korvane {
 namespace {
 
-struct Tune {
-    const char* caption;
-    const char* tag; // the value in hexadecimal, upper case without leading zeros
-    int width;
+// The width of each tune's button, in the order of Tunes (document/level.h).
+constexpr std::array<int, MusicEditor::kListed> kTuneWidths = {
+    1335, 2895, 2895, 1815, 1815, 2175, 735, 1695, 1575, 1335, 735, 1815, 1575,
 };
-
-constexpr std::array<Tune, MusicEditor::kListed> kTunes = {{
-    {"00FE - &silence", "FE", 1335},
-    {"01FE - &outside intro/password entry", "1FE", 2895},
-    {"02FE - inside intro (&DEMO playback)", "2FE", 2895},
-    {"03FE - level music &A", "3FE", 1815},
-    {"04FE - level music &B", "4FE", 1815},
-    {"05FE - &intense level music", "5FE", 2175},
-    {"06FE", "6FE", 735},
-    {"07FE - i&ntermission", "7FE", 1695},
-    {"08FE - &game over", "8FE", 1575},
-    {"09FE - c&redits", "9FE", 1335},
-    {"0AFE", "AFE", 735},
-    {"0BFE - level music &C", "BFE", 1815},
-    {"0FFE - &title screen", "FFE", 1575},
-}};
+static_assert(MusicEditor::kListed == TuneCount);
 
 constexpr int kOther = MusicEditor::kListed;
 
@@ -42,11 +27,13 @@ MusicEditor::MusicEditor(Document& doc, QWidget* parent) : IndexBoxEditor(doc, p
 
     musicGroup = new QButtonGroup(this);
     for (int i = 0; i < kListed; ++i) {
-        const Tune& t = kTunes[static_cast<std::size_t>(i)];
-        auto* opt = new QRadioButton(QString::fromLatin1(t.caption), this);
+        const TuneInfo& t = Tunes[i];
+        auto* opt = new QRadioButton(QString::fromLatin1(t.caption.data(), static_cast<qsizetype>(t.caption.size())),
+                                     this);
         opt->setObjectName(QStringLiteral("optMusicsel(%1)").arg(i));
-        opt->setProperty("Tag", QString::fromLatin1(t.tag));
-        Place(opt, 120, 480 + 240 * i, t.width, 255);
+        // The value in hexadecimal, upper case without leading zeros.
+        opt->setProperty("Tag", QString::number(t.value, 16).toUpper());
+        Place(opt, 120, 480 + 240 * i, kTuneWidths[static_cast<std::size_t>(i)], 255);
         musicGroup->addButton(opt, i);
         optMusicsel[static_cast<std::size_t>(i)] = opt;
         connect(opt, &QRadioButton::toggled, this, [this, i](bool on) {

@@ -10,8 +10,6 @@
 namespace korvane {
 namespace {
 
-bool HasAnsiCode(char32_t ch) { return ch == U'?' || UnicodeToAnsi(ch) != '?'; }
-
 // The password is stored one ANSI byte per character; a character without a
 // byte would be stored as "?" behind the user's back, so it is not accepted.
 class AnsiValidator : public QValidator {
@@ -25,18 +23,6 @@ public:
         return Acceptable;
     }
 };
-
-// Upper case, one character for one: "ß" has no single upper-case letter and
-// "µ" none in the ANSI set, so they stay as typed rather than becoming "?".
-QString PasswordUpper(const QString& text)
-{
-    QString out;
-    for (char32_t ch : text.toUcs4()) {
-        const char32_t up = QChar::toUpper(ch);
-        out.append(QString::fromUcs4(HasAnsiCode(up) ? &up : &ch, 1));
-    }
-    return out;
-}
 
 } // namespace
 
@@ -72,9 +58,9 @@ void PasswordEditor::CommitStep()
     if (!Touched(txtPassword))
         return;
     // The padding is shown in the box, one letter at a time as if typed.
-    while (txtPassword->text().size() < 4)
+    while (txtPassword->text().size() < PasswordLength)
         txtPassword->setText(txtPassword->text() + QLatin1Char('X'));
-    P().StorePassword(N(), ToAnsi(PasswordUpper(txtPassword->text())));
+    P().StorePassword(N(), PasswordBytes(txtPassword->text()));
 }
 
 } // namespace korvane

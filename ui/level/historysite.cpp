@@ -7,13 +7,13 @@ bool HistorySite::Edit(std::uint8_t kind, const std::string& name, const std::fu
 {
     if (pending_ && (!keepOpen || name != pendingName_))
         CloseStep();
-    const int n = Resources().OfKind(kind, 0);
+    const LevelResources level = Resources();
+    const int* found = level.Find(kind);
+    const int n = found ? *found : 0;
     if (!n) {
         if (patch_.ResourceCount() >= MaxResources)
             return false;
-        Patch defaults;
-        Resource added = defaults.Res(defaults.AddResource(kind));
-        added.Index = static_cast<std::uint8_t>(level_);
+        Resource added = NewResource(kind, level_);
         if (!change(added))
             return false;
         const int at = patch_.AppendRaw(std::move(added));

@@ -75,8 +75,8 @@ LevelCanvas::LevelState LevelCanvas::ReadState() const
     LevelState state;
     const Patch& patch = site_.LevelPatch();
     const LevelResources level = site_.Resources();
-    if (level.layout)
-        state.cells = ReadLayout(patch.Res(level.layout));
+    if (level[LevelLayout])
+        state.cells = ReadLayout(patch.Res(level[LevelLayout]));
     else
         state.cells.fill(WallCell); // what Add would bring, and what painting starts from
     state.marks = MarksForLevel(patch, site_.Level());

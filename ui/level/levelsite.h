@@ -5,7 +5,7 @@
 #pragma once
 
 #include "document/patch.h"
-#include "rom/levelresources.h"
+#include "document/level.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,7 @@ QString MonsterTool::ToolTip() const
 
 std::optional<int> MonsterTool::MonsterOn(CellPos cell) const
 {
-    const int n = Site().Resources().monsters;
+    const int n = Site().Resources()[LevelMonsters];
     if (!n)
         return std::nullopt;
     return MonsterAt(Site().LevelPatch().Res(n), cell.X, cell.Y);
@@ -32,7 +32,7 @@ void MonsterTool::Press(CellPos cell, Qt::MouseButton button)
         context_.selectedMonster = on;
         return;
     }
-    const int n = Site().Resources().monsters;
+    const int n = Site().Resources()[LevelMonsters];
     const int count = n ? Site().LevelPatch().Res(n).monsterCount() : 0;
     if (count >= MonsterLimit) {
         context_.refusal = QStringLiteral("A level holds at most six monsters; this one is not added.");

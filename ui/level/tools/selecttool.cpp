@@ -56,7 +56,7 @@ QString SelectTool::ToolTip() const
 
 CellGrid SelectTool::Cells() const
 {
-    if (const int n = Site().Resources().layout)
+    if (const int n = Site().Resources()[LevelLayout])
         return ReadLayout(Site().LevelPatch().Res(n));
     CellGrid walls;
     walls.fill(WallCell); // as the canvas shows a level without a layout

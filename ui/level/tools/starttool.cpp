@@ -9,7 +9,7 @@ QString StartTool::ToolTip() const
 
 bool StartTool::StartIsAt(CellPos cell) const
 {
-    const int n = Site().Resources().start;
+    const int n = Site().Resources()[StartingPosition];
     if (!n)
         return false;
     const Resource& r = Site().LevelPatch().Res(n);

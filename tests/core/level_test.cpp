@@ -1,4 +1,7 @@
-#include "rom/levelresources.h"
+#include "document/level.h"
+
+#include "document/cellops.h"
+#include "render/levelpicture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,20 +43,21 @@ TEST(LevelResources, LastOfEachKindWithTheIndexCounts)
     Add(p, MusicSelection, 30);
 
     const LevelResources found = FindLevelResources(p, 3);
-    EXPECT_NE(found.layout, layout1);
-    EXPECT_EQ(found.layout, layout2);
-    EXPECT_EQ(found.monsters, monsters);
-    EXPECT_EQ(found.start, start);
-    EXPECT_EQ(found.music, music);
-    EXPECT_EQ(found.password, 0);
-    EXPECT_EQ(found.times, 0);
-    EXPECT_EQ(found.OfKind(LevelLayout, -1), layout2);
-    EXPECT_EQ(found.OfKind(IpsPatch, -1), -1);
+    EXPECT_NE(found[LevelLayout], layout1);
+    EXPECT_EQ(found[LevelLayout], layout2);
+    EXPECT_EQ(found[LevelMonsters], monsters);
+    EXPECT_EQ(found[StartingPosition], start);
+    EXPECT_EQ(found[MusicSelection], music);
+    EXPECT_EQ(found[LevelPassword], 0);
+    EXPECT_EQ(found[LevelTimes], 0);
+    ASSERT_NE(found.Find(LevelLayout), nullptr);
+    EXPECT_EQ(*found.Find(LevelLayout), layout2);
+    EXPECT_EQ(found.Find(IpsPatch), nullptr);
 
     EXPECT_EQ(FindLevelResources(p, 5), LevelResources{});
     // An index above 45 is found only by asking for it; no level of the game has it.
     Add(p, LevelTimes, 200);
-    EXPECT_EQ(FindLevelResources(p, 200).times, p.ResourceCount());
+    EXPECT_EQ(FindLevelResources(p, 200)[LevelTimes], p.ResourceCount());
 }
 
 TEST(LevelResources, TurningGoesClockwiseAndAnUnknownDirectionTurnsUp)
@@ -103,7 +107,7 @@ TEST(LevelResources, AddingMonstersStopsAtSix)
     Resource r = Bytes(LevelMonsters, {2});
     for (int m = 0; m < MonsterLimit; ++m)
         ASSERT_TRUE(AddMonsterAt(r, m, 10 + m, static_cast<std::uint8_t>(m % 4))) << m;
-    EXPECT_EQ(r.Length, 1 + 4 * MonsterLimit);
+    EXPECT_EQ(r.Length, MonsterListLength(MonsterLimit));
     EXPECT_EQ(r.monsterCount(), 6);
     EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin(), r.Data.begin() + 9),
               (std::vector<std::uint8_t>{2, 0, 0, 0, 10, 1, 0, 1, 11}));
@@ -113,7 +117,7 @@ TEST(LevelResources, AddingMonstersStopsAtSix)
     EXPECT_EQ(r, full);
 
     // A list longer than the editor allows, from a file, is kept and refused too.
-    Resource seven = Bytes(LevelMonsters, std::vector<std::uint8_t>(1 + 4 * 7, 0));
+    Resource seven = Bytes(LevelMonsters, std::vector<std::uint8_t>(MonsterListLength(7), 0));
     const Resource before = seven;
     EXPECT_FALSE(AddMonsterAt(seven, 1, 1, 0));
     EXPECT_EQ(seven, before);
@@ -193,4 +197,69 @@ TEST(LevelResources, StatusTextOfACell)
     EXPECT_EQ(DescribeCell(p, level, 2, 3), "2, 3: Wall");
     EXPECT_EQ(DescribeCell(p, level, 8, 9), "8, 9: Start, no known direction");
     EXPECT_EQ(DescribeCell(p, LevelResources{}, 0, 0), "0, 0: Wall");
+}
+
+// Two starts for one level, a whole one and then a 1-byte one: Patch ROM
+// writes the second last, so it is the one that counts, and it gives the
+// start no cell. The picture, the status bar and the check all say so.
+TEST(LevelResources, TheStartPatchRomLeavesCountsForThePictureTheStatusBarAndTheCheck)
+{
+    Patch p;
+    const int layout = Add(p, LevelLayout, 4);
+    p.Res(layout).set(5 + 24 * 6, FloorCell);
+    const int whole = Add(p, StartingPosition, 4);
+    p.StoreStartingPosition(whole, 5, 6, DirectionRight);
+    const int cut = Add(p, StartingPosition, 4);
+    p.Res(cut).SetLength(1);
+    p.Res(cut).set(0, 9);
+
+    const LevelResources found = FindLevelResources(p, 4);
+    EXPECT_EQ(found[StartingPosition], cut);
+    EXPECT_EQ(ReadStart(p.Res(cut)), std::nullopt);
+    EXPECT_EQ(MarksForLevel(p, 4).start, std::nullopt) << "the picture draws no start";
+    EXPECT_EQ(DescribeCell(p, found, 5, 6), "5, 6: Floor") << "the status bar names no start";
+    const LevelData data = LevelFromPatch(p, 4);
+    ASSERT_TRUE(data[StartingPosition].has_value());
+    EXPECT_EQ(*data[StartingPosition], std::vector<std::uint8_t>{9});
+
+    // The whole one last: every one of them has it.
+    const int again = Add(p, StartingPosition, 4);
+    p.StoreStartingPosition(again, 5, 6, DirectionRight);
+    ASSERT_TRUE(MarksForLevel(p, 4).start.has_value());
+    EXPECT_EQ(MarksForLevel(p, 4).start->direction, DirectionRight);
+    EXPECT_EQ(DescribeCell(p, FindLevelResources(p, 4), 5, 6), "5, 6: Start, facing right");
+    EXPECT_EQ(ReadStart(p.Res(again)), (StartPlace{5, 6, DirectionRight}));
+}
+
+TEST(LevelResources, CompletingALayoutAddsWallsAndLeavesAWholeOneAlone)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> before;
+        std::size_t length;
+    } cases[] = {
+        {"empty", {}, LayoutCells},
+        {"ten cells", std::vector<std::uint8_t>(10, ExitCell), LayoutCells},
+        {"whole", std::vector<std::uint8_t>(LayoutCells, FloorCell), LayoutCells},
+        {"longer than the maze", std::vector<std::uint8_t>(600, FloorCell), 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Resource r = Bytes(LevelLayout, c.before);
+        CompleteLayout(r);
+        ASSERT_EQ(static_cast<std::size_t>(r.Length), c.length);
+        for (std::size_t i = 0; i < c.length; ++i)
+            ASSERT_EQ(r.Data[i], i < c.before.size() ? c.before[i] : MissingCell) << i;
+        EXPECT_EQ(ReadLayout(r), ReadLayout(Bytes(LevelLayout, c.before))) << "what was shown is what is held";
+    }
+}
+
+TEST(LevelResources, ANewResourceIsTheAddCommandsWithTheLevelsIndex)
+{
+    for (const KindInfo& k : ResourceKinds) {
+        Patch p;
+        Resource added = p.Res(p.AddResource(k.kind));
+        added.Index = 17;
+        EXPECT_EQ(NewResource(k.kind, 17), added) << k.text;
+    }
 }
