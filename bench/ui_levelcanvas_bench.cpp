@@ -24,7 +24,7 @@ Document& BenchDoc()
 // Level 0 with a layout of mixed values, a start and six monsters.
 void MixedLevel()
 {
-    Patch& p = BenchDoc().Patch();
+    Patch& p = BenchDoc().PatchForUnconvertedCallers();
     p.Clear();
     BenchDoc().History().Clear();
     const int n = p.AddResource(LevelLayout);
@@ -80,7 +80,7 @@ void BM_OneCellChange400(benchmark::State& state)
 {
     auto w = OpenAt(400);
     LevelCanvas* canvas = w->Canvas();
-    Resource& layout = BenchDoc().Patch().Res(1);
+    Resource& layout = BenchDoc().PatchForUnconvertedCallers().Res(1);
     std::uint8_t value = 3;
     for (auto _ : state) {
         value = value == 3 ? 4 : 3;
@@ -114,6 +114,35 @@ void BM_MonsterDragMove400(benchmark::State& state)
     send(QEvent::MouseButtonRelease, {x, 12}, Qt::LeftButton, Qt::NoButton);
 }
 BENCHMARK(BM_MonsterDragMove400)->Unit(benchmark::kMicrosecond);
+
+// One stroke of the pen at 400 %: a press, one pointer move eleven cells
+// along a row, the release, and the screen brought up to date; each stroke
+// is undone outside the timing, so that every one paints.
+void BM_PenStroke400(benchmark::State& state)
+{
+    auto w = OpenAt(400);
+    LevelCanvas* canvas = w->Canvas();
+    const auto send = [&](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
+        const QPoint p = canvas->CellBounds(c).center();
+        QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+    };
+    QKeyEvent pen(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+    QApplication::sendEvent(canvas, &pen);
+    QKeyEvent value(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
+    QApplication::sendEvent(canvas, &value);
+    for (auto _ : state) {
+        send(QEvent::MouseButtonPress, {0, 5}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {10, 5}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        state.PauseTiming();
+        BenchDoc().Undo();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PenStroke400)->Unit(benchmark::kMicrosecond);
 
 // A window made, shown with its first paint, and closed.
 void BM_OpenWindow(benchmark::State& state)

@@ -43,8 +43,10 @@ TEST(Document, EveryChangeTellsWhichResourcesChangedCameOrWent)
     EXPECT_EQ(doc.History().UndoName(), "Add level times #0");
 
     const std::uint8_t unpainted = doc.Patch().Res(2).at(5);
-    doc.History().Edit(2, "Paint", [&] { doc.Patch().Res(2).set(5, 4); });
-    doc.ResourceEdited(2);
+    doc.Edit(2, "Paint", [](Resource& r) {
+        r.set(5, 4);
+        return true;
+    });
     EXPECT_TRUE(heard.Last().Changed(2));
     EXPECT_FALSE(heard.Last().Changed(1));
 
@@ -93,7 +95,10 @@ TEST(Document, ModifiedIsTheHistorysAwayFromTheSavedStateOrMarkedChanged)
     doc.MarkSaved();
     EXPECT_FALSE(doc.IsModified());
 
-    doc.History().Edit(1, "Edit", [&] { doc.Patch().Res(1).Index = 7; });
+    doc.Edit(1, "Edit", [](Resource& r) {
+        r.Index = 7;
+        return true;
+    });
     EXPECT_TRUE(doc.IsModified());
 
     doc.MarkSaved();

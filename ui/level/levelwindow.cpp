@@ -114,14 +114,12 @@ QLineEdit* ValueBox(QWidget* parent, const char* name, int maxLength)
 } // namespace
 
 LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
-    : QMainWindow(parent), doc_(document), level_(level), site_(document.Patch(), document.History(), level)
+    : QMainWindow(parent), doc_(document), level_(level), site_(document, level)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("levelWindow%1").arg(level));
     setWindowTitle(QStringLiteral("Level %1").arg(level));
     setProperty(CommandsWindowProperty, true);
-    site_.Edited = [this](int n) { doc_.ResourceEdited(n); };
-    site_.Inserted = [this](int n) { doc_.ResourcesInserted(n, 1); };
 
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
@@ -449,7 +447,7 @@ void LevelWindow::FollowDocument(const DocumentChange& change)
 {
     if (change.replaced || change.removedCount || change.insertedCount)
         canvas_->Context().selectedMonster.reset();
-    canvas_->Refresh();
+    canvas_->Follow(change);
     ShowValues();
 }
 
