@@ -125,9 +125,6 @@ public:
     // number. Nothing happens for none.
     int AddResources(std::vector<Resource> resources, const std::string& nameForSeveral);
     int AddResource(std::uint8_t kind);
-    // Resources first .. first + count - 1 were appended by a window that
-    // records the step itself (an edit that adds the resource it edits).
-    void ResourcesInserted(int first, int count) { Tell({HistoryChange::Inserted, first, count}); }
     void RemoveResource(int n);
     void SetDescription(std::string text);
     HistoryChange Undo();
