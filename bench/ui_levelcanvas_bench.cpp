@@ -49,6 +49,19 @@ std::unique_ptr<LevelWindow> OpenAt(int zoom)
     return w;
 }
 
+void SendMouse(LevelCanvas* canvas, QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held)
+{
+    const QPoint p = canvas->CellBounds(c).center();
+    QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &e);
+}
+
+void SendKey(LevelCanvas* canvas, Qt::Key key, const QString& text)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(canvas, &e);
+}
+
 // Drawing the whole picture anew (as a zoom or view setting change does) and
 // putting it on the screen.
 void BM_FullRepaint400(benchmark::State& state)
@@ -97,13 +110,10 @@ void BM_MonsterDragMove400(benchmark::State& state)
 {
     auto w = OpenAt(400);
     LevelCanvas* canvas = w->Canvas();
-    const auto send = [&](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
-        const QPoint p = canvas->CellBounds(c).center();
-        QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &e);
+    const auto send = [canvas](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
+        SendMouse(canvas, type, c, b, held);
     };
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
-    QApplication::sendEvent(canvas, &key);
+    SendKey(canvas, Qt::Key_O, QStringLiteral("o"));
     send(QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
     int x = 0;
     for (auto _ : state) {
@@ -122,15 +132,11 @@ void BM_PenStroke400(benchmark::State& state)
 {
     auto w = OpenAt(400);
     LevelCanvas* canvas = w->Canvas();
-    const auto send = [&](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
-        const QPoint p = canvas->CellBounds(c).center();
-        QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &e);
+    const auto send = [canvas](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
+        SendMouse(canvas, type, c, b, held);
     };
-    QKeyEvent pen(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
-    QApplication::sendEvent(canvas, &pen);
-    QKeyEvent value(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
-    QApplication::sendEvent(canvas, &value);
+    SendKey(canvas, Qt::Key_P, QStringLiteral("p"));
+    SendKey(canvas, Qt::Key_4, QStringLiteral("4"));
     for (auto _ : state) {
         send(QEvent::MouseButtonPress, {0, 5}, Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, {10, 5}, Qt::NoButton, Qt::LeftButton);
