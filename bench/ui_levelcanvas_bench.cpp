@@ -110,18 +110,15 @@ void BM_MonsterDragMove400(benchmark::State& state)
 {
     auto w = OpenAt(400);
     LevelCanvas* canvas = w->Canvas();
-    const auto send = [canvas](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
-        SendMouse(canvas, type, c, b, held);
-    };
     SendKey(canvas, Qt::Key_O, QStringLiteral("o"));
-    send(QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(canvas, QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
     int x = 0;
     for (auto _ : state) {
         x = (x + 1) % LayoutSide;
-        send(QEvent::MouseMove, {x, 12}, Qt::NoButton, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseMove, {x, 12}, Qt::NoButton, Qt::LeftButton);
         QApplication::processEvents();
     }
-    send(QEvent::MouseButtonRelease, {x, 12}, Qt::LeftButton, Qt::NoButton);
+    SendMouse(canvas, QEvent::MouseButtonRelease, {x, 12}, Qt::LeftButton, Qt::NoButton);
 }
 BENCHMARK(BM_MonsterDragMove400)->Unit(benchmark::kMicrosecond);
 
@@ -132,15 +129,12 @@ void BM_PenStroke400(benchmark::State& state)
 {
     auto w = OpenAt(400);
     LevelCanvas* canvas = w->Canvas();
-    const auto send = [canvas](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
-        SendMouse(canvas, type, c, b, held);
-    };
     SendKey(canvas, Qt::Key_P, QStringLiteral("p"));
     SendKey(canvas, Qt::Key_4, QStringLiteral("4"));
     for (auto _ : state) {
-        send(QEvent::MouseButtonPress, {0, 5}, Qt::LeftButton, Qt::LeftButton);
-        send(QEvent::MouseMove, {10, 5}, Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
+        SendMouse(canvas, QEvent::MouseButtonPress, {0, 5}, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseMove, {10, 5}, Qt::NoButton, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
         QApplication::processEvents();
         state.PauseTiming();
         BenchDoc().Undo();
