@@ -122,7 +122,7 @@ void BM_MonsterDragMove400(benchmark::State& state)
 }
 BENCHMARK(BM_MonsterDragMove400)->Unit(benchmark::kMicrosecond);
 
-// One stroke of the pen at 400 %: a press, one pointer move eleven cells
+// One stroke of the pen at 400 %: a press, ten pointer moves of a cell each
 // along a row, the release, and the screen brought up to date; each stroke
 // is undone outside the timing, so that every one paints.
 void BM_PenStroke400(benchmark::State& state)
@@ -133,7 +133,8 @@ void BM_PenStroke400(benchmark::State& state)
     SendKey(canvas, Qt::Key_4, QStringLiteral("4"));
     for (auto _ : state) {
         SendMouse(canvas, QEvent::MouseButtonPress, {0, 5}, Qt::LeftButton, Qt::LeftButton);
-        SendMouse(canvas, QEvent::MouseMove, {10, 5}, Qt::NoButton, Qt::LeftButton);
+        for (int x = 1; x <= 10; ++x)
+            SendMouse(canvas, QEvent::MouseMove, {x, 5}, Qt::NoButton, Qt::LeftButton);
         SendMouse(canvas, QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
         QApplication::processEvents();
         state.PauseTiming();
