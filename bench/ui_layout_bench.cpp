@@ -43,7 +43,8 @@ LayoutEditor* OpenMixedLayout(bool grid, bool lamps)
     BenchDoc().ShowLamps = lamps;
     const int n = BenchDoc().PatchForUnconvertedCallers().AddResource(LevelLayout);
     for (int i = 0; i < LayoutCells; ++i)
-        BenchDoc().PatchForUnconvertedCallers().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
+        BenchDoc().PatchForUnconvertedCallers().Res(n).Data[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(1 + (i * 7) % 5);
     BenchHost().Open(n);
     QApplication::processEvents();
     return qobject_cast<LayoutEditor*>(BenchHost().ActiveEditor());

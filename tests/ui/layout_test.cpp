@@ -55,7 +55,10 @@ protected:
 
     QPushButton* Button(const char* name) { return editor->findChild<QPushButton*>(name); }
 
-    std::uint8_t& Cell(int x, int y) { return TheDoc().PatchForUnconvertedCallers().Res(1).Data[static_cast<std::size_t>(x + 24 * y)]; }
+    std::uint8_t& Cell(int x, int y)
+    {
+        return TheDoc().PatchForUnconvertedCallers().Res(1).Data[static_cast<std::size_t>(x + 24 * y)];
+    }
 
     // The surface as its paint handler draws it now.
     QImage Render() { return pic->grab().toImage(); }

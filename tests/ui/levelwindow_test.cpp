@@ -185,7 +185,9 @@ TEST_F(LevelWindowFixture, StartAndMonstersAsStepsAndChangesElsewhereShowHere)
     EXPECT_EQ(Doc().History().StepCount(), steps + 2 + 6 + 1);
 
     // Another window's edit: the document tells, the canvas follows.
-    Doc().History().Edit(start, "Edit", [&] { Doc().PatchForUnconvertedCallers().StoreStartingPosition(start, 20, 20, DirectionLeft); });
+    Doc().History().Edit(start, "Edit", [&] {
+        Doc().PatchForUnconvertedCallers().StoreStartingPosition(start, 20, 20, DirectionLeft);
+    });
     Doc().ResourceEdited(start);
     EXPECT_EQ(canvas->Shown(), Expected(canvas, 4));
     EXPECT_EQ(w->findChild<QLabel*>("levelStart")->text(), "20, 20, facing left");
