@@ -3,7 +3,7 @@
 //
 // The main window owns the one Document and hands it to every window it
 // opens. Every change of the patch goes through it: a window asks it to make
-// an edit (Edit, PaintCells, StoreCells), and the document records the undo
+// an edit (Edit, StrokeEdit, PaintCells, AddEdited), and the document records the undo
 // step and tells all windows at once, with one Changed notification per
 // edit, what changed: a row in the main list and an editor showing the same
 // resource follow an edit, an undo or an import alike, without one window
@@ -109,8 +109,6 @@ public:
     // changed (x + 24·y); the announcement names exactly these.
     std::vector<int> PaintCells(int n, const std::vector<CellPos>& cells, std::uint8_t value,
                                 const std::string& name, bool stroke = false);
-    // Layout n takes the grid's cells, as PaintCells.
-    std::vector<int> StoreCells(int n, const CellGrid& grid, const std::string& name, bool stroke = false);
 
     // A resource the table lacks, made by `change` from `fresh` and appended
     // in the same step as the change (the level window's tools paint a layout
@@ -144,6 +142,8 @@ private:
     bool EditStep(int n, const std::function<std::string()>& nameAfter, const ResourceChange& change,
                   std::vector<int>* cells);
     bool StrokeStep(int n, const std::string& name, const ResourceChange& change, std::vector<int>* cells);
+    // Layout n takes the grid's cells, as PaintCells.
+    std::vector<int> StoreCells(int n, const CellGrid& grid, const std::string& name, bool stroke);
 
     // The open stroke: the step the history keeps open, or a resource the
     // stroke added, recorded as added when the stroke ends.
