@@ -53,8 +53,10 @@ void RunTestEdit(korvane::MainWindow& main)
         return;
     korvane::Document& doc = main.Doc();
     if (doc.Patch().ResourceCount() > 0) {
-        doc.History().Edit(1, "Test edit", [&] { doc.Patch().Res(1).set(0, static_cast<std::uint8_t>(value)); });
-        doc.ResourceEdited(1);
+        doc.Edit(1, "Test edit", [&](korvane::Resource& r) {
+            r.set(0, static_cast<std::uint8_t>(value));
+            return true;
+        });
     } else {
         doc.SetDescription(doc.Patch().Description + "test edit\r\n");
     }

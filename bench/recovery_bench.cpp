@@ -103,8 +103,10 @@ void KeeperWrite(benchmark::State& state, int resourcesEdited)
         ++k;
         for (int i = 0; i < resourcesEdited; ++i) {
             const int n = 1 + (k + i) % doc.Patch().ResourceCount();
-            doc.History().Edit(n, "Edit", [&] { doc.Patch().Res(n).set(k % 100, static_cast<std::uint8_t>(k)); });
-            doc.ResourceEdited(n);
+            doc.Edit(n, "Edit", [&](Resource& r) {
+                r.set(k % 100, static_cast<std::uint8_t>(k));
+                return true;
+            });
         }
         state.ResumeTiming();
         keeper.WriteChanges();

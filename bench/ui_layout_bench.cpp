@@ -38,12 +38,13 @@ EditorHost& BenchHost()
 LayoutEditor* OpenMixedLayout(bool grid, bool lamps)
 {
     BenchHost().Close();
-    BenchDoc().Patch().Clear();
+    BenchDoc().PatchForUnconvertedCallers().Clear();
     BenchDoc().ShowGrid = grid;
     BenchDoc().ShowLamps = lamps;
-    const int n = BenchDoc().Patch().AddResource(LevelLayout);
+    const int n = BenchDoc().PatchForUnconvertedCallers().AddResource(LevelLayout);
     for (int i = 0; i < LayoutCells; ++i)
-        BenchDoc().Patch().Res(n).Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7) % 5);
+        BenchDoc().PatchForUnconvertedCallers().Res(n).Data[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(1 + (i * 7) % 5);
     BenchHost().Open(n);
     QApplication::processEvents();
     return qobject_cast<LayoutEditor*>(BenchHost().ActiveEditor());

@@ -24,7 +24,7 @@ Document& BenchDoc()
 // Level 0 with a layout of mixed values, a start and six monsters.
 void MixedLevel()
 {
-    Patch& p = BenchDoc().Patch();
+    Patch& p = BenchDoc().PatchForUnconvertedCallers();
     p.Clear();
     BenchDoc().History().Clear();
     const int n = p.AddResource(LevelLayout);
@@ -47,6 +47,19 @@ std::unique_ptr<LevelWindow> OpenAt(int zoom)
     w->show();
     QApplication::processEvents();
     return w;
+}
+
+void SendMouse(LevelCanvas* canvas, QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held)
+{
+    const QPoint p = canvas->CellBounds(c).center();
+    QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &e);
+}
+
+void SendKey(LevelCanvas* canvas, Qt::Key key, const QString& text)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(canvas, &e);
 }
 
 // Drawing the whole picture anew (as a zoom or view setting change does) and
@@ -80,7 +93,7 @@ void BM_OneCellChange400(benchmark::State& state)
 {
     auto w = OpenAt(400);
     LevelCanvas* canvas = w->Canvas();
-    Resource& layout = BenchDoc().Patch().Res(1);
+    Resource& layout = BenchDoc().PatchForUnconvertedCallers().Res(1);
     std::uint8_t value = 3;
     for (auto _ : state) {
         value = value == 3 ? 4 : 3;
@@ -97,23 +110,40 @@ void BM_MonsterDragMove400(benchmark::State& state)
 {
     auto w = OpenAt(400);
     LevelCanvas* canvas = w->Canvas();
-    const auto send = [&](QEvent::Type type, CellPos c, Qt::MouseButton b, Qt::MouseButtons held) {
-        const QPoint p = canvas->CellBounds(c).center();
-        QMouseEvent e(type, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &e);
-    };
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
-    QApplication::sendEvent(canvas, &key);
-    send(QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
+    SendKey(canvas, Qt::Key_O, QStringLiteral("o"));
+    SendMouse(canvas, QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
     int x = 0;
     for (auto _ : state) {
         x = (x + 1) % LayoutSide;
-        send(QEvent::MouseMove, {x, 12}, Qt::NoButton, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseMove, {x, 12}, Qt::NoButton, Qt::LeftButton);
         QApplication::processEvents();
     }
-    send(QEvent::MouseButtonRelease, {x, 12}, Qt::LeftButton, Qt::NoButton);
+    SendMouse(canvas, QEvent::MouseButtonRelease, {x, 12}, Qt::LeftButton, Qt::NoButton);
 }
 BENCHMARK(BM_MonsterDragMove400)->Unit(benchmark::kMicrosecond);
+
+// One stroke of the pen at 400 %: a press, ten pointer moves of a cell each
+// along a row, the release, and the screen brought up to date; each stroke
+// is undone outside the timing, so that every one paints.
+void BM_PenStroke400(benchmark::State& state)
+{
+    auto w = OpenAt(400);
+    LevelCanvas* canvas = w->Canvas();
+    SendKey(canvas, Qt::Key_P, QStringLiteral("p"));
+    SendKey(canvas, Qt::Key_4, QStringLiteral("4"));
+    for (auto _ : state) {
+        SendMouse(canvas, QEvent::MouseButtonPress, {0, 5}, Qt::LeftButton, Qt::LeftButton);
+        for (int x = 1; x <= 10; ++x)
+            SendMouse(canvas, QEvent::MouseMove, {x, 5}, Qt::NoButton, Qt::LeftButton);
+        SendMouse(canvas, QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        state.PauseTiming();
+        BenchDoc().Undo();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PenStroke400)->Unit(benchmark::kMicrosecond);
 
 // A window made, shown with its first paint, and closed.
 void BM_OpenWindow(benchmark::State& state)

@@ -105,8 +105,13 @@ std::vector<CellPos> LineCells(CellPos from, CellPos to)
 
 bool PaintLine(CellGrid& g, CellPos from, CellPos to, std::uint8_t value)
 {
+    return PaintEach(g, LineCells(from, to), value);
+}
+
+bool PaintEach(CellGrid& g, const std::vector<CellPos>& cells, std::uint8_t value)
+{
     bool changed = false;
-    for (const CellPos& p : LineCells(from, to))
+    for (const CellPos& p : cells)
         changed |= Put(g, p.X, p.Y, value);
     return changed;
 }

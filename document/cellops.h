@@ -77,6 +77,8 @@ bool StoreLayout(Resource& r, const CellGrid& grid);
 // order from `from`; each cell touches the one before it at a side or a corner.
 std::vector<CellPos> LineCells(CellPos from, CellPos to);
 bool PaintLine(CellGrid& g, CellPos from, CellPos to, std::uint8_t value);
+// Each of the cells (a stroke's LineCells) takes the value.
+bool PaintEach(CellGrid& g, const std::vector<CellPos>& cells, std::uint8_t value);
 
 // The whole rectangle, or only its outermost cells.
 bool PaintRect(CellGrid& g, CellRect rect, std::uint8_t value, bool borderOnly = false);

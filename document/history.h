@@ -81,8 +81,10 @@ public:
 
     // Begin, change, End. Inside the change every further Begin, End and Edit
     // is part of this one step: a handler that the change runs by the way
-    // (a list selection rewriting its boxes) does not split it.
-    template <class F> void Edit(int n, std::string name, F&& change)
+    // (a list selection rewriting its boxes) does not split it. `nameAfter`,
+    // when given, names the step once the change is made.
+    template <class F>
+    void Edit(int n, std::string name, F&& change, const std::function<std::string()>& nameAfter = {})
     {
         if (inEdit_) {
             change();
@@ -98,7 +100,10 @@ public:
             Scope scope(inEdit_);
             change();
         }
-        End();
+        if (nameAfter)
+            End(nameAfter());
+        else
+            End();
     }
 
     // Resources first .. first + count - 1 were just inserted into the table.

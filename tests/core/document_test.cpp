@@ -43,8 +43,10 @@ TEST(Document, EveryChangeTellsWhichResourcesChangedCameOrWent)
     EXPECT_EQ(doc.History().UndoName(), "Add level times #0");
 
     const std::uint8_t unpainted = doc.Patch().Res(2).at(5);
-    doc.History().Edit(2, "Paint", [&] { doc.Patch().Res(2).set(5, 4); });
-    doc.ResourceEdited(2);
+    doc.Edit(2, "Paint", [](Resource& r) {
+        r.set(5, 4);
+        return true;
+    });
     EXPECT_TRUE(heard.Last().Changed(2));
     EXPECT_FALSE(heard.Last().Changed(1));
 
@@ -93,7 +95,10 @@ TEST(Document, ModifiedIsTheHistorysAwayFromTheSavedStateOrMarkedChanged)
     doc.MarkSaved();
     EXPECT_FALSE(doc.IsModified());
 
-    doc.History().Edit(1, "Edit", [&] { doc.Patch().Res(1).Index = 7; });
+    doc.Edit(1, "Edit", [](Resource& r) {
+        r.Index = 7;
+        return true;
+    });
     EXPECT_TRUE(doc.IsModified());
 
     doc.MarkSaved();
@@ -107,4 +112,106 @@ TEST(Document, ModifiedIsTheHistorysAwayFromTheSavedStateOrMarkedChanged)
     doc.New();
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(doc.FileName.isEmpty());
+}
+
+TEST(Document, AStrokeIsOneStepAndEachOfItsEditsIsToldOnceWithItsCells)
+{
+    Document doc;
+    const int n = doc.AddResource(LevelLayout); // all walls
+    const int times = doc.AddResource(LevelTimes);
+    Heard heard(doc);
+
+    // Two moves of one stroke, the second over a cell the first painted.
+    EXPECT_EQ(doc.PaintCells(n, LineCells({0, 5}, {3, 5}), FloorCell, "Paint", true),
+              (std::vector<int>{120, 121, 122, 123}));
+    EXPECT_EQ(doc.PaintCells(n, LineCells({3, 5}, {3, 6}), FloorCell, "Paint", true), (std::vector<int>{147}));
+    ASSERT_EQ(heard.changes.size(), 2u);
+    EXPECT_TRUE(heard.changes[0].cellsOnly);
+    EXPECT_EQ(heard.changes[0].cells, (std::vector<int>{120, 121, 122, 123}));
+    EXPECT_EQ(heard.changes[1].cells, (std::vector<int>{147}));
+    EXPECT_TRUE(doc.InStroke(n, "Paint"));
+    // Painting what is there already is no change and tells nothing.
+    EXPECT_TRUE(doc.PaintCells(n, {{0, 5}}, FloorCell, "Paint", true).empty());
+    EXPECT_EQ(heard.changes.size(), 2u);
+    doc.EndStroke();
+    EXPECT_EQ(doc.History().StepCount(), 3u);
+    EXPECT_EQ(doc.History().UndoName(), "Paint");
+
+    // Another edit ends an open stroke first: two steps.
+    doc.PaintCells(n, {{9, 9}}, FloorCell, "Paint", true);
+    EXPECT_TRUE(doc.Edit(times, "Edit times", [](Resource& r) {
+        r.set(0, 9);
+        return true;
+    }));
+    EXPECT_FALSE(doc.InStroke());
+    EXPECT_FALSE(heard.Last().cellsOnly) << "not a layout";
+    EXPECT_EQ(doc.History().StepCount(), 5u);
+
+    // An edit that says it changed nothing keeps no step and tells nothing.
+    const std::size_t told = heard.changes.size();
+    EXPECT_FALSE(doc.Edit(times, "Nothing", [](Resource&) { return false; }));
+    EXPECT_EQ(heard.changes.size(), told);
+    EXPECT_EQ(doc.History().StepCount(), 5u);
+
+    // A layout's new Index is more than its cells.
+    doc.Edit(n, "Edit", [](Resource& r) {
+        r.Index = 3;
+        return true;
+    });
+    EXPECT_FALSE(heard.Last().cellsOnly);
+    EXPECT_TRUE(heard.Last().Changed(n));
+
+    doc.Undo();
+    doc.Undo();
+    doc.Undo();
+    EXPECT_EQ(doc.Patch().Res(n).at(9 + 24 * 9), WallCell);
+    doc.Undo();
+    EXPECT_EQ(doc.Patch().Res(n).at(120), WallCell);
+    EXPECT_EQ(doc.Patch().Res(n).at(147), WallCell);
+}
+
+TEST(Document, ShortLayoutsGrowWithWallsOnlyWhenAMissingCellChanges)
+{
+    Document doc;
+    Patch opened;
+    const int n = opened.AddResource(LevelLayout);
+    opened.Res(n).SetLength(10);
+    doc.Open(opened, "short.orl");
+    EXPECT_TRUE(doc.PaintCells(n, {{20, 20}}, WallCell, "Paint").empty()) << "a missing cell is a wall already";
+    EXPECT_EQ(doc.Patch().Res(n).Length, 10);
+    EXPECT_EQ(doc.PaintCells(n, {{20, 20}}, FloorCell, "Paint"), (std::vector<int>{500}));
+    const Resource& r = doc.Patch().Res(n);
+    ASSERT_EQ(r.Length, LayoutCells);
+    EXPECT_EQ(r.at(10), WallCell);
+    EXPECT_EQ(r.at(500), FloorCell);
+}
+
+TEST(Document, AResourceAStrokeAddsJoinsThePatchWithTheStrokeAsOneStep)
+{
+    Document doc;
+    Heard heard(doc);
+    Patch defaults;
+    Resource fresh = defaults.Res(defaults.AddResource(LevelLayout));
+    const auto paint = [](std::uint8_t at) {
+        return [at](Resource& r) {
+            r.set(at, FloorCell);
+            return true;
+        };
+    };
+    EXPECT_EQ(doc.AddEdited(fresh, "Paint", [](Resource&) { return false; }), 0) << "no change, nothing added";
+    EXPECT_EQ(doc.Patch().ResourceCount(), 0);
+
+    const int n = doc.AddEdited(fresh, "Paint", paint(0), true);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(heard.Last().insertedFirst, 1);
+    EXPECT_TRUE(doc.StrokeEdit(n, "Paint", paint(1)));
+    EXPECT_TRUE(heard.Last().cellsOnly);
+    doc.EndStroke();
+    EXPECT_EQ(doc.History().StepCount(), 1u);
+    EXPECT_EQ(doc.Patch().Res(1).at(1), FloorCell);
+    doc.Undo();
+    EXPECT_EQ(doc.Patch().ResourceCount(), 0);
+    doc.Redo();
+    EXPECT_EQ(doc.Patch().Res(1).at(0), FloorCell);
+    EXPECT_EQ(doc.Patch().Res(1).at(1), FloorCell);
 }

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(AddLevelsTest, AppendsTheChosenKindsOfTheChosenLevelsInLevelOrder)
 {
-    ShowRow(*main, TheDoc().Patch().AddResource(IpsPatch));
+    ShowRow(*main, TheDoc().PatchForUnconvertedCallers().AddResource(IpsPatch));
     TheDoc().MarkSaved();
     AddLevelsDialog* dlg = Choose(rom);
     ASSERT_NE(dlg, nullptr);
@@ -126,7 +126,7 @@ TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
 TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdded)
 {
     for (int k = 0; k < 250; ++k)
-        ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+        ShowRow(*main, TheDoc().PatchForUnconvertedCallers().AddResource(LevelTimes));
     TheDoc().MarkSaved();
 
     std::vector<std::uint8_t> broken = romtest::GameRom();
@@ -156,7 +156,7 @@ TEST_F(AddLevelsTest, TheResourceLimitAndUnreadableLevelsStopBeforeAnythingIsAdd
     EXPECT_EQ(main->lstResources->count(), 254);
     EXPECT_EQ(main->SelectedRow(), 253);
 
-    ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+    ShowRow(*main, TheDoc().PatchForUnconvertedCallers().AddResource(LevelTimes));
     main->AddLevels(); // full: refused before the file dialog
     EXPECT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages.back().title, "Resource limit reached");

@@ -48,7 +48,7 @@ protected:
     DescriptionDialog* dlg = nullptr;
     void OpenWith(const std::string& stored)
     {
-        TheDoc().Patch().Description = stored;
+        TheDoc().PatchForUnconvertedCallers().Description = stored;
         main->EditDescription();
         dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);

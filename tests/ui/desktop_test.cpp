@@ -207,7 +207,7 @@ TEST_F(Desktop, TheSizeLabelShowsEveryLengthWhole)
     AddThroughDialog(IpsPatch);
     auto* ips = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(ips, nullptr);
-    TheDoc().Patch().SetResourceLength(1, MaxResourceLength - 8);
+    TheDoc().PatchForUnconvertedCallers().SetResourceLength(1, MaxResourceLength - 8);
     ips->ShowIpsSize();
     EXPECT_EQ(ips->lblSize->text(), "Size: 32759 bytes");
     EXPECT_LE(ips->lblSize->fontMetrics().horizontalAdvance(ips->lblSize->text()), ips->lblSize->width());
@@ -330,7 +330,7 @@ TEST_F(Desktop, PipesAndDevicesChosenInTheFileDialogAreRefused)
     StartMain();
     const QString fifo = dir.filePath("pipe.orl");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    TheDoc().Patch().AddResource(LevelTimes);
+    TheDoc().PatchForUnconvertedCallers().AddResource(LevelTimes);
     ShowRow(*main, 1);
     TheDoc().MarkSaved();
     struct Case {

@@ -68,7 +68,7 @@ protected:
     // An untitled patch with one password resource, changed.
     void ChangedPatch()
     {
-        TheDoc().Patch().AddResource(LevelPassword);
+        TheDoc().PatchForUnconvertedCallers().AddResource(LevelPassword);
         ShowRow(*main, 1);
         TheDoc().MarkChanged();
     }

@@ -165,7 +165,7 @@ void IpsEditorFixture::SetUp()
     ResetDocument();
     ASSERT_TRUE(dir.isValid());
     main = std::make_unique<FakeMainWindow>();
-    TheDoc().Patch().AddResource(IpsPatch);
+    TheDoc().PatchForUnconvertedCallers().AddResource(IpsPatch);
     main->Rebuild(1);
     OpenResourceEditor(1);
     editor = qobject_cast<IpsEditor*>(ActiveEditor());

@@ -13,7 +13,7 @@ TEST(EditorHost, UnknownKindsOpenNoEditor)
     FakeMainWindow main;
     Resource r;
     r.Kind = 9;
-    TheDoc().Patch().AppendRaw(r);
+    TheDoc().PatchForUnconvertedCallers().AppendRaw(r);
     main.Rebuild(1);
     OpenResourceEditor(1);
     EXPECT_EQ(ActiveEditor(), nullptr);
@@ -26,7 +26,7 @@ TEST(EditorHost, IndexCommitWarnsOutsideTheLevelsAndStoresAnyway)
 {
     ScriptedPlatform ui;
     FakeMainWindow main;
-    TheDoc().Patch().AddResource(LevelPassword);
+    TheDoc().PatchForUnconvertedCallers().AddResource(LevelPassword);
     main.Rebuild(1);
     OpenResourceEditor(1);
     ASSERT_NE(ActiveEditor(), nullptr);

@@ -49,7 +49,7 @@ TEST_F(IpsEditorTest, NewResourceOpensEmptyWithoutMarkingThePatch)
     EXPECT_EQ(editor->size(), QSize(ScaledPx(2055, s), ScaledPx(975, s)));
 
     // Reopened with a body, Export is ready at once.
-    TheDoc().Patch().SetResourceLength(1, 3);
+    TheDoc().PatchForUnconvertedCallers().SetResourceLength(1, 3);
     OpenResourceEditor(1);
     editor = qobject_cast<IpsEditor*>(ActiveEditor());
     ASSERT_NE(editor, nullptr);
@@ -75,7 +75,7 @@ TEST_F(IpsEditorTest, ImportStoresTheBodyBetweenHeaderAndTrailer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TheDoc().Patch().SetResourceLength(1, 2);
+        TheDoc().PatchForUnconvertedCallers().SetResourceLength(1, 2);
         TheDoc().MarkSaved();
         editor->cmdExport->setEnabled(false);
         Import(Write("in.ips", c.file));
@@ -107,8 +107,8 @@ TEST_F(IpsEditorTest, RejectedFilesLeaveTheResourceAsItWas)
         {"header without room for a trailer", "PATCHEO", Icon::Error},
         {"32768 bytes", "PATCH" + QByteArray(MaxResourceLength + 1 - 8, 'x') + "EOF", Icon::Warning},
     };
-    TheDoc().Patch().SetResourceLength(1, 2);
-    TheDoc().Patch().Res(1).Data = {0x11, 0x22};
+    TheDoc().PatchForUnconvertedCallers().SetResourceLength(1, 2);
+    TheDoc().PatchForUnconvertedCallers().Res(1).Data = {0x11, 0x22};
     editor->ShowIpsSize();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

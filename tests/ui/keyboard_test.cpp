@@ -208,7 +208,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonElseTheDefault)
     // Description: Enter on OK stores, on Cancel drops, in the box types a break.
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        TheDoc().Patch().Description = "old";
+        TheDoc().PatchForUnconvertedCallers().Description = "old";
         main->EditDescription();
         auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
         ASSERT_NE(dlg, nullptr);

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ResetDocument();
-        TheDoc().Patch().AddResource(LevelLayout);
+        TheDoc().PatchForUnconvertedCallers().AddResource(LevelLayout);
     }
     void TearDown() override
     {
@@ -55,7 +55,10 @@ protected:
 
     QPushButton* Button(const char* name) { return editor->findChild<QPushButton*>(name); }
 
-    std::uint8_t& Cell(int x, int y) { return TheDoc().Patch().Res(1).Data[static_cast<std::size_t>(x + 24 * y)]; }
+    std::uint8_t& Cell(int x, int y)
+    {
+        return TheDoc().PatchForUnconvertedCallers().Res(1).Data[static_cast<std::size_t>(x + 24 * y)];
+    }
 
     // The surface as its paint handler draws it now.
     QImage Render() { return pic->grab().toImage(); }
@@ -295,7 +298,7 @@ TEST_F(LayoutEditorTest, ShiftsMoveEveryCellAndFillTheOpenedEdgeWithWalls)
     std::vector<std::uint8_t> old(576);
     for (int i = 0; i < 576; ++i)
         old[i] = static_cast<std::uint8_t>(7 + i % 200);
-    TheDoc().Patch().Res(1).Data = old;
+    TheDoc().PatchForUnconvertedCallers().Res(1).Data = old;
     Open();
     auto shift = [&](int i) {
         TheDoc().MarkSaved();
@@ -316,14 +319,14 @@ TEST_F(LayoutEditorTest, ShiftsMoveEveryCellAndFillTheOpenedEdgeWithWalls)
         for (int x = 0; x < 24; ++x)
             ASSERT_EQ(Cell(x, y), y == 23 ? 1 : oldCell(x, y)) << x << "," << y;
 
-    TheDoc().Patch().Res(1).Data = old;
+    TheDoc().PatchForUnconvertedCallers().Res(1).Data = old;
     shift(2); // Up then Down gives the layout back with row 0 walls
     shift(3);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
             ASSERT_EQ(Cell(x, y), y == 0 ? 1 : oldCell(x, y)) << x << "," << y;
 
-    TheDoc().Patch().Res(1).Data = old;
+    TheDoc().PatchForUnconvertedCallers().Res(1).Data = old;
     shift(0); // Left
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
@@ -334,7 +337,7 @@ TEST_F(LayoutEditorTest, ShiftsMoveEveryCellAndFillTheOpenedEdgeWithWalls)
             ASSERT_EQ(Cell(x, y), x == 0 ? 1 : oldCell(x, y)) << x << "," << y;
 
     // On an all-wall layout a shift changes nothing but still marks the change.
-    TheDoc().Patch().Res(1).Data.assign(576, 1);
+    TheDoc().PatchForUnconvertedCallers().Res(1).Data.assign(576, 1);
     shift(2);
     EXPECT_EQ(TheDoc().Patch().Res(1).Data, std::vector<std::uint8_t>(576, 1));
 }
@@ -368,7 +371,7 @@ TEST_F(LayoutEditorTest, TheTypedIndexIsReadAsAnAbsoluteRoundedNumberWithoutWarn
 
 TEST_F(LayoutEditorTest, AnIndexOfHundredOrMoreFromAFileIsShownAndKept)
 {
-    TheDoc().Patch().Res(1).Index = 200;
+    TheDoc().PatchForUnconvertedCallers().Res(1).Index = 200;
     Open();
     EXPECT_EQ(txtIndex->text(), "200");
     CommitResourceEditor();
@@ -384,7 +387,7 @@ TEST_F(LayoutEditorTest, AnIndexOfHundredOrMoreFromAFileIsShownAndKept)
     EXPECT_EQ(TheDoc().Patch().Res(1).Index, 20);
 
     // Typing over one digit of 150 keeps the other two, as in every index box.
-    TheDoc().Patch().Res(1).Index = 150;
+    TheDoc().PatchForUnconvertedCallers().Res(1).Index = 150;
     Open();
     txtIndex->setFocus();
     txtIndex->setSelection(0, 1);
@@ -401,7 +404,7 @@ TEST_F(LayoutEditorTest, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCe
     shortOne.Kind = LevelLayout;
     shortOne.Length = 10;
     shortOne.Data.assign(10, 4);
-    TheDoc().Patch().Res(1) = shortOne;
+    TheDoc().PatchForUnconvertedCallers().Res(1) = shortOne;
     TheDoc().MarkSaved();
     Open();
     const Resource& r = TheDoc().Patch().Res(1);
@@ -410,12 +413,12 @@ TEST_F(LayoutEditorTest, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCe
     // The missing cells are shown as the walls every other view reads them as.
     EXPECT_EQ(Render().pixelColor(CellCentre(23, 23)), Red);
     Press(Qt::RightButton, CellCentre(23, 23));
-    // The first edit grows it, the missing cells black.
+    // The first edit grows it, the missing cells walls, as they were read.
     EXPECT_EQ(r.Length, 576);
     ASSERT_EQ(r.Data.size(), 576u);
     EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(r.Data[9], 4);
-    EXPECT_EQ(r.Data[10], 0);
+    EXPECT_EQ(r.Data[10], WallCell);
     EXPECT_EQ(r.Data[575], 2);
     ReleaseAll();
 
@@ -425,7 +428,7 @@ TEST_F(LayoutEditorTest, LayoutsOfOtherLengthsFromAFileAreGrownOrLeftBeyondTheCe
     longOne.Kind = LevelLayout;
     longOne.Length = 600;
     longOne.Data.assign(600, 9);
-    TheDoc().Patch().Res(1) = longOne;
+    TheDoc().PatchForUnconvertedCallers().Res(1) = longOne;
     Open();
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(Button(QStringLiteral("cmdShift(%1)").arg(i).toLatin1().constData()), Qt::LeftButton);
@@ -440,7 +443,7 @@ TEST_F(LayoutEditorTest, ViewSettingsOutliveTheWindowButNotTheProgram)
     chkGrid->setChecked(false);
     chkLights->setChecked(true);
     CloseResourceEditor();
-    TheDoc().Patch().AddResource(LevelLayout);
+    TheDoc().PatchForUnconvertedCallers().AddResource(LevelLayout);
     Open(2);
     EXPECT_FALSE(chkGrid->isChecked());
     EXPECT_TRUE(chkLights->isChecked());
@@ -448,7 +451,7 @@ TEST_F(LayoutEditorTest, ViewSettingsOutliveTheWindowButNotTheProgram)
     EXPECT_TRUE(TheDoc().ShowLamps);
 
     ResetDocument(); // the next start of the program
-    TheDoc().Patch().AddResource(LevelLayout);
+    TheDoc().PatchForUnconvertedCallers().AddResource(LevelLayout);
     Open();
     EXPECT_TRUE(chkGrid->isChecked());
     EXPECT_FALSE(chkLights->isChecked());

@@ -1,7 +1,7 @@
-// The level canvas and its tools over a bare patch and history: what the
-// mouse and the keys do to the level, the steps they record, and that the
+// The level canvas and its tools over a document, without the window: what
+// the mouse and the keys do to the level, the steps they record, and that the
 // canvas keeps showing exactly the level's picture.
-#include "document/history.h"
+#include "document/document.h"
 #include "render/levelpicture_qt.h"
 #include "ui/level/historysite.h"
 #include "ui/level/levelcanvas.h"
@@ -17,17 +17,19 @@ using namespace korvane;
 namespace {
 
 struct CanvasFixture : ::testing::Test {
-    Patch patch;
-    History history{patch};
-    HistorySite site{patch, history, 7};
+    Document doc;
+    // The fixtures arrange the level by hand.
+    Patch& patch = doc.PatchForUnconvertedCallers();
+    History& history = doc.History();
+    HistorySite site{doc, 7};
     std::unique_ptr<LevelCanvas> canvas;
     QString refused;
 
     void Open()
     {
         canvas = std::make_unique<LevelCanvas>(site);
-        site.Edited = [this](int) { canvas->Refresh(); };
-        site.Inserted = [this](int) { canvas->Refresh(); };
+        // As the whole-level window does.
+        QObject::connect(&doc, &Document::Changed, canvas.get(), &LevelCanvas::Follow);
         QObject::connect(canvas.get(), &LevelCanvas::Refused, [this](const QString& text) { refused = text; });
         canvas->show();
     }

@@ -145,17 +145,17 @@ TEST_F(LevelCheckTest, WindowListsEveryLevelsFindingsAndFollowsTheDocument)
     // An edit of one cell: level 2 gets an exit, level 9's start is freed.
     const int layout2 = 2, layout9 = 3;
     ASSERT_EQ(TheDoc().Patch().Res(layout2).Index, 2);
-    TheDoc().Patch().Res(layout2).set(7, 4);
+    TheDoc().PatchForUnconvertedCallers().Res(layout2).set(7, 4);
     TheDoc().ResourceEdited(layout2);
     EXPECT_EQ(Rows(window->lstFindings), kFaultyLines.mid(1));
-    TheDoc().Patch().Res(layout9).set(0, 0);
+    TheDoc().PatchForUnconvertedCallers().Res(layout9).set(0, 0);
     TheDoc().ResourceEdited(layout9);
     EXPECT_EQ(Rows(window->lstFindings), QStringList({"No problems found."}));
 
     // Closed, the window is opened again on what the patch is now.
     window->close();
     TheDoc().RemoveResource(layout2);
-    TheDoc().Patch().Res(2).set(0, 1);
+    TheDoc().PatchForUnconvertedCallers().Res(2).set(0, 1);
     TheDoc().ResourceEdited(2);
     EXPECT_EQ(OpenCheck(), window);
     EXPECT_EQ(Rows(window->lstFindings), kFaultyLines.mid(1));

@@ -30,15 +30,15 @@ public:
     void BuildFaultyLevel()
     {
         layout = AddLevelResource(LevelLayout, 6);
-        Resource& cells = Doc().Patch().Res(layout);
+        Resource& cells = Doc().PatchForUnconvertedCallers().Res(layout);
         for (int i = 0; i < LayoutCells; ++i)
             cells.set(i, FloorCell);
         cells.set(3 + 3 * LayoutSide, WallCell);
         cells.set(5 + 5 * LayoutSide, WallCell);
         start = AddLevelResource(StartingPosition, 6);
-        Doc().Patch().StoreStartingPosition(start, 3, 3, DirectionUp);
+        Doc().PatchForUnconvertedCallers().StoreStartingPosition(start, 3, 3, DirectionUp);
         const int monsters = AddLevelResource(LevelMonsters, 6);
-        Resource& m = Doc().Patch().Res(monsters);
+        Resource& m = Doc().PatchForUnconvertedCallers().Res(monsters);
         m.SetLength(1);
         AddMonster(m, 0, 5, 5, 0);
         AddMonster(m, 1, 5, 5, 1);
@@ -137,9 +137,9 @@ TEST_F(FindingsFixture, OutlinesOnlyTheFindingsCellsWhileTicked)
     EXPECT_NE(canvas->Shown(), Expected(canvas));
 
     // Mended in another window: the outlines go without a full redraw.
-    Doc().Patch().StoreStartingPosition(start, 0, 0, DirectionUp);
-    Doc().Patch().Res(layout).set(5 + 5 * LayoutSide, FloorCell);
-    Doc().Patch().Res(layout).set(0, std::uint8_t{4});
+    Doc().PatchForUnconvertedCallers().StoreStartingPosition(start, 0, 0, DirectionUp);
+    Doc().PatchForUnconvertedCallers().Res(layout).set(5 + 5 * LayoutSide, FloorCell);
+    Doc().PatchForUnconvertedCallers().Res(layout).set(0, std::uint8_t{4});
     Doc().ResourceEdited(layout);
     EXPECT_EQ(canvas->ProblemCells(), (std::vector<CellPos>{{5, 5}})); // still two monsters there
     Doc().RemoveResource(FindLevelResources(Doc().Patch(), 6)[LevelMonsters]);

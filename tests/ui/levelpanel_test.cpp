@@ -22,7 +22,7 @@ public:
     int AddTwoMonsters()
     {
         const int n = AddLevelResource(LevelMonsters, 2);
-        Resource& r = Doc().Patch().Res(n);
+        Resource& r = Doc().PatchForUnconvertedCallers().Res(n);
         r.SetLength(1);
         AddMonster(r, 0, 4, 5, 0);
         AddMonster(r, 1, 6, 7, 1);

@@ -113,11 +113,11 @@ TEST_F(LevelWindowFixture, OpensThroughTheDialogWithTheRangeMessage)
 TEST_F(LevelWindowFixture, OpeningLookingAndClosingChangeNothing)
 {
     const int layout = AddLevelResource(LevelLayout, 5);
-    Doc().Patch().Res(layout).SetLength(100); // short, shown completed with walls
+    Doc().PatchForUnconvertedCallers().Res(layout).SetLength(100); // short, shown completed with walls
     AddLevelResource(StartingPosition, 5);
     const int monsters = AddLevelResource(LevelMonsters, 5);
     for (int m = 0; m < 7; ++m) // more than the editor allows
-        AddMonster(Doc().Patch().Res(monsters), m, 30, 40, 0); // outside the maze
+        AddMonster(Doc().PatchForUnconvertedCallers().Res(monsters), m, 30, 40, 0); // outside the maze
     Doc().History().Clear();
     Doc().MarkSaved();
     const Patch before = Doc().Patch();
@@ -186,7 +186,9 @@ TEST_F(LevelWindowFixture, StartAndMonstersAsStepsAndChangesElsewhereShowHere)
     EXPECT_EQ(Doc().History().StepCount(), steps + 2 + 6 + 1);
 
     // Another window's edit: the document tells, the canvas follows.
-    Doc().History().Edit(start, "Edit", [&] { Doc().Patch().StoreStartingPosition(start, 20, 20, DirectionLeft); });
+    Doc().History().Edit(start, "Edit", [&] {
+        Doc().PatchForUnconvertedCallers().StoreStartingPosition(start, 20, 20, DirectionLeft);
+    });
     Doc().ResourceEdited(start);
     EXPECT_EQ(canvas->Shown(), Expected(canvas, 4));
     EXPECT_EQ(w->findChild<QLabel*>("levelStart")->text(), "20, 20, facing left");
@@ -283,7 +285,7 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.tool).toString().toStdString() + " " + std::to_string(&c - cases.data()));
-        Resource& r = Doc().Patch().Res(layout);
+        Resource& r = Doc().PatchForUnconvertedCallers().Res(layout);
         r.SetLength(LayoutCells);
         for (int i = 0; i < LayoutCells; ++i)
             r.set(i, start[static_cast<std::size_t>(i)]);
@@ -318,11 +320,11 @@ TEST_F(LevelWindowFixture, ShapeToolsPaintAsTheCellOperationsSayEachOneStep)
 TEST_F(LevelWindowFixture, TheStartShownIsTheOnePatchRomLeaves)
 {
     const int layout = AddLevelResource(LevelLayout, 4);
-    Doc().Patch().Res(layout).set(5 + 24 * 6, FloorCell);
+    Doc().PatchForUnconvertedCallers().Res(layout).set(5 + 24 * 6, FloorCell);
     const int whole = AddLevelResource(StartingPosition, 4);
-    Doc().Patch().StoreStartingPosition(whole, 5, 6, DirectionRight);
+    Doc().PatchForUnconvertedCallers().StoreStartingPosition(whole, 5, 6, DirectionRight);
     const int cut = AddLevelResource(StartingPosition, 4);
-    Doc().Patch().Res(cut).SetLength(1);
+    Doc().PatchForUnconvertedCallers().Res(cut).SetLength(1);
     LevelWindow* w = Open(4);
     w->Canvas()->SetZoom(100);
     EXPECT_EQ(w->findChild<QLabel*>("levelStart")->text(), "no position");

@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, DocumentCommandsOfferToSaveAndStopWhenTheSaveDidNotHappen
             main->Start("");
             ui.messages.clear();
             ui.fileRequests.clear();
-            TheDoc().Patch().AddResource(LevelTimes);
+            TheDoc().PatchForUnconvertedCallers().AddResource(LevelTimes);
             ShowRow(*main, 1);
             TheDoc().MarkChanged();
             const QString target = Path(QString("saved-%1-%2.orl").arg(int(command)).arg(int(then)));
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, SaveWritesBackWithoutDialogAndAFailedSaveKeepsTheDocument
 {
     const QString path = SamplePatch("pack.orl");
     main->Start(path);
-    TheDoc().Patch().Res(1).Index = 4;
+    TheDoc().PatchForUnconvertedCallers().Res(1).Index = 4;
     main->RefreshResourceListEntry(1);
     TheDoc().MarkChanged();
     EXPECT_TRUE(main->Save());
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, RemoveAsksForTheSelectedRowAndClosesAnyEditor)
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(TheDoc().Patch().ResourceCount(), 2);
 
-    TheDoc().Patch().AddResource(IpsPatch);
+    TheDoc().PatchForUnconvertedCallers().AddResource(IpsPatch);
     ShowRow(*main, 3);
     main->SelectRow(2);
     main->EditResource();
@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, RemoveAsksForTheSelectedRowAndClosesAnyEditor)
 TEST_F(MainWindowTest, AddRefusesAt255Resources)
 {
     for (int i = 0; i < MaxResources; ++i)
-        ShowRow(*main, TheDoc().Patch().AddResource(LevelTimes));
+        ShowRow(*main, TheDoc().PatchForUnconvertedCallers().AddResource(LevelTimes));
     main->AddResource();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
@@ -454,7 +454,7 @@ TEST_F(MainWindowTest, DialogsDisableTheMainWindowAndEditorUntilTheyClose)
 
 TEST_F(MainWindowTest, DescriptionDialogShowsAndStoresTheTextWithCrLfBreaks)
 {
-    TheDoc().Patch().Description = "Caf\xE9\r\nline two";
+    TheDoc().PatchForUnconvertedCallers().Description = "Caf\xE9\r\nline two";
     main->EditDescription();
     auto* dlg = qobject_cast<DescriptionDialog*>(main->OpenDialog());
     ASSERT_NE(dlg, nullptr);
@@ -510,7 +510,7 @@ TEST_F(MainWindowTest, AboutNamesTheProgramAndVersion)
 
 TEST_F(MainWindowTest, ExitEndsWithoutCommittingTheEditorAndClosesTheOtherWindows)
 {
-    TheDoc().Patch().AddResource(IpsPatch);
+    TheDoc().PatchForUnconvertedCallers().AddResource(IpsPatch);
     ShowRow(*main, 1);
     main->SelectRow(0);
     main->EditResource();

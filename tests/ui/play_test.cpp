@@ -68,8 +68,8 @@ protected:
 
     int Add(std::uint8_t kind, std::uint8_t index)
     {
-        const int n = TheDoc().Patch().AddResource(kind);
-        TheDoc().Patch().Res(n).Index = index;
+        const int n = TheDoc().PatchForUnconvertedCallers().AddResource(kind);
+        TheDoc().PatchForUnconvertedCallers().Res(n).Index = index;
         ShowRow(*main, n);
         return n;
     }
@@ -153,7 +153,7 @@ TEST_F(PlayTest, TestPlayStartsTheEmulatorOnAPatchedCopy)
     StandInEmulator emu(Path("emu folder"));
     ScopedEnv env("KORVANE_EMULATOR", emu.command);
     const int layout = Add(LevelLayout, 3);
-    TheDoc().Patch().Res(layout).set(5, 4);
+    TheDoc().PatchForUnconvertedCallers().Res(layout).set(5, 4);
 
     ui.files.push_back(rom);
     ui.answers = {Answer::Yes, Answer::Yes}; // the level check's "Play anyway?", both runs
@@ -170,7 +170,7 @@ TEST_F(PlayTest, TestPlayStartsTheEmulatorOnAPatchedCopy)
     EXPECT_EQ(ui.Titles(), QStringList({"Level check"}));
 
     // The ROM is not asked again, and the unsaved change goes into a new copy.
-    TheDoc().Patch().Res(layout).set(6, 3);
+    TheDoc().PatchForUnconvertedCallers().Res(layout).set(6, 3);
     Trigger("mnuFileTestPlay");
     args = emu.WaitForRun();
     ASSERT_EQ(args.size(), 3);
@@ -239,7 +239,7 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
 
     // Mended, it plays with the ROM already given (after the level check's
     // "Play anyway?").
-    TheDoc().Patch().Res(layout).Index = 5;
+    TheDoc().PatchForUnconvertedCallers().Res(layout).Index = 5;
     ui.answers.push_back(Answer::Yes);
     Trigger("mnuFileTestPlay");
     EXPECT_EQ(emu.WaitForRun().size(), 3);
@@ -250,7 +250,7 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
 TEST_F(PlayTest, PatchACopyAndExportLeaveTheRomUntouched)
 {
     const int layout = Add(LevelLayout, 1);
-    TheDoc().Patch().Res(layout).set(0, 5);
+    TheDoc().PatchForUnconvertedCallers().Res(layout).set(0, 5);
 
     ui.files = {rom, Path("copy.vb")};
     Trigger("mnuFilePatchCopy");
@@ -323,7 +323,7 @@ TEST_F(PlayTest, TheRomChosenLastIsOfferedAndOutputsAreSuggestedBesideIt)
 TEST_F(PlayTest, ExportDoesNotReplaceTheOpenPatchsFile)
 {
     const int layout = Add(LevelLayout, 1);
-    TheDoc().Patch().Res(layout).set(0, 5);
+    TheDoc().PatchForUnconvertedCallers().Res(layout).set(0, 5);
     // The name's type picks the format, so a patch saved under a .bps name
     // is refused as a BPS file would be.
     for (const char* name : {"level.orl", "level.bps"}) {
@@ -347,7 +347,7 @@ TEST_F(PlayTest, SavedPictureIsWhatTheLayoutEditorShows)
 {
     const int layout = Add(LevelLayout, 2);
     for (int i = 0; i < LayoutCells; ++i)
-        TheDoc().Patch().Res(layout).set(i, static_cast<std::uint8_t>(i * 7 % 9));
+        TheDoc().PatchForUnconvertedCallers().Res(layout).set(i, static_cast<std::uint8_t>(i * 7 % 9));
     Add(LevelPassword, 2);
 
     struct Case {

@@ -367,7 +367,7 @@ TEST_F(RecoveryUi, EditsAfterTheKeepersSnapshotDoNotReachTheCopy)
         large.SetResourceLength(large.AddResource(LevelLayout), MaxResourceLength);
     TheDoc().Open(large, {});
     const auto edit = [&](int n, std::uint8_t value) {
-        TheDoc().History().Edit(n, "Edit", [&] { TheDoc().Patch().Res(n).set(5, value); });
+        TheDoc().History().Edit(n, "Edit", [&] { TheDoc().PatchForUnconvertedCallers().Res(n).set(5, value); });
         TheDoc().ResourceEdited(n);
     };
     edit(1, 0x33);

@@ -33,7 +33,7 @@ public:
     int PatternedLayout(int level)
     {
         const int n = AddLevelResource(LevelLayout, level);
-        Resource& r = Doc().Patch().Res(n);
+        Resource& r = Doc().PatchForUnconvertedCallers().Res(n);
         for (int i = 0; i < LayoutCells; ++i)
             r.set(i, static_cast<std::uint8_t>((i * 7 + i / 24) % 5 + 1));
         Doc().ResourceEdited(n);
@@ -93,9 +93,9 @@ TEST_F(SelectFixture, CopyInOneWindowPasteInAnotherThroughTheClipboard)
     const int from = PatternedLayout(1);
     // Level 2 has a start and a monster but no layout: the paste adds one.
     const int start = AddLevelResource(StartingPosition, 2);
-    Doc().Patch().StoreStartingPosition(start, 21, 22, DirectionLeft);
+    Doc().PatchForUnconvertedCallers().StoreStartingPosition(start, 21, 22, DirectionLeft);
     const int monsters = AddLevelResource(LevelMonsters, 2);
-    AddMonsterAt(Doc().Patch().Res(monsters), 22, 21, 1);
+    AddMonsterAt(Doc().PatchForUnconvertedCallers().Res(monsters), 22, 21, 1);
     const Resource startBefore = Doc().Patch().Res(start), monstersBefore = Doc().Patch().Res(monsters);
     Settle();
 
@@ -210,7 +210,7 @@ TEST_F(SelectFixture, CutDeleteAndFlipAreOneStepEachAndNoneWhenNothingChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases.data());
-        Resource& r = Doc().Patch().Res(layout);
+        Resource& r = Doc().PatchForUnconvertedCallers().Res(layout);
         CellGrid start = Layout(layout);
         plain(start);
         StoreLayout(r, start);

@@ -22,7 +22,7 @@ class EditorTest : public ::testing::Test {
 protected:
     void TearDown() override { main.host.Close(); }
 
-    Patch& Doc() { return main.doc.Patch(); }
+    Patch& Doc() { return main.doc.PatchForUnconvertedCallers(); }
 
     // A new resource of the kind, or one a patch file brought with these bytes.
     int Add(std::uint8_t kind, std::optional<Bytes> data = std::nullopt, std::uint8_t index = 0)

@@ -160,14 +160,19 @@ void IndexBoxEditor::CommitEdits()
     if (N() < 1 || N() > P().ResourceCount() || touched_.isEmpty())
         return;
     // Everything one commit stores is one step, named after the row it leaves.
-    History& history = Hist();
-    history.Begin(N(), "Edit");
-    committing_ = true;
-    CommitStep();
-    committing_ = false;
+    OwnEdit([this] {
+        return Doc().Edit(
+            N(), [this] { return "Edit " + Doc().Patch().ResourceLabel(N()); },
+            // Each window's commit step stores through its own rules, on
+            // the resource this edit hands over.
+            [this](Resource&) {
+                committing_ = true;
+                CommitStep();
+                committing_ = false;
+                return true;
+            });
+    });
     touched_.clear();
-    history.End("Edit " + P().ResourceLabel(N()));
-    Edited();
 }
 
 } // namespace korvane

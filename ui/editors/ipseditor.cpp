@@ -89,9 +89,13 @@ void IpsEditor::ImportFile(const QString& path)
     case ips::BodyRead::CannotRead: return;
     case ips::BodyRead::Read: break;
     }
-    Hist().Edit(N(), "Import IPS", [&] { StoreBody(Res(), read.body); });
+    OwnEdit([&] {
+        return Doc().Edit(N(), "Import IPS", [&](Resource& r) {
+            StoreBody(r, read.body);
+            return true;
+        });
+    });
     Doc().MarkChanged();
-    Edited();
     ShowIpsSize();
     cmdExport->setEnabled(true);
 }

@@ -309,23 +309,17 @@ void LayoutEditor::ShiftCells(int index)
     static const char* const names[] = {"Shift Left", "Shift Right", "Shift Up", "Shift Down"};
     CommitTyped();
     // The buttons stand in the order of Shift: Left, Right, Up, Down.
-    Hist().Edit(N(), names[index], [this, index] {
-        CompleteLayout();
-        ShiftLayout(Res(), static_cast<Shift>(index));
+    OwnEdit([&] {
+        return Doc().Edit(N(), names[index], [index](Resource& r) {
+            // A shift moves all 576 cells, so the missing ones are first
+            // written as what they count as: walls.
+            korvane::CompleteLayout(r);
+            ShiftLayout(r, static_cast<Shift>(index));
+            return true;
+        });
     });
     Doc().MarkChanged();
-    Edited();
     FullRepaint();
-}
-
-void LayoutEditor::CompleteLayout()
-{
-    // Only a patch file can bring a shorter layout; every paint and shift
-    // touches all 576 cells, so the missing cells are added (as 0, black)
-    // rather than read or written past the end of Data. Opening the editor
-    // only shows them black: looking changes nothing.
-    if (Res().Length < LayoutCells)
-        P().EnsureResourceLength(N(), LayoutCells);
 }
 
 void LayoutEditor::FitToArea(QSize room)
@@ -420,25 +414,32 @@ void LayoutEditor::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
 
     if (!HasResource())
         return;
-    // One press-drag-release is one step, whatever it crossed.
-    if (History& history = Hist(); !history.IsOpen(N(), StrokeName)) {
+    // One press-drag-release is one step, whatever it crossed, and every
+    // cell the pointer passed over between two events is painted: the line
+    // between them, as the level window's pen draws it.
+    const CellPos cell{column, row};
+    if (!Doc().InStroke(N(), StrokeName)) {
         CommitTyped();
-        history.Begin(N(), StrokeName);
-        CompleteLayout();
+        strokeLast_ = cell;
     }
-    Res().set(column + LayoutSide * row, value);
+    const std::vector<CellPos> passed = LineCells(strokeLast_, cell);
+    strokeLast_ = cell;
+    const std::vector<int> changed =
+        OwnEdit([&] { return Doc().PaintCells(N(), passed, value, StrokeName, true); });
     Doc().MarkChanged();
-    Edited();
-    if (chkLights_->isChecked())
-        FullRepaint();
-    else
-        DrawCell(column * CellPixels, row * CellPixels);
+    if (chkLights_->isChecked()) {
+        if (!changed.empty())
+            FullRepaint();
+        return;
+    }
+    for (const int i : changed)
+        DrawCell(i % LayoutSide * CellPixels, i / LayoutSide * CellPixels);
 }
 
 void LayoutEditor::picLayout_MouseUp(Qt::MouseButtons held)
 {
-    if (!(held & (Qt::LeftButton | Qt::RightButton)) && Hist().IsOpen(N(), StrokeName))
-        Hist().End();
+    if (!(held & (Qt::LeftButton | Qt::RightButton)) && Doc().InStroke(N(), StrokeName))
+        Doc().EndStroke();
 }
 
 } // namespace korvane

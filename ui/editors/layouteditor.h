@@ -2,6 +2,7 @@
 // four shift buttons, grid and lamp overlays, and the level index.
 #pragma once
 
+#include "document/cellops.h"
 #include "render/levelpicture.h"
 #include "ui/editors/indexbox.h"
 
@@ -85,10 +86,10 @@ private:
     // that a stray paint request cannot touch a table that changed under it.
     bool HasResource() const;
     void FitToArea(QSize room) override;
-    // Grows a layout shorter than 576 cells before an edit of its cells.
-    void CompleteLayout();
 
     std::uint8_t tool_ = 0;
+    // The cell of the stroke's last pointer event.
+    CellPos strokeLast_;
     // What the surface shows, brought up to date cell by cell as it is painted.
     mutable LevelImage picture_;
 

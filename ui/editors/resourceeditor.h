@@ -65,13 +65,27 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     Document& Doc() const { return doc_; }
-    Patch& P() const { return doc_.Patch(); }
+    // The writable patch and resource, for the editors that still write them
+    // inside a History bracket and call Edited afterwards; the others make
+    // their edits through Doc() inside OwnEdit.
+    Patch& P() const { return doc_.PatchForUnconvertedCallers(); }
     History& Hist() const { return doc_.History(); }
     // The resource shown, 1-based.
     int N() const { return doc_.CurrentResource; }
-    Resource& Res() const { return doc_.Patch().Res(N()); }
+    Resource& Res() const { return P().Res(N()); }
     // After an edit of the resource: every window that shows it follows.
     void Edited();
+    // Runs an edit this editor asks of the document: the announcement it
+    // makes reaches every other window, and this one shows the edit already.
+    template <class F> decltype(auto) OwnEdit(F&& edit)
+    {
+        struct Scope {
+            bool& flag;
+            explicit Scope(bool& f) : flag(f) { flag = true; }
+            ~Scope() { flag = false; }
+        } scope(editing_);
+        return edit();
+    }
 
     // Window sizes are given in twips (see twips.h).
     void SetFixedTwips(int width, int height);

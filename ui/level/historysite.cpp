@@ -5,59 +5,21 @@ namespace korvane {
 bool HistorySite::Edit(std::uint8_t kind, const std::string& name, const std::function<bool(Resource&)>& change,
                        bool keepOpen)
 {
-    if (pending_ && (!keepOpen || name != pendingName_))
-        CloseStep();
-    const LevelResources level = Resources();
-    const int* found = level.Find(kind);
-    const int n = found ? *found : 0;
-    if (!n) {
-        if (patch_.ResourceCount() >= MaxResources)
-            return false;
-        Resource added = NewResource(kind, level_);
-        if (!change(added))
-            return false;
-        const int at = patch_.AppendRaw(std::move(added));
-        if (keepOpen) {
-            pending_ = at;
-            pendingName_ = name;
-        } else {
-            history_.RecordInserted(name, at, 1);
-        }
-        if (Inserted)
-            Inserted(at);
-        return true;
-    }
-    if (pending_ && *pending_ == n) {
-        // The stroke goes on over the resource it added.
-        const bool changed = change(patch_.Res(n));
-        if (changed && Edited)
-            Edited(n);
-        return changed;
-    }
-
-    bool changed = false;
-    if (keepOpen) {
-        if (!history_.IsOpen(n, name))
-            history_.Begin(n, name);
-        changed = change(patch_.Res(n));
-    } else {
-        history_.Edit(n, name, [&] { changed = change(patch_.Res(n)); });
-    }
-    if (changed && Edited)
-        Edited(n);
-    return changed;
+    if (const int* found = Resources().Find(kind); found && *found)
+        return keepOpen ? doc_.StrokeEdit(*found, name, change) : doc_.Edit(*found, name, change);
+    if (doc_.Patch().ResourceCount() >= MaxResources)
+        return false;
+    // What the Add command would bring, with the level's Index.
+    Resource fresh = NewResource(kind, level_);
+    return doc_.AddEdited(std::move(fresh), name, change, keepOpen) != 0;
 }
 
-void HistorySite::CloseStep()
+bool HistorySite::PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,
+                             bool keepOpen)
 {
-    if (pending_) {
-        const int n = *pending_;
-        pending_.reset();
-        history_.RecordInserted(pendingName_, n, 1);
-        return;
-    }
-    if (history_.IsOpen())
-        history_.End();
+    if (const int* layout = Resources().Find(LevelLayout); layout && *layout)
+        return !doc_.PaintCells(*layout, cells, value, name, keepOpen).empty();
+    return LevelSite::PaintCells(cells, value, name, keepOpen);
 }
 
 } // namespace korvane

@@ -1,37 +1,28 @@
-// The level site over a patch and its history: every change a recorded step.
-// Who shows the patch learns of each change through the two callbacks; the
-// whole-level window passes them on to the document.
+// The level site over the document: every change one edit the document
+// records and announces. Who shows the level follows the document's Changed
+// notification (the whole-level window hands it to its canvas).
 #pragma once
 
-#include "document/history.h"
+#include "document/document.h"
 #include "ui/level/levelsite.h"
-
-#include <functional>
-#include <optional>
 
 namespace korvane {
 
 class HistorySite : public LevelSite {
 public:
-    HistorySite(Patch& patch, History& history, int level) : patch_(patch), history_(history), level_(level) {}
+    HistorySite(Document& doc, int level) : doc_(doc), level_(level) {}
 
-    std::function<void(int n)> Edited;   // resource n changed in place
-    std::function<void(int n)> Inserted; // resource n is new
-
-    const Patch& LevelPatch() const override { return patch_; }
+    const Patch& LevelPatch() const override { return doc_.Patch(); }
     int Level() const override { return level_; }
     bool Edit(std::uint8_t kind, const std::string& name, const std::function<bool(Resource&)>& change,
               bool keepOpen = false) override;
-    void CloseStep() override;
+    bool PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,
+                    bool keepOpen = false) override;
+    void CloseStep() override { doc_.EndStroke(); }
 
 private:
-    Patch& patch_;
-    History& history_;
+    Document& doc_;
     int level_;
-    // A resource a stroke added: in the patch, recorded when the stroke ends,
-    // so that adding and painting are one step.
-    std::optional<int> pending_;
-    std::string pendingName_;
 };
 
 } // namespace korvane

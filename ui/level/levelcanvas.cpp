@@ -15,7 +15,6 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 #include <algorithm>
-#include <bitset>
 
 namespace korvane {
 
@@ -123,6 +122,30 @@ void LevelCanvas::Refresh()
             markCell(m.x, m.y);
     }
     state_ = std::move(now);
+    RedrawChanged(changed);
+}
+
+void LevelCanvas::Follow(const DocumentChange& change)
+{
+    const int layout = site_.Resources()[LevelLayout];
+    const bool onlyCells = change.cellsOnly && layout && change.changed.size() == 1 && change.changed[0] == layout
+                           && !change.replaced && !change.insertedCount && !change.removedCount;
+    if (!onlyCells) {
+        Refresh();
+        return;
+    }
+    const CellGrid now = ReadLayout(site_.LevelPatch().Res(layout));
+    std::bitset<LayoutCells> changed;
+    for (const int i : change.cells) {
+        const auto at = static_cast<std::size_t>(i);
+        state_.cells[at] = now[at];
+        changed.set(at);
+    }
+    RedrawChanged(changed);
+}
+
+void LevelCanvas::RedrawChanged(const std::bitset<LayoutCells>& changed)
+{
     if (changed.none())
         return;
 
@@ -303,7 +326,7 @@ void LevelCanvas::PressAt(CellPos cell, Qt::MouseButton button)
 
 void LevelCanvas::AfterTool()
 {
-    Refresh();
+    // What the tool changed the document told, and the canvas followed.
     if (tool_->Previews())
         update();
     if (!context_.refusal.isEmpty()) {

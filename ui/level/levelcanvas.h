@@ -10,11 +10,13 @@
 #pragma once
 
 #include "document/cellops.h"
+#include "document/document.h"
 #include "render/levelpicture.h"
 #include "ui/level/levelsite.h"
 #include "ui/level/tools/leveltool.h"
 
 #include <QWidget>
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +45,9 @@ public:
     // The level's data changed (or may have): the cells and marks that differ
     // from the picture are drawn again.
     void Refresh();
+    // The document told a change: a change of the level's layout that names
+    // its cells redraws and repaints those alone, anything else is Refresh.
+    void Follow(const DocumentChange& change);
 
     // --- tools ------------------------------------------------------------
     ToolContext& Context() { return context_; }
@@ -101,6 +106,8 @@ private:
     LevelState ReadState() const;
     int PictureScale() const { return zoom_ < 100 ? 1 : zoom_ / 100; }
     void Redraw(); // the whole picture again
+    // The cells, whose values and marks state_ holds already, drawn again.
+    void RedrawChanged(const std::bitset<LayoutCells>& changed);
     void Describe(CellPos cell);
     void AfterTool();
     void HideCursor();

@@ -1,15 +1,17 @@
 // What the canvas and its tools see of the level they edit: the patch, the
 // level's number and one way to change it. The whole-level window answers
 // it over the document, so a tool never knows about undo steps, windows or
-// the main list; a test can answer it over a bare patch and history.
+// the main list.
 #pragma once
 
+#include "document/cellops.h"
 #include "document/patch.h"
 #include "document/level.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -31,6 +33,16 @@ public:
     // join it until CloseStep (a stroke of the pen, a drag).
     virtual bool Edit(std::uint8_t kind, const std::string& name, const std::function<bool(Resource&)>& change,
                       bool keepOpen = false) = 0;
+    // The layout's cells take `value`, as Edit does (the level without a
+    // layout gets one). Says whether a cell changed.
+    virtual bool PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,
+                            bool keepOpen = false)
+    {
+        return Edit(LevelLayout, name, [&](Resource& r) {
+            CellGrid grid = ReadLayout(r);
+            return PaintEach(grid, cells, value) && StoreLayout(r, grid);
+        }, keepOpen);
+    }
     virtual void CloseStep() = 0;
 };
 

@@ -49,14 +49,12 @@ public:
 } // namespace
 
 LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
-    : QMainWindow(parent), doc_(document), level_(level), site_(document.Patch(), document.History(), level)
+    : QMainWindow(parent), doc_(document), level_(level), site_(document, level)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("levelWindow%1").arg(level));
     setWindowTitle(QStringLiteral("Level %1").arg(level));
     setProperty(CommandsWindowProperty, true);
-    site_.Edited = [this](int n) { doc_.ResourceEdited(n); };
-    site_.Inserted = [this](int n) { doc_.ResourcesInserted(n, 1); };
 
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
@@ -124,7 +122,7 @@ void LevelWindow::FollowDocument(const DocumentChange& change)
     // give to another monster.
     if (change.replaced || change.removedCount || change.insertedCount)
         canvas_->Context().selectedMonster.reset();
-    canvas_->Refresh();
+    canvas_->Follow(change);
     panel_->Follow();
 }
 

@@ -43,6 +43,7 @@ void EditorHost::Close()
     if (!editor_)
         return;
     // A stroke or typing still open in the editor ends with it.
+    doc_.EndStroke();
     doc_.History().End();
     ResourceEditor* editor = editor_.data();
     editor_.clear();

@@ -9,13 +9,11 @@ namespace korvane {
 // the region already holds it.
 class FillTool : public LevelTool {
 public:
-    using LevelTool::LevelTool;
-    QString Name() const override { return QStringLiteral("Fill"); }
-    Qt::Key Key() const override { return Qt::Key_F; }
-    QString ToolTip() const override
+    explicit FillTool(ToolContext& context)
+        : LevelTool(context, QStringLiteral("Fill"), Qt::Key_F,
+                    QStringLiteral("Fill (F): a click fills the region of like cells it lands on; "
+                                   "the right button fills with Floor"))
     {
-        return QStringLiteral("Fill (F): a click fills the region of like cells it lands on; "
-                              "the right button fills with Floor");
     }
     void Press(CellPos cell, Qt::MouseButton button) override;
     void Drag(CellPos) override {}

@@ -11,6 +11,7 @@
 #include <Qt>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -29,12 +30,17 @@ struct ToolContext {
 
 class LevelTool {
 public:
-    explicit LevelTool(ToolContext& context) : context_(context) {}
+    // What the tool's button says and shows: "Pen", Qt::Key_P, and what the
+    // tool does.
+    LevelTool(ToolContext& context, QString name, Qt::Key key, QString toolTip)
+        : context_(context), name_(std::move(name)), key_(key), toolTip_(std::move(toolTip))
+    {
+    }
     virtual ~LevelTool() = default;
 
-    virtual QString Name() const = 0;      // "Pen"
-    virtual Qt::Key Key() const = 0;       // Qt::Key_P
-    virtual QString ToolTip() const = 0;
+    const QString& Name() const { return name_; }
+    Qt::Key Key() const { return key_; }
+    const QString& ToolTip() const { return toolTip_; }
 
     // `cell` lies inside the maze. Press and release come in pairs; moves
     // with a button held come between them.
@@ -62,6 +68,11 @@ public:
 protected:
     ToolContext& context_;
     LevelSite& Site() const { return *context_.site; }
+
+private:
+    QString name_;
+    Qt::Key key_;
+    QString toolTip_;
 };
 
 } // namespace korvane

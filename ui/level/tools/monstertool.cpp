@@ -2,11 +2,6 @@
 
 namespace korvane {
 
-QString MonsterTool::ToolTip() const
-{
-    return QStringLiteral("Monsters (O): a click adds a monster, a drag moves one, the right button removes one");
-}
-
 std::optional<int> MonsterTool::MonsterOn(CellPos cell) const
 {
     const int n = Site().Resources()[LevelMonsters];

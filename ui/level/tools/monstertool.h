@@ -9,10 +9,12 @@ namespace korvane {
 // monster removes it. The monster pressed on becomes the selected one.
 class MonsterTool : public LevelTool {
 public:
-    using LevelTool::LevelTool;
-    QString Name() const override { return QStringLiteral("Monsters"); }
-    Qt::Key Key() const override { return Qt::Key_O; }
-    QString ToolTip() const override;
+    explicit MonsterTool(ToolContext& context)
+        : LevelTool(context, QStringLiteral("Monsters"), Qt::Key_O,
+                    QStringLiteral("Monsters (O): a click adds a monster, a drag moves one, the right button "
+                                   "removes one"))
+    {
+    }
     void Press(CellPos cell, Qt::MouseButton button) override;
     void Drag(CellPos cell) override;
     void Release(CellPos cell) override;

@@ -2,11 +2,6 @@
 
 namespace korvane {
 
-QString PenTool::ToolTip() const
-{
-    return QStringLiteral("Pen (P): the left button paints the chosen value, the right button Floor");
-}
-
 void PenTool::Press(CellPos cell, Qt::MouseButton button)
 {
     down_ = true;
@@ -42,14 +37,7 @@ void PenTool::PaintTo(CellPos cell)
     // them fills the gap, so a stroke is as unbroken as the hand drew it.
     const CellPos from = last_;
     last_ = cell;
-    Site().Edit(LevelLayout, "Paint",
-                [&](Resource& r) {
-                    CellGrid grid = ReadLayout(r);
-                    if (!PaintLine(grid, from, cell, value_))
-                        return false;
-                    return StoreLayout(r, grid);
-                },
-                true);
+    Site().PaintCells(LineCells(from, cell), value_, "Paint", true);
 }
 
 } // namespace korvane

@@ -8,10 +8,11 @@ namespace korvane {
 // press-drag-release is one step "Paint", none when no cell changed.
 class PenTool : public LevelTool {
 public:
-    using LevelTool::LevelTool;
-    QString Name() const override { return QStringLiteral("Pen"); }
-    Qt::Key Key() const override { return Qt::Key_P; }
-    QString ToolTip() const override;
+    explicit PenTool(ToolContext& context)
+        : LevelTool(context, QStringLiteral("Pen"), Qt::Key_P,
+                    QStringLiteral("Pen (P): the left button paints the chosen value, the right button Floor"))
+    {
+    }
     void Press(CellPos cell, Qt::MouseButton button) override;
     void Drag(CellPos cell) override;
     void Release(CellPos cell) override;

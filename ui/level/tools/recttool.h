@@ -8,17 +8,14 @@ namespace korvane {
 // border with Shift held at the release; one step "Rectangle".
 class RectTool : public ShapeTool {
 public:
-    using ShapeTool::ShapeTool;
-    QString Name() const override { return QStringLiteral("Rectangle"); }
-    Qt::Key Key() const override { return Qt::Key_R; }
-    QString ToolTip() const override
+    explicit RectTool(ToolContext& context)
+        : ShapeTool(context, QStringLiteral("Rectangle"), Qt::Key_R,
+                    QStringLiteral("Rectangle (R): drag across it; Shift at the release draws the border only, "
+                                   "the right button Floor"))
     {
-        return QStringLiteral("Rectangle (R): drag across it; Shift at the release draws the border only, "
-                              "the right button Floor");
     }
 
 protected:
-    std::string StepName() const override { return "Rectangle"; }
     bool Paint(CellGrid& g, CellPos from, CellPos to, std::uint8_t value, bool shift) const override
     {
         return PaintRect(g, CellRect::Spanned(from, to), value, shift);

@@ -48,10 +48,11 @@ void DashedFrame(QPainter& painter, QRect pixels, int cellPixels)
 
 } // namespace
 
-QString SelectTool::ToolTip() const
+SelectTool::SelectTool(ToolContext& context)
+    : LevelTool(context, QStringLiteral("Select"), Qt::Key_S,
+                QStringLiteral("Select (S): drag over cells; Ctrl+C copies, Ctrl+X cuts, Delete clears to Floor, "
+                               "H and V flip, Ctrl+V pastes, Ctrl+A selects all"))
 {
-    return QStringLiteral("Select (S): drag over cells; Ctrl+C copies, Ctrl+X cuts, Delete clears to Floor, "
-                          "H and V flip, Ctrl+V pastes, Ctrl+A selects all");
 }
 
 CellGrid SelectTool::Cells() const

@@ -17,10 +17,7 @@ namespace korvane {
 // monsters stay where they are. Nothing that changes no cell is a step.
 class SelectTool : public LevelTool {
 public:
-    using LevelTool::LevelTool;
-    QString Name() const override { return QStringLiteral("Select"); }
-    Qt::Key Key() const override { return Qt::Key_S; }
-    QString ToolTip() const override;
+    explicit SelectTool(ToolContext& context);
 
     void Press(CellPos cell, Qt::MouseButton button) override;
     void Drag(CellPos cell) override;

@@ -25,7 +25,7 @@ void ShapeTool::Release(CellPos cell)
     down_ = false;
     to_ = cell;
     const bool shift = context_.modifiers.testFlag(Qt::ShiftModifier);
-    Site().Edit(LevelLayout, StepName(), [&](Resource& r) {
+    Site().Edit(LevelLayout, Name().toStdString(), [&](Resource& r) {
         CellGrid grid = ReadLayout(r);
         if (!Paint(grid, from_, to_, value_, shift))
             return false;

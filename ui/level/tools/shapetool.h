@@ -6,7 +6,8 @@ namespace korvane {
 
 // A shape drawn by press, drag and release: the preview follows the pointer
 // and the release paints it as one step, none when no cell changed. The left
-// button paints the chosen value, the right button Floor.
+// button paints the chosen value, the right button Floor. The step is named
+// as the tool.
 class ShapeTool : public LevelTool {
 public:
     using LevelTool::LevelTool;
@@ -18,7 +19,6 @@ public:
     void PaintOverlay(QPainter& painter, int cellPixels) const override;
 
 protected:
-    virtual std::string StepName() const = 0;
     // Paints the shape spanned by the two cells; says whether a cell changed.
     virtual bool Paint(CellGrid& g, CellPos from, CellPos to, std::uint8_t value, bool shift) const = 0;
 

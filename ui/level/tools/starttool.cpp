@@ -2,11 +2,6 @@
 
 namespace korvane {
 
-QString StartTool::ToolTip() const
-{
-    return QStringLiteral("Start (A): a click puts the starting position on a cell or turns it; drag it to move it");
-}
-
 bool StartTool::StartIsAt(CellPos cell) const
 {
     const int n = Site().Resources()[StartingPosition];

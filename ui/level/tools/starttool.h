@@ -8,10 +8,12 @@ namespace korvane {
 // on the start turns it clockwise; a drag from the start moves it.
 class StartTool : public LevelTool {
 public:
-    using LevelTool::LevelTool;
-    QString Name() const override { return QStringLiteral("Start"); }
-    Qt::Key Key() const override { return Qt::Key_A; }
-    QString ToolTip() const override;
+    explicit StartTool(ToolContext& context)
+        : LevelTool(context, QStringLiteral("Start"), Qt::Key_A,
+                    QStringLiteral("Start (A): a click puts the starting position on a cell or turns it; drag it "
+                                   "to move it"))
+    {
+    }
     void Press(CellPos cell, Qt::MouseButton button) override;
     void Drag(CellPos cell) override;
     void Release(CellPos cell) override;
