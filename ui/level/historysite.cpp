@@ -5,7 +5,9 @@ namespace korvane {
 bool HistorySite::Edit(std::uint8_t kind, const std::string& name, const std::function<bool(Resource&)>& change,
                        bool keepOpen)
 {
-    if (const int* found = Resources().Find(kind); found && *found)
+    const LevelResources level = Resources();
+    const int* found = level.Find(kind);
+    if (found && *found)
         return keepOpen ? doc_.StrokeEdit(*found, name, change) : doc_.Edit(*found, name, change);
     if (doc_.Patch().ResourceCount() >= MaxResources)
         return false;
@@ -17,8 +19,8 @@ bool HistorySite::Edit(std::uint8_t kind, const std::string& name, const std::fu
 bool HistorySite::PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,
                              bool keepOpen)
 {
-    if (const int* layout = Resources().Find(LevelLayout); layout && *layout)
-        return !doc_.PaintCells(*layout, cells, value, name, keepOpen).empty();
+    if (const int layout = Resources()[LevelLayout])
+        return !doc_.PaintCells(layout, cells, value, name, keepOpen).empty();
     return LevelSite::PaintCells(cells, value, name, keepOpen);
 }
 
