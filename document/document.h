@@ -50,9 +50,9 @@ public:
     explicit Document(QObject* parent = nullptr);
 
     const korvane::Patch& Patch() const { return patch_; }
-    // The writable patch, for the windows that still write it themselves
-    // inside a History bracket and call ResourceEdited afterwards. It goes
-    // once they make their edits through the functions below.
+    // The writable patch, for test fixtures and benchmarks that set a patch
+    // up byte by byte and then call ResourceEdited. No window writes through
+    // it: their edits go through the functions below.
     korvane::Patch& PatchForUnconvertedCallers() { return patch_; }
     korvane::History& History() { return history_; }
     const korvane::History& History() const { return history_; }
@@ -81,8 +81,7 @@ public:
     void OpenUnsaved(korvane::Patch patch, const QString& path);
     // The patch was written to FileName.
     void MarkSaved();
-    // Resource n changed in place (an edit the history recorded or keeps open
-    // by a window that wrote the patch itself).
+    // Resource n changed in place, written through PatchForUnconvertedCallers.
     void ResourceEdited(int n);
 
     // --- edits of one resource, each told once --------------------------------

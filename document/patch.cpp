@@ -1,6 +1,7 @@
 #include "document/patch.h"
 
 #include "document/bytes.h"
+#include "document/resourceops.h"
 
 #include <algorithm>
 
@@ -87,35 +88,20 @@ void Patch::EnsureResourceLength(int n, int len)
         SetResourceLength(n, len);
 }
 
-void Patch::StorePassword(int n, std::string_view ansiText)
-{
-    EnsureResourceLength(n, 4);
-    Resource& r = Res(n);
-    for (std::size_t i = 0; i < ansiText.size() && i < 4; ++i)
-        r.set(static_cast<int>(i), static_cast<std::uint8_t>(ansiText[i]));
-}
+// The editors' stores, one rule for a patch and for a resource being edited.
+void Patch::StorePassword(int n, std::string_view ansiText) { korvane::StorePassword(Res(n), ansiText); }
 
 void Patch::StoreStartingPosition(int n, std::uint8_t x, std::uint8_t y, std::uint8_t direction)
 {
-    EnsureResourceLength(n, 3);
-    Resource& r = Res(n);
-    r.set(0, x);
-    r.set(1, y);
-    r.set(2, direction);
+    korvane::StoreStartingPosition(Res(n), x, y, direction);
 }
 
 void Patch::StoreLevelTimes(int n, std::int16_t start, std::int16_t intense)
 {
-    EnsureResourceLength(n, 4);
-    PutWordLE(n, 0, start);
-    PutWordLE(n, 2, intense);
+    korvane::StoreLevelTimes(Res(n), start, intense);
 }
 
-void Patch::StoreMusic(int n, std::int16_t value)
-{
-    EnsureResourceLength(n, 2);
-    PutWordLE(n, 0, value);
-}
+void Patch::StoreMusic(int n, std::int16_t value) { korvane::StoreMusic(Res(n), value); }
 
 void Patch::PutWordLE(int n, int offset, std::int16_t value)
 {

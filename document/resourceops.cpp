@@ -1,5 +1,6 @@
 #include "document/resourceops.h"
 
+#include "document/bytes.h"
 #include "document/numtext.h"
 
 #include <algorithm>
@@ -90,6 +91,52 @@ void StoreBody(Resource& r, std::span<const std::uint8_t> body)
 {
     r.SetLength(static_cast<int>(std::min<std::size_t>(body.size(), MaxResourceLength)));
     std::copy_n(body.begin(), r.Length, r.Data.begin());
+}
+
+namespace {
+
+void GrowTo(Resource& r, int len)
+{
+    if (r.Length < len)
+        SetLength(r, len);
+}
+
+void PutWordLE(Resource& r, int offset, std::int16_t value)
+{
+    std::uint8_t b[2];
+    bytes::PutLe16(b, static_cast<std::uint16_t>(value));
+    r.set(offset, b[0]);
+    r.set(offset + 1, b[1]);
+}
+
+} // namespace
+
+void StorePassword(Resource& r, std::string_view ansiText)
+{
+    GrowTo(r, 4);
+    for (std::size_t i = 0; i < ansiText.size() && i < 4; ++i)
+        r.set(static_cast<int>(i), static_cast<std::uint8_t>(ansiText[i]));
+}
+
+void StoreStartingPosition(Resource& r, std::uint8_t x, std::uint8_t y, std::uint8_t direction)
+{
+    GrowTo(r, 3);
+    r.set(0, x);
+    r.set(1, y);
+    r.set(2, direction);
+}
+
+void StoreLevelTimes(Resource& r, std::int16_t start, std::int16_t intense)
+{
+    GrowTo(r, 4);
+    PutWordLE(r, 0, start);
+    PutWordLE(r, 2, intense);
+}
+
+void StoreMusic(Resource& r, std::int16_t value)
+{
+    GrowTo(r, 2);
+    PutWordLE(r, 0, value);
 }
 
 } // namespace korvane

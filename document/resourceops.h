@@ -56,4 +56,11 @@ std::optional<std::int16_t> TypedTime(std::string_view text);
 // The resource holds exactly these bytes (at most 32767 are kept).
 void StoreBody(Resource& r, std::span<const std::uint8_t> body);
 
+// --- the value editors' stores: each grows the resource to the bytes it
+// writes, and leaves the bytes after them as they were --------------------
+void StorePassword(Resource& r, std::string_view ansiText);
+void StoreStartingPosition(Resource& r, std::uint8_t x, std::uint8_t y, std::uint8_t direction);
+void StoreLevelTimes(Resource& r, std::int16_t start, std::int16_t intense);
+void StoreMusic(Resource& r, std::int16_t value);
+
 } // namespace korvane

@@ -114,7 +114,7 @@ void IndexBoxEditor::CommitIndex()
     const long long idx = LeadingInteger(BoxText(txtIndex));
     if (!InRange(idx, 0, LevelCount - 1))
         ShowMessage(MainWidget(), Message{"The index of this resource is invalid.", "Invalid index", Icon::Warning});
-    Res().Index = static_cast<std::uint8_t>(idx & 0xFF);
+    Editing().Index = static_cast<std::uint8_t>(idx & 0xFF);
 }
 
 void IndexBoxEditor::Changed(const QObject* control)
@@ -165,9 +165,11 @@ void IndexBoxEditor::CommitEdits()
             N(), [this] { return "Edit " + Doc().Patch().ResourceLabel(N()); },
             // Each window's commit step stores through its own rules, on
             // the resource this edit hands over.
-            [this](Resource&) {
+            [this](Resource& r) {
                 committing_ = true;
+                editing_ = &r;
                 CommitStep();
+                editing_ = nullptr;
                 committing_ = false;
                 return true;
             });

@@ -66,6 +66,9 @@ protected:
     // The commit step of the window; it runs inside CommitEdits. Most
     // begin with CommitIndex(); the layout editor has a rule of its own.
     virtual void CommitStep() = 0;
+    // The resource a commit step stores into, handed over by the document's
+    // edit; only while CommitStep runs.
+    Resource& Editing() const { return *editing_; }
 
     QLabel* lblIndex = nullptr;
     QLineEdit* txtIndex = nullptr;
@@ -79,6 +82,7 @@ protected:
 private:
     void CommitEdits() final;
     bool committing_ = false;
+    Resource* editing_ = nullptr;
     QSet<const QObject*> touched_;
 };
 

@@ -285,7 +285,7 @@ void LayoutEditor::CommitStep()
         return;
     const double typed = std::fabs(LeadingNumber(ToAnsi(txtIndex->text())));
     const long long index = std::min<long long>(RoundHalfEven(typed), 255);
-    Res().Index = static_cast<std::uint8_t>(index);
+    Editing().Index = static_cast<std::uint8_t>(index);
 }
 
 void LayoutEditor::ChooseTool(int index) { tool_ = static_cast<std::uint8_t>(index); }

@@ -175,8 +175,8 @@ bool MonstersEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == txtX || watched == txtY)) {
         const std::string& name = TypingName[watched == txtX ? 2 : 3];
-        if (Hist().IsOpen(N(), name))
-            Hist().End();
+        if (Doc().InStroke(N(), name))
+            Doc().EndStroke();
     }
     return IndexBoxEditor::eventFilter(watched, event);
 }
@@ -219,17 +219,37 @@ void MonstersEditor::RefreshMonsterEntry(int m)
                      .arg(SizeShadeName(p.GetMonsterField(N(), m, 0))));
 }
 
+void MonstersEditor::InStep(const std::string& name, const std::function<void()>& body)
+{
+    step_ = name;
+    body();
+    if (Doc().InStroke(N(), name))
+        Doc().EndStroke();
+}
+
+void MonstersEditor::WriteShown(const std::function<void(Resource&)>& write)
+{
+    OwnEdit([&] {
+        return Doc().StrokeEdit(N(), step_, [&](Resource& r) {
+            write(r);
+            return true;
+        });
+    });
+}
+
 void MonstersEditor::SetMonsterField(int m, int f, std::uint8_t v)
 {
-    korvane::SetMonsterField(Res(), m, f, v);
+    WriteShown([&](Resource& r) { korvane::SetMonsterField(r, m, f, v); });
     Doc().MarkChanged();
 }
 
 void MonstersEditor::AddMonster(int x, int y, int s)
 {
     lstMonsters->addItem(QString());
-    korvane::AddMonster(Res(), MonsterCount, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                        static_cast<std::uint8_t>(s));
+    WriteShown([&](Resource& r) {
+        korvane::AddMonster(r, MonsterCount, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                            static_cast<std::uint8_t>(s));
+    });
     Doc().MarkChanged();
     ++MonsterCount;
     if (MonsterCount == MaxMonsters)
@@ -251,11 +271,13 @@ void MonstersEditor::ChooseMonsterKind(int index)
     // Showing the stored kind is no edit.
     if (Res().Length >= 1 && Res().at(0) == index)
         return;
-    Hist().Edit(N(), "Monster Kind", [this, index] {
-        P().EnsureResourceLength(N(), 1);
-        Res().set(0, static_cast<std::uint8_t>(index));
+    InStep("Monster Kind", [&] {
+        WriteShown([index](Resource& r) {
+            if (r.Length < 1)
+                SetLength(r, 1);
+            r.set(0, static_cast<std::uint8_t>(index));
+        });
     });
-    Edited();
     Changed();
 }
 
@@ -288,8 +310,7 @@ void MonstersEditor::ChooseSizeShade(int index)
     const int r = SelectedRow();
     if (r < 0)
         return;
-    Hist().Edit(N(), "Size and Shade", [&] { SetMonsterField(r, 0, static_cast<std::uint8_t>(index)); });
-    Edited();
+    InStep("Size and Shade", [&] { SetMonsterField(r, 0, static_cast<std::uint8_t>(index)); });
     RefreshMonsterEntry(r);
 }
 
@@ -301,25 +322,25 @@ void MonstersEditor::StoreTypedPosition(QLineEdit* box, int field)
     const int r = SelectedRow();
     if (r < 0)
         return;
-    // What the user types goes on in one step until the focus leaves the box.
-    if (History& history = Hist(); !showingMonster_ && !history.IsOpen(N(), TypingName[field]))
-        history.Begin(N(), TypingName[field]);
+    // What the user types goes on in one step until the focus leaves the
+    // box; a position the program writes into the boxes (Paste) is part of
+    // the step that writes it.
+    if (!showingMonster_)
+        step_ = TypingName[field];
     // A value outside a byte is not written; the commit warns about it.
     if (const auto v = FieldValue(box)) {
         SetMonsterField(r, field, *v);
-        Edited();
         RefreshMonsterEntry(r);
     }
 }
 
 void MonstersEditor::AddNewMonster()
 {
-    Hist().Edit(N(), "Add Monster", [this] {
+    InStep("Add Monster", [this] {
         AddMonster(0, 0, 1);
         RefreshMonsterEntry(MonsterCount - 1);
         lstMonsters->setCurrentRow(MonsterCount - 1);
     });
-    Edited();
 }
 
 void MonstersEditor::RemoveSelectedMonster()
@@ -333,8 +354,7 @@ void MonstersEditor::RemoveSelectedMonster()
     if (cmdRemove->hasFocus())
         lstMonsters->setFocus(Qt::OtherFocusReason);
     // Bytes past the last whole monster move up with the list.
-    Hist().Edit(N(), "Remove Monster", [this, r] { RemoveMonster(Res(), r, MonsterCount); });
-    Edited();
+    InStep("Remove Monster", [&] { WriteShown([&](Resource& res) { RemoveMonster(res, r, MonsterCount); }); });
     --MonsterCount;
     // With a current row, the list would select its neighbour when the row
     // goes, and that monster's click would run with the boxes of this one.
@@ -353,8 +373,7 @@ void MonstersEditor::RemoveSelectedMonster()
 
 void MonstersEditor::PastePosition()
 {
-    Hist().Edit(N(), "Paste", [this] { ShowPosition(Doc().PasteX, Doc().PasteY); });
-    Edited();
+    InStep("Paste", [this] { ShowPosition(Doc().PasteX, Doc().PasteY); });
 }
 
 } // namespace korvane

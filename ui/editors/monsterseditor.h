@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class QButtonGroup;
 class QLabel;
@@ -35,6 +37,10 @@ private:
     void RefreshMonsterEntry(int m);
     void AddMonster(int x, int y, int s);
     void SetMonsterField(int m, int f, std::uint8_t v);
+    // Runs `body` as one undo step named `name`: the procedures above write
+    // the shown resource through the document as part of it.
+    void InStep(const std::string& name, const std::function<void()>& body);
+    void WriteShown(const std::function<void(Resource&)>& write);
     void EnableMonsterProperties(bool on);
     void ShowKind();
     void ShowPosition(int x, int y);
@@ -66,6 +72,9 @@ private:
     QButtonGroup* sizeShadeGroup;
 
     int MonsterCount = 0;
+    // The step the procedures' writes belong to; a typed position's stays
+    // open until the focus leaves its box.
+    std::string step_;
     // True while the program itself writes the X and Y boxes: that is no typing.
     bool showingMonster_ = false;
     // A row is being selected: its values are shown, not edited.

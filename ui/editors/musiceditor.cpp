@@ -2,6 +2,7 @@
 
 #include "document/level.h"
 #include "document/numtext.h"
+#include "document/resourceops.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -99,7 +100,7 @@ void MusicEditor::CommitStep()
     // Blanks around the number are ignored; one inside it ends the number.
     if (hex.isNull())
         hex = txtHex->text().trimmed();
-    P().StoreMusic(N(), LeadingHex16(hex.toStdString()));
+    StoreMusic(Editing(), LeadingHex16(hex.toStdString()));
 }
 
 } // namespace korvane

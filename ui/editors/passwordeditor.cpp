@@ -1,6 +1,7 @@
 #include "ui/editors/passwordeditor.h"
 
 #include "document/charset.h"
+#include "document/resourceops.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ void PasswordEditor::CommitStep()
     // The padding is shown in the box, one letter at a time as if typed.
     while (txtPassword->text().size() < PasswordLength)
         txtPassword->setText(txtPassword->text() + QLatin1Char('X'));
-    P().StorePassword(N(), PasswordBytes(txtPassword->text()));
+    StorePassword(Editing(), PasswordBytes(txtPassword->text()));
 }
 
 } // namespace korvane

@@ -17,13 +17,6 @@ ResourceEditor::ResourceEditor(Document& doc, QWidget* parent)
     connect(&doc_, &Document::Changed, this, &ResourceEditor::Follow);
 }
 
-void ResourceEditor::Edited()
-{
-    editing_ = true;
-    doc_.ResourceEdited(N());
-    editing_ = false;
-}
-
 void ResourceEditor::Follow(const DocumentChange& change)
 {
     // What this editor did itself it shows already.

@@ -65,16 +65,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     Document& Doc() const { return doc_; }
-    // The writable patch and resource, for the editors that still write them
-    // inside a History bracket and call Edited afterwards; the others make
-    // their edits through Doc() inside OwnEdit.
-    Patch& P() const { return doc_.PatchForUnconvertedCallers(); }
-    History& Hist() const { return doc_.History(); }
+    // What the editor shows; every edit goes through Doc() inside OwnEdit.
+    const Patch& P() const { return doc_.Patch(); }
     // The resource shown, 1-based.
     int N() const { return doc_.CurrentResource; }
-    Resource& Res() const { return P().Res(N()); }
+    const Resource& Res() const { return P().Res(N()); }
     // After an edit of the resource: every window that shows it follows.
-    void Edited();
+
     // Runs an edit this editor asks of the document: the announcement it
     // makes reaches every other window, and this one shows the edit already.
     template <class F> decltype(auto) OwnEdit(F&& edit)

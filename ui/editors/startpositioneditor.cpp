@@ -1,6 +1,7 @@
 #include "ui/editors/startpositioneditor.h"
 
 #include "document/numtext.h"
+#include "document/resourceops.h"
 #include "ui/common/windows.h"
 
 #include <QButtonGroup>
@@ -111,7 +112,7 @@ void StartPositionEditor::CommitStep()
     const auto x = xTouched ? StrictByte(BoxText(txtX)) : std::optional<std::uint8_t>(r.at(0));
     const auto y = yTouched ? StrictByte(BoxText(txtY)) : std::optional<std::uint8_t>(r.at(1));
     const std::uint8_t direction = turned || r.Length < 3 ? Direction : r.at(2);
-    P().StoreStartingPosition(N(), x.value_or(r.at(0)), y.value_or(r.at(1)), direction);
+    StoreStartingPosition(Editing(), x.value_or(r.at(0)), y.value_or(r.at(1)), direction);
     QList<const QLineEdit*> invalid;
     if (!x)
         invalid << txtX;

@@ -67,7 +67,7 @@ void TimesEditor::CommitStep()
     std::int16_t tenseTime = P().GetWordLE(N(), 2);
     const bool startOk = !Touched(start_.box) || ReadTime(start_, startTime);
     const bool tenseOk = !Touched(tense_.box) || ReadTime(tense_, tenseTime);
-    P().StoreLevelTimes(N(), startTime, tenseTime);
+    StoreLevelTimes(Editing(), startTime, tenseTime);
     QList<const QLineEdit*> invalid;
     if (!startOk)
         invalid << start_.box;
