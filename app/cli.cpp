@@ -117,6 +117,10 @@ struct Command {
 
 constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}};
 constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
+constexpr OptionDef kRenderOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false},
+                                        {"--level", "", true},  {"--rom", "", true}};
+constexpr OptionDef kDumpOptions[] = {{"--output", "-o", true}, {"--split", "", true}};
+constexpr OptionDef kOutputOptions[] = {{"--output", "-o", true}};
 
 constexpr Command kCommands[] = {
     {"info", "PATCH.orl", "List the resources of a patch: number, label and length, one per line.", "",
@@ -138,8 +142,12 @@ constexpr Command kCommands[] = {
      "Draw the level layout of resource N as a PNG picture.",
      "The picture is 384 x 384 pixels times K (1 to 8), with the grid and lamps of\n"
      "the layout editor when asked, and the level's starting position and\n"
-     "monsters from the same patch.\n",
-     Arguments::Options, kPictureOptions, 0, 0, false, Render, true},
+     "monsters from the same patch.\n"
+     "\n"
+     "korvane-cli render PATCH.orl --level N [--rom ROM.vb] OUT.png draws level N\n"
+     "(0 to 45) as the game will have it: the patch's resources of that level,\n"
+     "and with --rom, the image's data for every kind the patch lacks.\n",
+     Arguments::Options, kRenderOptions, 0, 0, false, Render, true},
     {"render-rom", "ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]",
      "Draw level LEVEL (0 to 45) as the ROM image holds it, as 'render' does.", "", Arguments::Options,
      kPictureOptions, 0, 0, false, RenderRom, true},
@@ -170,6 +178,30 @@ constexpr Command kCommands[] = {
      "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 the image\n"
      "could not be read (its message on standard error, nothing on standard output).\n",
      Arguments::Names, {}, 1, INT_MAX, true, CheckRomLevels},
+    {"dump", "PATCH.orl [-o OUT.txt | --split DIR]", "Write the patch as text, for people and for diffs.",
+     "The text goes to standard output, or to OUT.txt. With --split, DIR gets one\n"
+     "file for each level the patch has resources of (level-NN.txt) and patch.txt\n"
+     "for the description and the rest. 'build' reads either back to the very\n"
+     "bytes. The Readme describes the text.\n",
+     Arguments::Options, kDumpOptions, 0, 0, false, Dump, true},
+    {"build", "TEXT|DIR [-o OUT.orl]", "Write the patch a text of 'dump' (or a folder of dump --split) holds.",
+     "The patch goes to standard output, or to OUT.orl. A mistake in the text is\n"
+     "refused with its line number and what was expected there; nothing is\n"
+     "written then.\n",
+     Arguments::Options, kOutputOptions, 0, 0, false, Build, true},
+    {"merge", "BASE.orl OURS.orl THEIRS.orl -o OUT.orl",
+     "Merge two patches made from BASE.orl: resource by resource, a layout cell by cell.",
+     "The other kinds are merged value by value and the description line by line.\n"
+     "Where both sides changed one thing differently, OURS.orl's is kept and the\n"
+     "conflict is listed on standard error. OUT.orl is always a valid patch; it may\n"
+     "be OURS.orl, as git's merge driver asks (see the Readme).\n"
+     "Exit status: 0 merged cleanly, 1 conflicts listed (or nothing written).\n",
+     Arguments::Options, kOutputOptions, 0, 0, false, Merge, true},
+    {"combine", "A.orl B.orl ... -o OUT.orl", "Put the resources of several patches into one.",
+     "A later patch's resource of a level and kind replaces an earlier one's; each\n"
+     "such replacement is listed on standard error. The descriptions are joined.\n"
+     "Refused when the patches hold more than 255 resources together.\n",
+     Arguments::Options, kOutputOptions, 0, 0, false, Combine, true},
 };
 
 std::string Overview()

@@ -62,5 +62,12 @@ int RenderRom(const CommandLine& cl);
 // cli_check.cpp
 int Check(const CommandLine& cl);
 int CheckRomLevels(const CommandLine& cl);
+// cli_text.cpp
+int Dump(const CommandLine& cl);
+int Build(const CommandLine& cl);
+int Merge(const CommandLine& cl);
+int Combine(const CommandLine& cl);
+// cli_play.cpp, render --level
+int RenderLevel(const CommandLine& cl);
 
 } // namespace korvane::cli

@@ -102,6 +102,11 @@ Status SavePicture(const LevelImage& image, const char* path)
 
 int korvane::cli::Render(const CommandLine& cl)
 {
+    // render --level: the level as the game will have it (at the end of this file).
+    if (Option(cl, "--level"))
+        return RenderLevel(cl);
+    if (Option(cl, "--rom"))
+        return UsageError("--rom goes with --level N");
     if (cl.positional.size() != 3)
         return UsageError("render takes a patch, a resource number and an output name");
     PictureOptions options;
@@ -179,3 +184,68 @@ int korvane::cli::RenderRom(const CommandLine& cl)
     return 0;
 }
 
+
+// render PATCH.orl --level N [--rom ROM.vb] OUT.png
+int korvane::cli::RenderLevel(const CommandLine& cl)
+{
+    if (cl.positional.size() != 2)
+        return UsageError("render --level N takes a patch and an output name");
+    PictureOptions options;
+    if (int rc = 0; !PictureOptionsFrom(cl, options, rc))
+        return rc;
+    const std::string& levelText = *Option(cl, "--level");
+    const auto level = Whole(levelText);
+    if (!level || *level >= LevelCount)
+        return UsageError("'" + levelText + "' is not a level number: the game's levels are numbered 0 to "
+                          + std::to_string(LevelCount - 1));
+    const char* patchPath = cl.positional[0];
+    const char* outPath = cl.positional[1];
+    const std::string* romPath = Option(cl, "--rom");
+    if (auto rc = StdinTwice({patchPath, romPath ? romPath->c_str() : ""}))
+        return *rc;
+    if (Status stop = OutputOverInput(outPath, {{patchPath, "patch"}, {romPath ? romPath->c_str() : "", "ROM"}},
+                                      kRenderTitle, "picture");
+        stop.failed())
+        return Fail(stop.message());
+    Patch patch;
+    if (!Load(patchPath, patch))
+        return 1;
+    const int n = static_cast<int>(*level);
+    LevelData data = LevelFromPatch(patch, n);
+    if (romPath) {
+        std::vector<std::uint8_t> image;
+        if (Status stop = ReadRom(romPath->c_str(), image); stop.failed())
+            return Fail(CantReadRom(romPath->c_str(), stop.message()));
+        // Each kind the patch lacks comes from the image on its own: one the
+        // image cannot give costs the picture that kind only.
+        for (std::uint8_t kind : LevelKinds) {
+            if (data[kind])
+                continue;
+            Result<Resource> r = ReadLevelResource(image, n, kind);
+            if (r.failed()) {
+                PrintMessage(Message{r.message().text + " The level is drawn without it.", r.message().title,
+                                     Icon::Warning});
+                continue;
+            }
+            data[kind] = Content(r.value());
+        }
+    }
+    const auto& cells = data[LevelLayout];
+    if (!cells)
+        return Fail(Message{"Level " + std::to_string(n) + " has no layout in the patch"
+                                + (romPath ? std::string(", and the image could not give it.")
+                                           : std::string("; --rom ROM.vb draws the game's own.")),
+                            kRenderTitle, Icon::Error});
+    Patch levelPatch;
+    for (std::uint8_t kind : LevelKinds)
+        if (const auto& bytes = data[kind]) {
+            Resource r = NewResource(kind, n);
+            r.SetLength(static_cast<int>(bytes->size()));
+            std::copy(bytes->begin(), bytes->end(), r.Data.data());
+            levelPatch.AppendRaw(std::move(r));
+        }
+    const LevelImage picture = RenderLayout(*cells, MarksForLevel(levelPatch, n), options);
+    if (Status failure = SavePicture(picture, outPath); failure.failed())
+        return Fail(failure.message());
+    return 0;
+}
