@@ -138,6 +138,15 @@ int korvane::cli::ExportIps(const CommandLine& cl) { return ExportCommand(cl, Pa
 
 namespace {
 
+// A new command is one row: its options (a valued option that names a file
+// says so by its role), the roles of its names and how many it takes. Before
+// its handler runs, RunCommand gives it what every command shares: help,
+// unknown options and a wrong count as wrong usage with its usage line, "--",
+// names the system cannot give back, '-' for two inputs, and standard output
+// into one of its inputs. The handler checks a named output against its
+// inputs with OutputOverInput, loads patches with Load and images with
+// ReadRom, and says what is wrong with a ROM it only reads through
+// CantReadRom, so that its messages name the file.
 struct Command {
     std::string_view name;
     std::string_view usage;   // what follows the name
