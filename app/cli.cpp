@@ -6,17 +6,23 @@
 // Exit codes: 0 done, 1 refused or failed (the message on standard error as
 // "TITLE: TEXT"), 2 wrong usage, 3 done but the report could not be written,
 // and for apply in place 4: the image may be partly patched.
+#include "document/charset.h"
 #include "document/patchfile.h"
 #include "app/cli_commands.h"
 #include "app/cli_common.h"
 #include "korvane_version.h"
+#include "rom/patchtext.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -28,14 +34,60 @@
 using namespace korvane;
 using namespace korvane::cli;
 
+namespace {
+
+// The description as the editor shows it, in UTF-8 with line feeds.
+std::string DescriptionText(const Patch& patch)
+{
+    std::string text = FromAnsi(patch.Description).toStdString();
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+QJsonDocument InfoJson(const Patch& patch)
+{
+    QJsonArray resources;
+    for (int n = 1; n <= patch.ResourceCount(); ++n) {
+        const Resource& r = patch.Res(n);
+        resources.append(QJsonObject{{"number", n},
+                                     {"kind", r.Kind},
+                                     {"kind_text", QString::fromStdString(KindText(r.Kind))},
+                                     {"index", r.Index},
+                                     {"length", r.Length},
+                                     {"label", QString::fromStdString(patch.ResourceLabel(n))}});
+    }
+    return QJsonDocument(
+        QJsonObject{{"description", QString::fromStdString(DescriptionText(patch))}, {"resources", resources}});
+}
+
+} // namespace
+
 int korvane::cli::Info(const CommandLine& cl)
 {
     const char* patchPath = cl.positional[0];
     Patch patch;
     if (!Load(patchPath, patch))
         return Failed;
-    for (int n = 1; n <= patch.ResourceCount(); ++n)
-        std::printf("%d\t%s\t%d\n", n, patch.ResourceLabel(n).c_str(), static_cast<int>(patch.Res(n).Length));
+    if (Option(cl, "--json")) {
+        PrintJson(InfoJson(patch));
+        return Done;
+    }
+    // The long form only adds columns at the end, so that what reads the
+    // first three reads either.
+    const bool long_ = Option(cl, "--long") != nullptr;
+    std::string text;
+    for (int n = 1; n <= patch.ResourceCount(); ++n) {
+        const Resource& r = patch.Res(n);
+        text += std::to_string(n) + "\t" + patch.ResourceLabel(n) + "\t" + std::to_string(r.Length);
+        if (long_)
+            text += "\t" + std::to_string(r.Kind) + "\t" + std::to_string(r.Index);
+        text += "\n";
+    }
+    // No row is empty, so an empty line tells the description from them.
+    if (long_ && !patch.Description.empty())
+        text += "\n" + DescriptionText(patch) + (patch.Description.ends_with("\n") ? "" : "\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return Done;
 }
 
@@ -63,8 +115,6 @@ int korvane::cli::ExportCommand(const CommandLine& cl, PatchFormat format)
     const char* outPath = cl.positional[2];
     const char* title = ExportTitle(format);
     const std::string name = FormatName(format);
-    if (auto rc = StdinTwice({patchPath, romPath}))
-        return *rc;
     if (!UsableName(romPath, title) || !UsableName(outPath, title))
         return Failed;
     if (Status stop = OutputOverInput(outPath, {{romPath, "ROM"}, {patchPath, "patch"}}, title, name + " file");
@@ -89,55 +139,76 @@ int korvane::cli::ExportIps(const CommandLine& cl) { return ExportCommand(cl, Pa
 
 namespace {
 
-// How a command takes what follows it.
-enum class Arguments {
-    Names,            // every argument is a name, whatever it starts with
-    Options,          // options by the command's list; "--" ends them
-    NamesUntilOption, // names, unless one of the command's options is given
-};
-
+// A new command is one row: its options (a valued option that names a file
+// says so by its role), the roles of its names and how many it takes. Before
+// its handler runs, RunCommand gives it what every command shares: help,
+// unknown options and a wrong count as wrong usage with its usage line, "--",
+// names the system cannot give back, '-' for two inputs, and standard output
+// into one of its inputs. The handler checks a named output against its
+// inputs with OutputOverInput, loads patches with Load and images with
+// ReadRom, and says what is wrong with a ROM it only reads through
+// CantReadRom, so that its messages name the file.
 struct Command {
     std::string_view name;
     std::string_view usage;   // what follows the name
     std::string_view summary; // one line, for the overview
     std::string_view details; // the rest of the command's own help, line by line
-    Arguments arguments;
     std::span<const OptionDef> options;
-    // Taken as names, the command needs from minNames to maxNames of them;
-    // otherwise the command counts its own and says what it takes.
+    // What each name is, in order; the last stands for every name after it.
+    std::span<const Role> names;
+    // The names the command takes, after its options are taken out.
     int minNames, maxNames;
-    // Taken as names and as many as needed, the command checks each name as
-    // it uses it, under its own title.
-    bool checksOwnNames;
+    // The title of the command's refusals, for those made before it runs.
+    const char* title;
     int (*run)(const CommandLine&);
     // The command writes a file (or changes one): once it has run, a report
     // that could not be written is status 3, not a failure.
     bool writesFiles = false;
+    // Status 1 is the command's verdict ("findings printed"), so a refusal,
+    // an input that cannot be read or a report that cannot be written is 3:
+    // a script never takes a command that could not judge for a verdict.
+    bool givesVerdict = false;
 };
 
-constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}};
+constexpr const char* kRenderTitle = "Can't render level";
+constexpr const char* kCheckTitle = "Can't check levels";
+
+
+constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true, Role::Output}};
 constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
-constexpr OptionDef kRenderOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false},
-                                        {"--level", "", true},  {"--rom", "", true}};
-constexpr OptionDef kDumpOptions[] = {{"--output", "-o", true}, {"--split", "", true}};
-constexpr OptionDef kOutputOptions[] = {{"--output", "-o", true}};
+constexpr OptionDef kInfoOptions[] = {{"--long", "-l", false}, {"--json", "", false}};
+constexpr OptionDef kJsonOption[] = {{"--json", "", false}};
+constexpr OptionDef kRenderOptions[] = {{"--scale", "", true},        {"--grid", "", false}, {"--lamps", "", false},
+                                        {"--level", "", true},        {"--rom", "", true, Role::Input}};
+constexpr OptionDef kDumpOptions[] = {{"--output", "-o", true, Role::Output}, {"--split", "", true, Role::Output}};
+constexpr OptionDef kOutputOptions[] = {{"--output", "-o", true, Role::Output}};
+
+constexpr Role kInputs[] = {Role::Input};
+constexpr Role kInputsThenOutput[] = {Role::Input, Role::Input, Role::Output};
+constexpr Role kInputNumberOutput[] = {Role::Input, Role::Other, Role::Output};
+constexpr Role kInputOutputNumbers[] = {Role::Input, Role::Output, Role::Other};
+constexpr Role kInputNumbers[] = {Role::Input, Role::Other};
 
 constexpr Command kCommands[] = {
-    {"info", "PATCH.orl", "List the resources of a patch: number, label and length, one per line.", "",
-     Arguments::Names, {}, 1, 1, true, Info},
+    {"info", "PATCH.orl [--long] [--json]", "List the resources of a patch: number, label and length, one per line.",
+     "With --long (-l), each line also gives the kind and the index of the resource\n"
+     "(its level), and the description follows the list after an empty line.\n"
+     "With --json, the resources (number, kind, kind_text, index, length, label)\n"
+     "and the description as one JSON object.\n",
+     kInfoOptions, kInputs, 1, 1, title::CantOpenFile, Info},
     {"apply", "PATCH.orl ROM.vb [-o OUT.vb]",
      "Write the patch into the ROM image, in place, or into a patched copy.",
      "With -o OUT.vb (or --output OUT.vb) the patched image is written to OUT.vb\n"
      "and ROM.vb is left untouched.\n",
-     Arguments::NamesUntilOption, kApplyOptions, 2, 2, true, Apply, true},
+     kApplyOptions, kInputs, 2, 2, title::CantPatch, Apply, true},
     {"export-ips", "PATCH.orl ROM.vb OUT.ips",
      "Write an IPS file that turns ROM.vb into the image 'apply' would make.",
      "ROM.vb is left untouched.\n",
-     Arguments::Names, {}, 3, 3, true, ExportIps, true},
+     {}, kInputsThenOutput, 3, 3, title::CantExportIps, ExportIps, true},
     {"export-bps", "PATCH.orl ROM.vb OUT.bps",
      "Write a BPS file that turns ROM.vb into the image 'apply' would make.",
-     "Standard BPS patchers apply it to that ROM only. ROM.vb is left untouched.\n", Arguments::Options, {}, 0, 0,
-     false, ExportBps, true},
+     "Standard BPS patchers apply it to that ROM only. ROM.vb is left untouched.\n", {}, kInputsThenOutput, 3, 3, title::CantExportBps,
+     ExportBps, true},
     {"render", "PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]",
      "Draw the level layout of resource N as a PNG picture.",
      "The picture is 384 x 384 pixels times K (1 to 8), with the grid and lamps of\n"
@@ -147,48 +218,61 @@ constexpr Command kCommands[] = {
      "korvane-cli render PATCH.orl --level N [--rom ROM.vb] OUT.png draws level N\n"
      "(0 to 45) as the game will have it: the patch's resources of that level,\n"
      "and with --rom, the image's data for every kind the patch lacks.\n",
-     Arguments::Options, kRenderOptions, 0, 0, false, Render, true},
+     kRenderOptions, kInputNumberOutput, 2, 3, kRenderTitle, Render, true},
     {"render-rom", "ROM.vb LEVEL OUT.png [--scale K] [--grid] [--lamps]",
-     "Draw level LEVEL (0 to 45) as the ROM image holds it, as 'render' does.", "", Arguments::Options,
-     kPictureOptions, 0, 0, false, RenderRom, true},
+     "Draw level LEVEL (0 to 45) as the ROM image holds it, as 'render' does.", "", kPictureOptions,
+     kInputNumberOutput, 3, 3, kRenderTitle, RenderRom, true},
     {"extract", "ROM.vb OUT.orl LEVEL [LEVEL...]",
      "Write a patch of the levels LEVEL (0 to 45) as the ROM image has them.",
      "The patch holds the six level resources of each LEVEL, in the order given;\n"
      "at most 42 levels.\n",
-     Arguments::Names, {}, 3, INT_MAX, false, Extract, true},
+     {}, kInputOutputNumbers, 3, INT_MAX, title::CantExtract, Extract, true},
     {"diff", "ORIGINAL.vb MODIFIED.vb OUT.orl",
      "Write a patch that turns ORIGINAL.vb into MODIFIED.vb when applied.",
      "Level resources for the levels that differ, IPS resources for the rest.\n"
      "MODIFIED.vb may be longer than ORIGINAL.vb (up to 16 MiB), never shorter.\n",
-     Arguments::Names, {}, 3, 3, false, Diff, true},
-    {"check", "PATCH.orl [ROM.vb]",
+     {}, kInputsThenOutput, 3, 3, title::CantDiff, Diff, true},
+    {"check", "PATCH.orl [ROM.vb] [--json]",
      "Check every level the patch has a resource for; one line per finding.",
      "Each level is checked for its starting position, its monsters, its exits and\n"
      "a way from the start to an exit. With ROM.vb, the kinds of resource the patch\n"
      "lacks for a level come from the image, so the level is checked as it will be\n"
      "played. A finding is printed as 'level N, X, Y: TEXT', or 'level N: TEXT'\n"
-     "when it has no cell, sorted by level. PATCH.orl or ROM.vb may be '-'.\n"
+     "when it has no cell, sorted by level. Before them, every resource 'apply'\n"
+     "would refuse is printed in apply's words, 'Resource N (LABEL) ...'. With\n"
+     "--json, the findings as a JSON array of objects (level, x, y, rule, text,\n"
+     "resource; null where a finding has none). PATCH.orl or ROM.vb may be '-'.\n"
      "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 a file could\n"
-     "not be read (its message on standard error, nothing on standard output).\n",
-     Arguments::Names, {}, 1, 2, true, Check},
-    {"check-rom", "ROM.vb [LEVEL...]",
+     "not be read or the findings could not be written (the message on standard\n"
+     "error).\n",
+     kJsonOption, kInputs, 1, 2, kCheckTitle, Check, false, true},
+    {"check-rom", "ROM.vb [LEVEL...] [--json]",
      "Check levels LEVEL (0 to 45; all 46 when none is given) as the image has them.",
-     "The checks and the lines are those of 'check'; a level the image cannot give\n"
-     "is printed as 'level N: cannot be read: WHY'. ROM.vb may be '-'.\n"
+     "The checks, the lines and --json are those of 'check'; a level the image\n"
+     "cannot give is printed as 'level N: cannot be read: WHY'. ROM.vb may be '-'.\n"
      "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 the image\n"
-     "could not be read (its message on standard error, nothing on standard output).\n",
-     Arguments::Names, {}, 1, INT_MAX, true, CheckRomLevels},
+     "could not be read or the findings could not be written (the message on\n"
+     "standard error).\n",
+     kJsonOption, kInputNumbers, 1, INT_MAX, kCheckTitle, CheckRomLevels, false, true},
+    {"levels", "ROM.vb [LEVEL...] [--json]",
+     "List the values of levels LEVEL (0 to 45; all 46 when none is given) as the image has them.",
+     "One line a level: its password, starting position, times, music, monster\n"
+     "kind and monsters; a kind the image cannot give is said to be unreadable,\n"
+     "with the reason. With --json, one JSON array of an object a level (level,\n"
+     "password, start, times, music, monster_kind, monsters, readable).\n"
+     "ROM.vb may be '-'.\n",
+     kJsonOption, kInputNumbers, 1, INT_MAX, title::CantReadRom, Levels},
     {"dump", "PATCH.orl [-o OUT.txt | --split DIR]", "Write the patch as text, for people and for diffs.",
      "The text goes to standard output, or to OUT.txt. With --split, DIR gets one\n"
      "file for each level the patch has resources of (level-NN.txt) and patch.txt\n"
      "for the description and the rest. 'build' reads either back to the very\n"
      "bytes. The Readme describes the text.\n",
-     Arguments::Options, kDumpOptions, 0, 0, false, Dump, true},
+     kDumpOptions, kInputs, 1, 1, kDumpTitle, Dump, true},
     {"build", "TEXT|DIR [-o OUT.orl]", "Write the patch a text of 'dump' (or a folder of dump --split) holds.",
      "The patch goes to standard output, or to OUT.orl. A mistake in the text is\n"
      "refused with its line number and what was expected there; nothing is\n"
      "written then.\n",
-     Arguments::Options, kOutputOptions, 0, 0, false, Build, true},
+     kOutputOptions, kInputs, 1, 1, title::CantBuild, Build, true},
     {"merge", "BASE.orl OURS.orl THEIRS.orl -o OUT.orl",
      "Merge two patches made from BASE.orl: resource by resource, a layout cell by cell.",
      "The other kinds are merged value by value and the description line by line.\n"
@@ -196,12 +280,12 @@ constexpr Command kCommands[] = {
      "conflict is listed on standard error. OUT.orl is always a valid patch; it may\n"
      "be OURS.orl, as git's merge driver asks (see the Readme).\n"
      "Exit status: 0 merged cleanly, 1 conflicts listed (or nothing written).\n",
-     Arguments::Options, kOutputOptions, 0, 0, false, Merge, true},
+     kOutputOptions, kInputs, 3, 3, kMergeTitle, Merge, true},
     {"combine", "A.orl B.orl ... -o OUT.orl", "Put the resources of several patches into one.",
      "A later patch's resource of a level and kind replaces an earlier one's; each\n"
      "such replacement is listed on standard error. The descriptions are joined.\n"
      "Refused when the patches hold more than 255 resources together.\n",
-     Arguments::Options, kOutputOptions, 0, 0, false, Combine, true},
+     kOutputOptions, kInputs, 1, INT_MAX, kCombineTitle, Combine, true},
 };
 
 std::string Overview()
@@ -217,13 +301,16 @@ std::string Overview()
     text += "\n"
             "'-' as a patch or as a ROM image that is only read is standard input (one\n"
             "of them at most); as an output it is standard output, which then holds the\n"
-            "file alone. An output may be none of the command's inputs.\n"
+            "file alone. An output, standard output included, may be none of the\n"
+            "command's inputs. Options may come anywhere after the command; '--' ends\n"
+            "them, so that '-- -x.orl' names a file '-x.orl'. An unknown option is wrong\n"
+            "usage.\n"
             "\n"
             "Exit status, for every command: 0 done; 1 refused or failed (nothing was\n"
             "changed); 2 wrong usage; 3 done, but the report on standard output could\n"
             "not be written; 4 (apply in place) writing failed part-way: the ROM image\n"
             "may be partly patched. check and check-rom: 1 findings were printed,\n"
-            "3 a file could not be read.\n";
+            "3 a file could not be read or the findings could not be written.\n";
     return text;
 }
 
@@ -254,22 +341,28 @@ bool AsksForHelp(int argc, char** argv)
     return false;
 }
 
-bool GivesAnOption(int argc, char** argv, std::span<const OptionDef> options)
-{
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        for (const OptionDef& o : options)
-            if (a == o.name || (!o.alias.empty() && a == o.alias) || (o.valued && a.starts_with(std::string(o.name) + "=")))
-                return true;
-    }
-    return false;
-}
-
 // The command being run, for its usage line after a usage error, and
 // whether it got as far as running: after that its output may be written.
 const Command* gRunning = nullptr;
 bool gRan = false;
 
+// The names and option values the command reads, by their roles.
+std::vector<const char*> InputsOf(const Command& c, const CommandLine& cl)
+{
+    std::vector<const char*> inputs;
+    for (std::size_t i = 0; i < cl.positional.size(); ++i)
+        if (!c.names.empty() && c.names[std::min(i, c.names.size() - 1)] == Role::Input)
+            inputs.push_back(cl.positional[i]);
+    for (const auto& [name, value] : cl.options)
+        for (const OptionDef& o : c.options)
+            if (o.name == name && o.role == Role::Input)
+                inputs.push_back(value.c_str());
+    return inputs;
+}
+
+// What every command checks before it runs, in this order: help, names the
+// system cannot give back, options, the number of names, standard input
+// for two inputs, standard output into an input.
 int RunCommand(const Command& c, int argc, char** argv)
 {
     gRunning = &c;
@@ -277,26 +370,24 @@ int RunCommand(const Command& c, int argc, char** argv)
         PrintHelp(c);
         return Done;
     }
-    const bool asNames = c.arguments == Arguments::Names
-                         || (c.arguments == Arguments::NamesUntilOption && !GivesAnOption(argc, argv, c.options));
-    const int names = argc - 2;
-    const bool countRight = asNames && names >= c.minNames && names <= c.maxNames;
-    // Every argument is a file name, a number or an option, and a name that
-    // would change on its way in is refused before anything is read.
-    if (!(countRight && c.checksOwnNames))
-        for (int i = 2; i < argc; ++i)
-            if (!UsableName(argv[i], title::CantOpenFile))
-                return Failed;
-    if (asNames && !countRight) {
-        // Too many names may be an option misspelt: say that first.
-        if (c.arguments == Arguments::NamesUntilOption)
-            if (const CommandLine options = SplitOptions(argc, argv, c.options); !options.error.empty())
-                return UsageError(options.error);
-        return UsageError("wrong number of arguments");
-    }
-    const CommandLine cl = asNames ? SplitNames(argc, argv) : SplitOptions(argc, argv, c.options);
+    // A name that would change on its way in is refused before anything is read.
+    const int refused = c.givesVerdict ? DoneUnreported : Failed;
+    for (int i = 2; i < argc; ++i)
+        if (!UsableName(argv[i], c.title))
+            return refused;
+    const CommandLine cl = SplitOptions(argc, argv, c.options);
     if (!cl.error.empty())
         return UsageError(cl.error);
+    const int names = static_cast<int>(cl.positional.size());
+    if (names < c.minNames || names > c.maxNames)
+        return UsageError("wrong number of arguments");
+    const std::vector<const char*> inputs = InputsOf(c, cl);
+    if (std::count_if(inputs.begin(), inputs.end(), [](const char* in) { return in == kStdio; }) > 1)
+        return UsageError("standard input ('-') can be only one of the inputs");
+    if (Status stop = ReportOverInput(inputs); stop.failed()) {
+        PrintMessage(stop.message());
+        return refused;
+    }
     gRan = true;
     return c.run(cl);
 }
@@ -379,7 +470,9 @@ int main(int argc, char** argv)
     // a failure, not a success; after apply, though, the image has changed,
     // and a script must be able to tell that from a refusal.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "Can't write output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "Can't write output: standard output: %s\n", std::strerror(errno));
+        if (gRan && gRunning->givesVerdict)
+            return DoneUnreported;
         const bool wrote = rc == Done && gRan && gRunning->writesFiles;
         return wrote ? DoneUnreported : rc == Done ? Failed : rc;
     }

@@ -15,11 +15,22 @@ namespace korvane::cli {
 
 enum Exit { Done = 0, Failed = 1, WrongUsage = 2, DoneUnreported = 3, PartlyPatched = 4 };
 
+// What a name on the command line is to its command, for the checks every
+// command shares before it runs: standard input ('-') may stand for one
+// input at most, and standard output may be none of the inputs.
+enum class Role {
+    Input,  // a file the command reads ('-' is standard input)
+    Output, // a file the command writes ('-' is standard output)
+    Other,  // a number, a level, anything that is no file
+};
+
 // One option of a command: "--name VALUE", "--name=VALUE" or, by a
 // one-letter alias, "-n VALUE" when it takes a value; "--name" otherwise.
+// A valued option's value has a role as a name has.
 struct OptionDef {
     std::string_view name, alias;
     bool valued;
+    Role role = Role::Other;
 };
 
 // The names and options after the command, or why they are wrong.
@@ -30,11 +41,10 @@ struct CommandLine {
 };
 
 // Options by `known`; "--" ends them. Every other argument that starts with
-// '-' and is longer than "-" is an option, and an unknown one is an error.
+// '-' and is longer than "-" is an option, and an unknown one is an error,
+// but for a negative number ("-1"), which is a name the command refuses in
+// its own words.
 CommandLine SplitOptions(int argc, char** argv, std::span<const OptionDef> known);
-
-// Every argument after the command as a name, whatever it starts with.
-CommandLine SplitNames(int argc, char** argv);
 
 // The value of option `name`, or null. SplitOptions refuses an option given twice.
 const std::string* Option(const CommandLine& cl, std::string_view name);
@@ -62,7 +72,12 @@ int RenderRom(const CommandLine& cl);
 // cli_check.cpp
 int Check(const CommandLine& cl);
 int CheckRomLevels(const CommandLine& cl);
-// cli_text.cpp
+// cli_levels.cpp
+int Levels(const CommandLine& cl);
+// cli_text.cpp, whose titles the command table gives too
+inline constexpr const char* kMergeTitle = "Can't merge patches";
+inline constexpr const char* kCombineTitle = "Can't combine patches";
+inline constexpr const char* kDumpTitle = "Can't write text";
 int Dump(const CommandLine& cl);
 int Build(const CommandLine& cl);
 int Merge(const CommandLine& cl);

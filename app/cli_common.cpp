@@ -8,6 +8,8 @@
 #include "rom/rompatcher.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,16 +19,33 @@
 
 namespace korvane::cli {
 
-void PrintMessage(const Message& m)
+std::string CliText(std::string text)
 {
-    std::string text = m.text;
     // The refusal that protects other levels' monster lists names the
     // editor's menu; here the way is this tool's own command.
     if (const auto at = text.find(hint::AddLevelsFromRom); at != std::string::npos)
         text.replace(at, std::strlen(hint::AddLevelsFromRom), "from the ROM with korvane-cli extract");
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
         text.erase(at, 1);
-    std::fprintf(stderr, "%s: %s\n", m.title.c_str(), text.c_str());
+    return text;
+}
+
+void PrintMessage(const Message& m)
+{
+    std::fprintf(stderr, "%s: %s\n", m.title.c_str(), CliText(m.text).c_str());
+}
+
+std::string NameOf(const char* arg, bool output)
+{
+    if (arg == kStdio)
+        return output ? "standard output" : "standard input";
+    return arg;
+}
+
+Message AboutFile(const char* arg, Message m)
+{
+    m.text = NameOf(arg) + ": " + m.text;
+    return m;
 }
 
 int Fail(const Message& m)
@@ -62,6 +81,43 @@ Status OutputOverInput(const char* out, std::initializer_list<Input> inputs, con
                            Closing::SameLine);
     }
     return {};
+}
+
+Status ReportOverInput(std::span<const char* const> inputs)
+{
+    const auto o = FileOf(kStdio.data(), STDOUT_FILENO);
+    if (!o || !S_ISREG(o->st_mode))
+        return {};
+    for (const char* in : inputs) {
+        const auto i = FileOf(in, STDIN_FILENO);
+        if (i && i->st_dev == o->st_dev && i->st_ino == o->st_ino)
+            return Refusal("Can't write output",
+                           "Standard output is " + NameOf(in) + ", which this command reads: its output would "
+                               "replace the file it is made from.",
+                           Icon::Error, Closing::SameLine);
+    }
+    return {};
+}
+
+void PrintJson(const QJsonDocument& doc)
+{
+    const QByteArray text = doc.toJson(QJsonDocument::Indented);
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+}
+
+std::optional<int> LevelNumber(std::string_view text)
+{
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || v < 0 || v >= LevelCount)
+        return std::nullopt;
+    return v;
+}
+
+int NotALevel(std::string_view text)
+{
+    return UsageError("'" + std::string(text) + "' is not a level number: the game's levels are numbered 0 to "
+                      + std::to_string(LevelCount - 1));
 }
 
 std::optional<int> StdinTwice(std::initializer_list<const char*> inputs)
@@ -142,9 +198,9 @@ Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::siz
 
 Message CantReadRom(const char* arg, Message m)
 {
+    m = AsReadRefusal(std::move(m));
     m.title = title::CantReadRom;
-    m.text = (arg == kStdio ? std::string("standard input") : std::string(arg)) + ": " + m.text;
-    return m;
+    return AboutFile(arg, std::move(m));
 }
 
 int FinishOutput(const char* out, const Result<Message>& outcome)
@@ -197,7 +253,7 @@ bool Load(const char* path, Patch& out)
     }
     for (const LoadStep& step : r.steps)
         if (step.kind == LoadStep::ShowMessage)
-            PrintMessage(step.message);
+            PrintMessage(AboutFile(path, step.message));
     if (r.status.failed())
         return false;
     out = std::move(r.patch);
@@ -210,7 +266,8 @@ CommandLine SplitOptions(int argc, char** argv, std::span<const OptionDef> known
     bool onlyPositional = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-') {
+        const bool negativeNumber = a.size() >= 2 && a[0] == '-' && a[1] >= '0' && a[1] <= '9';
+        if (onlyPositional || a.size() < 2 || a[0] != '-' || negativeNumber) {
             out.positional.push_back(argv[i]);
             continue;
         }
@@ -248,13 +305,6 @@ CommandLine SplitOptions(int argc, char** argv, std::span<const OptionDef> known
         }
         out.options.emplace_back(std::string(def->name), value);
     }
-    return out;
-}
-
-CommandLine SplitNames(int argc, char** argv)
-{
-    CommandLine out;
-    out.positional.assign(argv + 2, argv + argc);
     return out;
 }
 

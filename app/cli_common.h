@@ -7,6 +7,8 @@
 #include "document/result.h"
 
 #include <QString>
+
+class QJsonDocument;
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -20,8 +22,19 @@ namespace korvane::cli {
 // "-" as a file name: standard input or output.
 inline constexpr std::string_view kStdio = "-";
 
-// "TITLE: TEXT" on standard error, the text on one line.
+// A message's text as the command line says it: line breaks as line feeds,
+// and this tool's own ways where the editor's text names a menu.
+std::string CliText(std::string text);
+
+// "TITLE: TEXT" on standard error, the text as CliText gives it.
 void PrintMessage(const Message& m);
+
+// The name of an input or output in messages: the name as given, or
+// "standard input" / "standard output" for "-".
+std::string NameOf(const char* arg, bool output = false);
+
+// `m` about the file `arg`: its text starts with the file's name.
+Message AboutFile(const char* arg, Message m);
 
 // The message printed as above, and exit status 1: refused or failed.
 int Fail(const Message& m);
@@ -42,8 +55,9 @@ bool UsableName(const char* name, const char* title);
 
 QString Arg(const char* a);
 
-// Loads the patch as the editor does, passing its messages on; "-" reads
-// standard input. False when the load stopped on a failure.
+// Loads the patch as the editor does, passing its messages on, each naming
+// the file; "-" reads standard input. False when the load stopped on a
+// failure.
 bool Load(const char* path, Patch& out);
 
 // One of a command's inputs, as given ("-" is standard input), and what the
@@ -60,6 +74,20 @@ struct Input {
 // "The THING would replace the ROLE it is made from. Nothing was written."
 Status OutputOverInput(const char* out, std::initializer_list<Input> inputs, const char* title,
                        const std::string& thing);
+
+// The refusal when standard output is an ordinary file that is one of
+// `inputs` (as OutputOverInput compares them): what the command prints
+// would go into a file it reads. Every command is checked so before it runs.
+Status ReportOverInput(std::span<const char* const> inputs);
+
+// `doc` on standard output, as the whole report.
+void PrintJson(const QJsonDocument& doc);
+
+// A level number of the game (0 to 45) as written on the command line.
+std::optional<int> LevelNumber(std::string_view text);
+
+// The usage error for a name that is not a level number.
+int NotALevel(std::string_view text);
 
 // Two inputs of one command that are both "-": standard input is one stream.
 // Usage error (status 2) when so, else nothing.
@@ -79,8 +107,10 @@ Status ReadRom(const char* arg, std::vector<std::uint8_t>& image, bool identify 
 // is checked but that.
 Status ReadImageUpTo(const char* arg, std::vector<std::uint8_t>& image, std::size_t most);
 
-// A message of ReadRom for a command that only reads the image: "Can't read
-// ROM", and the text starts with the name of the file at fault.
+// A message of ReadRom for a command that only reads the image: the words
+// the editor's readers use (AsReadRefusal: "Can't read ROM", and what the
+// image is where Patch ROM's words speak of patching), and the text starts
+// with the name of the file at fault.
 Message CantReadRom(const char* arg, Message m);
 
 // Prints `outcome`'s message on success unless `out` is standard output,

@@ -16,12 +16,11 @@
 
 using namespace korvane;
 using korvane::cli::Fail;
+using korvane::cli::kCombineTitle;
+using korvane::cli::kDumpTitle;
+using korvane::cli::kMergeTitle;
 
 namespace {
-
-constexpr const char* kMergeTitle = "Can't merge patches";
-constexpr const char* kCombineTitle = "Can't combine patches";
-constexpr const char* kDumpTitle = "Can't write text";
 
 // The most a text of a patch can sensibly take: every byte written as
 // three characters, and room for the lines around them.

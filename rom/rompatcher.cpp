@@ -248,41 +248,52 @@ std::optional<int> FirstListPastMonsterArea(const Patch& patch)
     return std::nullopt;
 }
 
-Status CheckPatchForRom(const Patch& patch)
+std::vector<RomRefusal> RomRefusals(const Patch& patch)
 {
+    std::vector<RomRefusal> out;
     // Every resource before the one refused passed, so the first list past
     // the area is the one this walk would meet.
     const std::optional<int> pastArea = FirstListPastMonsterArea(patch);
+    auto refuse = [&](int n, const std::string& why) { out.push_back({n, ResourceRefusal(patch, n, why)}); };
     for (int n = 1; n <= patch.ResourceCount(); ++n) {
         const Resource& r = patch.Res(n);
         if (!IsKnownKind(r.Kind))
             continue;
-        if (r.Kind != IpsPatch && r.Index >= LevelCount)
-            return ResourceRefusal(patch, n,
-                           "is for level " + std::to_string(r.Index) + ", but the game's levels are numbered 0 to "
-                               + std::to_string(LevelCount - 1) + ".");
+        if (r.Kind != IpsPatch && r.Index >= LevelCount) {
+            refuse(n, "is for level " + std::to_string(r.Index) + ", but the game's levels are numbered 0 to "
+                          + std::to_string(LevelCount - 1) + ".");
+            continue;
+        }
         const std::size_t len = ContentLength(r);
-        if (len < PlacedBytes(r.Kind))
-            return ResourceRefusal(patch, n,
-                           "holds " + std::to_string(len) + (len == 1 ? " byte" : " bytes")
-                               + ", but this kind of resource needs " + std::to_string(PlacedBytes(r.Kind)) + ".");
+        if (len < PlacedBytes(r.Kind)) {
+            refuse(n, "holds " + std::to_string(len) + (len == 1 ? " byte" : " bytes")
+                          + ", but this kind of resource needs " + std::to_string(PlacedBytes(r.Kind)) + ".");
+            continue;
+        }
         if (r.Kind == IpsPatch) {
             ips::RecordReader records({r.Data.data(), len});
             ips::Record rec;
             while (records.Next(rec)) {
             }
             if (records.CutShort())
-                return ResourceRefusal(patch, n,
-                               "has an IPS record at byte " + std::to_string(records.CutShortAt()) + " whose "
-                                   + (records.HeaderWhole() ? "data" : "header") + " runs past the end of its "
-                                   + std::to_string(len) + " bytes.");
+                refuse(n, "has an IPS record at byte " + std::to_string(records.CutShortAt()) + " whose "
+                              + (records.HeaderWhole() ? "data" : "header") + " runs past the end of its "
+                              + std::to_string(len) + " bytes.");
+            continue;
         }
         if (r.Kind == LevelMonsters && pastArea == n)
-            return ResourceRefusal(patch, n,
-                           "has a monster list that would run past the end of the monster area into the "
-                           "cartridge header at 0xFFDE0.");
+            refuse(n, "has a monster list that would run past the end of the monster area into the "
+                      "cartridge header at 0xFFDE0.");
     }
-    return {};
+    return out;
+}
+
+Status CheckPatchForRom(const Patch& patch)
+{
+    std::vector<RomRefusal> refusals = RomRefusals(patch);
+    if (refusals.empty())
+        return {};
+    return std::move(refusals.front().message);
 }
 
 void ApplyPatchToImage(const Patch& patch, std::vector<std::uint8_t>& image)

@@ -35,6 +35,15 @@ extern const Message RomPatched;      // "ROM patched successfully.", "Success!"
 // above 6 are never refused: they are skipped.
 Status CheckPatchForRom(const Patch& patch);
 
+// Every resource CheckPatchForRom would refuse, in table order, each with the
+// refusal it would get were it the first: what a check of the patch tells
+// before Patch ROM stops at the first of them.
+struct RomRefusal {
+    int resource = 0;
+    Message message;
+};
+std::vector<RomRefusal> RomRefusals(const Patch& patch);
+
 // The number of the first level monsters resource whose list, packed as Patch
 // ROM packs them from MonsterArea on, would run past MonsterAreaEnd; nothing
 // when every list fits. The one limit for Patch ROM's refusal and for the

@@ -71,8 +71,14 @@ TEST_F(CliCheck, PrintsTheFindingsSortedAndExitsByWhetherThereWereAny)
     const std::string withoutImage = "level 2: the layout has no exit\n"
                                      "level 9, 0, 0: the starting position is in a wall\n"
                                      "level 9, 3, 3: two or more monsters share this cell\n";
-    // Over the image, level 4 is the image's walled layout and monsters.
-    const std::string overImage = Printed(CheckPatch(faulty, image));
+    // Over the image, level 4 is the image's walled layout and monsters, and
+    // the lists of levels 9 and 4 would go over those of levels 0 and 1,
+    // which apply refuses: that comes first.
+    const std::string overImage = "The monster lists of this patch, from Resource 3 (level monsters #9) on, would be "
+                                  "placed over the monster lists of levels 0 and 1, which this patch has no level "
+                                  "monsters resources for. Add those levels' monsters from the ROM with korvane-cli "
+                                  "extract to keep them.\n"
+                                  + Printed(CheckPatch(faulty, image));
     ASSERT_NE(overImage.find("level 4, 4, 0: a monster is in a wall\n"), std::string::npos) << overImage;
     ASSERT_NE(overImage.find("level 4: the layout has no exit\n"), std::string::npos) << overImage;
 
@@ -131,7 +137,7 @@ TEST_F(CliCheck, WrongUsageAndUnreadableFilesPrintNothingOnStandardOutput)
     const std::vector<Case> cases = {
         {"no patch", {"check"}, 2, "korvane-cli: wrong number of arguments\nUsage: korvane-cli check"},
         {"three names", {"check", patch, rom, rom}, 2, "korvane-cli: wrong number of arguments\nUsage: korvane-cli check"},
-        {"both from standard input", {"check", "-", "-"}, 2, "korvane-cli: the patch and the ROM image"},
+        {"both from standard input", {"check", "-", "-"}, 2, "korvane-cli: standard input ('-') can be only one"},
         {"no image", {"check-rom"}, 2, "korvane-cli: wrong number of arguments\nUsage: korvane-cli check"},
         {"level 46", {"check-rom", rom, "4", "46"}, 2, "korvane-cli: '46' is not a level number"},
         {"negative level", {"check-rom", rom, "-1"}, 2, "korvane-cli: '-1' is not a level number"},
@@ -140,9 +146,12 @@ TEST_F(CliCheck, WrongUsageAndUnreadableFilesPrintNothingOnStandardOutput)
         {"level checked before the image is read", {"check-rom", missing, "46"}, 2, ""},
         {"missing patch", {"check", missing}, 3, "Can't open file: "},
         {"folder as patch", {"check", folder}, 3, ""},
-        {"padded image", {"check", patch, paddedRom}, 3, "Can't check levels: "},
-        {"another game", {"check", patch, otherRom}, 3, "Can't check levels: This is not an Ombrelane ROM."},
-        {"missing image", {"check-rom", missing}, 3, "Can't check levels: "},
+        {"padded image", {"check", patch, paddedRom}, 3,
+         "Can't read ROM: " + paddedRom.toStdString() + ": Only unpadded ROMs can be read."},
+        {"another game", {"check", patch, otherRom}, 3,
+         "Can't read ROM: " + otherRom.toStdString() + ": This is not an Ombrelane ROM."},
+        {"missing image", {"check-rom", missing}, 3, "Can't read ROM: " + missing.toStdString() + ": "},
+        {"unknown option", {"check", "--bogus", patch}, 2, "korvane-cli: unknown option '--bogus'\nUsage: korvane-cli check"},
         {"folder as image", {"check-rom", folder, "4"}, 3, ""},
     };
     for (const Case& c : cases) {

@@ -70,7 +70,7 @@ TEST_F(CliLevels, ExtractRefusesWithoutWritingAnything)
         {"43 levels", QStringList{rom, out} + fortyThree,
          "Can't extract levels: A patch holds at most 255 resources, so at most 42 levels; 43 were given."},
         {"padded ROM", {paddedRom, out, "1"},
-         "Can't read ROM: " + paddedRom.toStdString() + ": Only unpadded ROMs can be patched.\n"},
+         "Can't read ROM: " + paddedRom.toStdString() + ": Only unpadded ROMs can be read.\n"},
         {"missing ROM", {dir.filePath("none.vb"), out, "1"},
          "Can't read ROM: " + dir.filePath("none.vb").toStdString() + ": The ROM file could not be opened."},
         {"a FIFO or device", {"/dev/zero", out, "1"},

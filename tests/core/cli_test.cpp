@@ -64,11 +64,11 @@ TEST_F(CliTest, UsageAndHelp)
         {{}, 2, false, overview},
         {{"frobnicate"}, 2, false, overview},
         // A command's own help, and its usage line after any wrong usage.
-        {{"info", "--help"}, 0, true, "Usage: korvane-cli info PATCH.orl\n"},
+        {{"info", "--help"}, 0, true, "Usage: korvane-cli info PATCH.orl [--long] [--json]\n"},
         {{"diff", "-h"}, 0, true, "Usage: korvane-cli diff ORIGINAL.vb MODIFIED.vb OUT.orl\n"},
         {{"render", "x", "--help"}, 0, true, "Usage: korvane-cli render PATCH.orl N OUT.png"},
-        {{"info"}, 2, false, "Usage: korvane-cli info PATCH.orl\n"},
-        {{"info", any, any}, 2, false, "Usage: korvane-cli info PATCH.orl\n"},
+        {{"info"}, 2, false, "Usage: korvane-cli info PATCH.orl [--long] [--json]\n"},
+        {{"info", any, any}, 2, false, "Usage: korvane-cli info PATCH.orl [--long] [--json]\n"},
         {{"apply", any}, 2, false, applyUsage},
         {{"apply", any, any, "-o", "a", "-o", "b"}, 2, false, "'--output' is given twice\n" + applyUsage},
         {{"apply", any, any, "--frob"}, 2, false, "unknown option '--frob'\n" + applyUsage},
@@ -109,7 +109,7 @@ TEST_F(CliTest, InfoListsResourcesAndPassesNoticesOn)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "1\tlevel layout #3\t576\n2\tunknown resource (kind 9) #7\t2\n3\tIPS patch #12\t0\n");
     // The notice keeps its line break, without the carriage return.
-    EXPECT_EQ(r.err, "Unknown resource kind found: This patch contains one or more resources that this version of "
+    EXPECT_EQ(r.err, "Unknown resource kind found: " + dir.filePath("a.orl").toStdString() + ": This patch contains one or more resources that this version of "
                      "Korvane can't edit.\nYou will be able to see such resources, but you will not be able to edit "
                      "them or apply them to ROMs.\n");
 
@@ -118,7 +118,7 @@ TEST_F(CliTest, InfoListsResourcesAndPassesNoticesOn)
     const CliRun bad = Cli({"info", notAPatch});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "Can't open file: This is not an Ombrelane patch file.\n");
+    EXPECT_EQ(bad.err, "Can't open file: " + notAPatch.toStdString() + ": This is not an Ombrelane patch file.\n");
 
     // A listing that cannot be written is no success.
     if (QFile::exists("/dev/full")) {
@@ -148,7 +148,8 @@ TEST_F(CliTest, ApplyPatchesInPlaceOrRefusesWithoutWriting)
         {"refused patch", badPath, rom, 1, "Can't patch ROM: Resource 1 (level times #60) is for level 60"},
         {"padded image", goodPath, shortRom, 1, "Can't patch ROM: Only unpadded ROMs can be patched.\n"},
         {"missing image", goodPath, dir.filePath("none.vb"), 1, "Can't patch ROM: The ROM file could not be opened.\n"},
-        {"missing patch", dir.filePath("none.orl"), rom, 1, "Can't open file: This is not an Ombrelane patch file.\n"},
+        {"missing patch", dir.filePath("none.orl"), rom, 1,
+         "Can't open file: " + dir.filePath("none.orl").toStdString() + ": This is not an Ombrelane patch file.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +219,7 @@ TEST_F(CliTest, AFifoIsRefusedAtOnce)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const CliRun r = Cli({"info", fifo});
     EXPECT_EQ(r.exitCode, 1) << "it hung or crashed";
-    EXPECT_EQ(r.err, "Can't open file: The patch file could not be opened.\n"
+    EXPECT_EQ(r.err, "Can't open file: " + fifo.toStdString() + ": The patch file could not be opened.\n"
                      "It is not an ordinary file (a device, a pipe or a socket).\n");
 }
 

@@ -248,7 +248,7 @@ TEST(Render, CommandLine)
         {{"render", orl, "1", other, "--scale", "9"}, 2, "--scale takes a whole number from 1 to 8"},
         {{"render", orl, "1", other, "--scale", "0"}, 2, "--scale takes a whole number from 1 to 8"},
         {{"render", orl, "1", other, "--frame"}, 2, "unknown option '--frame'"},
-        {{"render", orl, "1"}, 2, "render takes a patch"},
+        {{"render", orl, "1"}, 2, "wrong number of arguments"},
         {{"render", orl, "1", dir.filePath("no/such/dir.png")}, 1, "Can't render level: The picture could not be written."},
     };
     for (const Case& c : cases) {
@@ -292,9 +292,9 @@ TEST(Render, RomLevelLooksLikeThePatchThatMadeIt)
     };
     for (const Case& c : std::vector<Case>{
              {{"render-rom", rom, "46", other}, 2, "'46' is not a level number: the game's levels are numbered 0 to 45"},
-             {{"render-rom", rom, "-1", other}, 2, "unknown option '-1'"},
+             {{"render-rom", rom, "-1", other}, 2, "'-1' is not a level number"},
              {{"render-rom", dir.filePath("short.vb"), "1", other}, 1,
-              "Can't read ROM: " + dir.filePath("short.vb").toStdString() + ": Only unpadded ROMs can be patched."},
+              "Can't read ROM: " + dir.filePath("short.vb").toStdString() + ": Only unpadded ROMs can be read."},
              {{"render-rom", rom, "1", other, "--scale"}, 2, "option '--scale' needs a value"},
          }) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

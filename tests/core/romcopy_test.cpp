@@ -187,9 +187,9 @@ TEST_F(RomCopyTest, CommandsAnswerHelpAndWrongUsage)
     };
     for (const Case& c : std::vector<Case>{
              {{"apply", patchPath, rom, "-o"}, "option '-o' needs a value"},
-             {{"apply", patchPath, "-o", Path("x.vb")}, "apply takes a patch and a ROM image"},
+             {{"apply", patchPath, "-o", Path("x.vb")}, "wrong number of arguments"},
              {{"apply", patchPath, rom, "--output="}, "the output name is empty"},
-             {{"export-bps", patchPath, rom}, "export-bps takes a patch, a ROM image and an output name"},
+             {{"export-bps", patchPath, rom}, "wrong number of arguments"},
          }) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = Cli(c.args);
