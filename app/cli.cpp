@@ -209,7 +209,7 @@ constexpr Command kCommands[] = {
      "Write a BPS file that turns ROM.vb into the image 'apply' would make.",
      "Standard BPS patchers apply it to that ROM only. ROM.vb is left untouched.\n", {}, kInputsThenOutput, 3, 3, title::CantExportBps,
      ExportBps, true},
-    {"render", "PATCH.orl N OUT.png [--scale K] [--grid] [--lamps]",
+    {"render", "PATCH.orl {N | --level N [--rom ROM.vb]} OUT.png [--scale K] [--grid] [--lamps]",
      "Draw the level layout of resource N as a PNG picture.",
      "The picture is 384 x 384 pixels times K (1 to 8), with the grid and lamps of\n"
      "the layout editor when asked, and the level's starting position and\n"

@@ -66,7 +66,7 @@ TEST_F(CliTest, UsageAndHelp)
         // A command's own help, and its usage line after any wrong usage.
         {{"info", "--help"}, 0, true, "Usage: korvane-cli info PATCH.orl [--long] [--json]\n"},
         {{"diff", "-h"}, 0, true, "Usage: korvane-cli diff ORIGINAL.vb MODIFIED.vb OUT.orl\n"},
-        {{"render", "x", "--help"}, 0, true, "Usage: korvane-cli render PATCH.orl N OUT.png"},
+        {{"render", "x", "--help"}, 0, true, "Usage: korvane-cli render PATCH.orl {N | --level N"},
         {{"info"}, 2, false, "Usage: korvane-cli info PATCH.orl [--long] [--json]\n"},
         {{"info", any, any}, 2, false, "Usage: korvane-cli info PATCH.orl [--long] [--json]\n"},
         {{"apply", any}, 2, false, applyUsage},
