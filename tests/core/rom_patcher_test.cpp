@@ -379,9 +379,11 @@ TEST_F(RomFile, ReadOnlyImageIsAnErrorAndStaysUnchanged)
         SCOPED_TRACE(name);
         WriteFile(path, SyntheticRom());
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        // clang before 16 cannot capture a structured binding in a lambda.
+        const Patch& patch = p;
         const Result<Message> readOnly = [&] {
             AsOrdinaryUser user;
-            return PatchRomFile(p, path);
+            return PatchRomFile(patch, path);
         }();
         EXPECT_FALSE(readOnly.ok());
         EXPECT_EQ(MessageToShow(readOnly).title, "Can't patch ROM");
