@@ -174,9 +174,18 @@ void PutTile(LevelImage& image, const Tile& tile, int x, int y, int scale)
     for (int row = 0; row < PictureCellPixels; ++row) {
         std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
         std::uint8_t* indexedLine = firstIndexed + static_cast<std::size_t>(row * scale) * rowBytes;
-        for (int col = 0; col < PictureCellPixels; ++col) {
-            std::fill_n(line + col * scale, scale, kPalette.colour[tile.px[row][col]]);
-            std::fill_n(run + col * scale, scale, tile.px[row][col]);
+        if (scale == 1) {
+            // The scale of every command-line picture unless asked: plain
+            // stores, which the compiler turns into a few wide ones.
+            for (int col = 0; col < PictureCellPixels; ++col) {
+                line[col] = kPalette.colour[tile.px[row][col]];
+                run[col] = tile.px[row][col];
+            }
+        } else {
+            for (int col = 0; col < PictureCellPixels; ++col) {
+                std::fill_n(line + col * scale, scale, kPalette.colour[tile.px[row][col]]);
+                std::fill_n(run + col * scale, scale, tile.px[row][col]);
+            }
         }
         for (int k = 0; k < side / 2; ++k)
             indexedLine[k] = static_cast<std::uint8_t>(run[2 * k] << 4 | run[2 * k + 1]);
