@@ -7,7 +7,8 @@
 # make package  build the Debian package in build-package/
 # make asan   build and run every test (the windows offscreen) with AddressSanitizer and UBSan
 # make soak   a long random-input soak of the windows under the sanitizers (SOAK_ACTIONS=12000, SOAK_SEED=...)
-# make fuzz   build the patch-reader fuzzer with clang and run it (FUZZ_SECONDS=60)
+# make fuzz   build the fuzz targets with clang and run each (FUZZ_SECONDS=60), printing
+#             its inputs a second; its log is build-fuzz/NAME.log
 # make bench  build and run the benchmarks and the command-line tool's timings
 #             (the benchmarks are built by this target only)
 
@@ -102,11 +103,14 @@ fuzz:
 	  -DKORVANE_WINDOWS=OFF -DKORVANE_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all"
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	@rm -rf $(BUILD)-fuzz/seeds && $(BUILD)-fuzz/fuzz-seeds/make_seeds $(BUILD)-fuzz/seeds
 	@set -e; for f in $(BUILD)-fuzz/fuzz/fuzz_*; do \
 	  name=$$(basename $$f); mkdir -p $(BUILD)-fuzz/corpus/$$name; \
-	  seeds=; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
-	  echo "== $$name for $(FUZZ_SECONDS) s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -malloc_limit_mb=64 $(BUILD)-fuzz/corpus/$$name $$seeds; \
+	  seeds=; for d in fuzz/corpus/$$name $(BUILD)-fuzz/seeds/$$name; do [ -d $$d ] && seeds="$$seeds $$d"; done; \
+	  echo "== $$name for $(FUZZ_SECONDS) s"; log=$(BUILD)-fuzz/$$name.log; \
+	  if ! $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -malloc_limit_mb=64 \
+	      $(BUILD)-fuzz/corpus/$$name $$seeds >$$log 2>&1; then tail -n 60 $$log; exit 1; fi; \
+	  grep '^Done ' $$log | awk -v n=$$name '{ printf "%s: %d inputs in %d s, %.0f inputs/s\n", n, $$2, $$5, $$2 / ($$5 ? $$5 : 1) }'; \
 	done
 
 bench: build

@@ -3,6 +3,8 @@
 #   korvane-cli --version     against a program that only loads Qt Core (goal ≤ 1.15×)
 #   korvane-cli apply, 1 MiB  against cp + sync of the same image      (goal ≤ 1.5×)
 #   korvane-cli check, 42 levels against info of the same pack          (goal ≤ 1.2×)
+#   korvane-cli apply in place, 1.36 M IPS records, against apply -o     (goal ≤ 1.5×)
+#   korvane-cli render of a level over its last picture, against info   (goal ≤ 1.3×)
 # The two commands of a pair run in turn, A B A B …, so that a machine whose
 # speed drifts slows both alike; the figures are medians of wall time.
 #   bench/cli_speed.sh [BUILD_DIR] [RUNS]    (after `make bench`)
@@ -18,8 +20,9 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$inputs" "$work/original.vb" "$work/patch.orl" "$work/pack.orl"
+"$inputs" "$work/original.vb" "$work/patch.orl" "$work/pack.orl" "$work/records.orl"
 cp "$work/original.vb" "$work/rom.vb"
+cp "$work/original.vb" "$work/records.vb"
 
 # Nanoseconds one run of the command takes, its output thrown away.
 run_ns() {
@@ -63,3 +66,8 @@ compare "korvane-cli apply -o (1 MiB)" 1.5 -- "$cli" apply "$work/patch.orl" "$w
 # The pack passes the check, so check exits 0 and every level is searched to
 # its exit.
 compare "korvane-cli check (42 levels)" 1.2 -- "$cli" check "$work/pack.orl" -- "$cli" info "$work/pack.orl"
+# Every record lands below the cartridge header, so the image stays one the
+# command accepts however often it is patched again.
+compare "korvane-cli apply (records)" 1.5 -- "$cli" apply "$work/records.orl" "$work/records.vb" \
+  -- "$cli" apply "$work/records.orl" "$work/original.vb" -o "$work/records-out.vb"
+compare "korvane-cli render" 1.3 -- "$cli" render "$work/pack.orl" 1 "$work/level.png" -- "$cli" info "$work/pack.orl"

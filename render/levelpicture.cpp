@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 
@@ -18,14 +19,68 @@ constexpr std::uint32_t BrightMonster = 0xFFFFFF00;
 constexpr std::uint32_t DarkMonster = 0xFF3090FF;
 constexpr std::uint32_t OtherMonster = 0xFFA0A0A0;
 
-// One cell at scale 1. Everything the picture shows lies inside one cell
-// (the grid line on its top and left edges, its lamp, its marks), so a cell
-// is drawn alone and then blown up into the picture: one piece of drawing
-// for every scale and for a redraw of a few cells alike.
-struct Tile {
-    std::uint32_t px[PictureCellPixels][PictureCellPixels];
+// The palette is known before anything is drawn, so the drawing works in
+// its numbers and a PNG file takes them as they are: finding each pixel's
+// colour among those of the picture cost more than compressing it.
+struct Palette {
+    std::uint32_t colour[16] = {};
+    int size = 0;
 
-    void Box(int x, int y, int w, int h, std::uint32_t colour)
+    constexpr void Add(std::uint32_t argb)
+    {
+        for (int k = 0; k < size; ++k)
+            if (colour[k] == argb)
+                return;
+        colour[size++] = argb;
+    }
+    constexpr std::uint8_t Of(std::uint32_t argb) const
+    {
+        for (int k = 0; k < size; ++k)
+            if (colour[k] == argb)
+                return static_cast<std::uint8_t>(k);
+        return 0xFF; // not in it: fails the build where used as a constant
+    }
+};
+
+constexpr Palette MakePalette()
+{
+    Palette p;
+    for (int value = 0; value < 256; ++value)
+        p.Add(Argb(CellColour(static_cast<std::uint8_t>(value))));
+    for (std::uint32_t c : {Argb(LayoutGridColour), Argb(LayoutLampColour), StartColour, BrightMonster, DarkMonster,
+                            OtherMonster})
+        p.Add(c);
+    return p;
+}
+constexpr Palette kPalette = MakePalette();
+static_assert(kPalette.size <= 16, "a level picture's pixels are written four bits each");
+
+// A palette number that is used as a constant must be in the palette.
+consteval std::uint8_t Ink(std::uint32_t argb)
+{
+    const std::uint8_t k = kPalette.Of(argb);
+    if (k >= kPalette.size)
+        throw "a colour missing from the palette";
+    return k;
+}
+
+constexpr std::array<std::uint8_t, 256> MakeCellInks()
+{
+    std::array<std::uint8_t, 256> inks{};
+    for (int value = 0; value < 256; ++value)
+        inks[static_cast<std::size_t>(value)] = kPalette.Of(Argb(CellColour(static_cast<std::uint8_t>(value))));
+    return inks;
+}
+constexpr std::array<std::uint8_t, 256> kCellInks = MakeCellInks();
+
+// One cell at scale 1, in palette numbers. Everything the picture shows lies
+// inside one cell (the grid line on its top and left edges, its lamp, its
+// marks), so a cell is drawn alone and then blown up into the picture: one
+// piece of drawing for every scale and for a redraw of a few cells alike.
+struct Tile {
+    std::uint8_t px[PictureCellPixels][PictureCellPixels];
+
+    void Box(int x, int y, int w, int h, std::uint8_t colour)
     {
         const int x1 = std::min(x + w, PictureCellPixels), y1 = std::min(y + h, PictureCellPixels);
         for (int row = std::max(y, 0); row < y1; ++row)
@@ -33,7 +88,7 @@ struct Tile {
     }
 
     // A frame `thickness` wide just inside the rectangle.
-    void Frame(int x, int y, int w, int h, int thickness, std::uint32_t colour)
+    void Frame(int x, int y, int w, int h, int thickness, std::uint8_t colour)
     {
         Box(x, y, w, thickness, colour);
         Box(x, y + h - thickness, w, thickness, colour);
@@ -48,7 +103,7 @@ struct Tile {
 void DrawMonster(Tile& tile, const MonsterMark& m)
 {
     const bool known = m.sizeShade >= 0 && m.sizeShade <= 3;
-    const std::uint32_t colour = !known ? OtherMonster : (m.sizeShade % 2 == 1 ? BrightMonster : DarkMonster);
+    const std::uint8_t colour = !known ? Ink(OtherMonster) : (m.sizeShade % 2 == 1 ? Ink(BrightMonster) : Ink(DarkMonster));
     if (!known)
         tile.Frame(1, 1, 14, 14, 1, colour);
     else if (m.sizeShade < 2)
@@ -66,15 +121,15 @@ void DrawStart(Tile& tile, const StartMark& s)
     for (int k = 0; k < 4; ++k) {
         const int across = 7 - k, width = 2 * k + 2, depth = 1 + k;
         switch (s.direction) {
-        case 1: tile.Box(across, depth, width, 1, StartColour); break;
-        case 2: tile.Box(across, 15 - depth, width, 1, StartColour); break;
-        case 3: tile.Box(15 - depth, across, 1, width, StartColour); break;
-        case 4: tile.Box(depth, across, 1, width, StartColour); break;
+        case 1: tile.Box(across, depth, width, 1, Ink(StartColour)); break;
+        case 2: tile.Box(across, 15 - depth, width, 1, Ink(StartColour)); break;
+        case 3: tile.Box(15 - depth, across, 1, width, Ink(StartColour)); break;
+        case 4: tile.Box(depth, across, 1, width, Ink(StartColour)); break;
         default: break;
         }
     }
     if (s.direction < 1 || s.direction > 4)
-        tile.Frame(4, 4, 8, 8, 2, StartColour);
+        tile.Frame(4, 4, 8, 8, 2, Ink(StartColour));
 }
 
 // Layer by layer as the eye expects them: cell, grid, lamp, monsters in
@@ -83,18 +138,17 @@ void DrawCell(Tile& tile, int x, int y, std::span<const std::uint8_t> cells, con
               const PictureOptions& options)
 {
     const auto i = static_cast<std::size_t>(x + LayoutSide * y);
-    tile.Box(0, 0, PictureCellPixels, PictureCellPixels,
-             Argb(CellColour(i < cells.size() ? cells[i] : MissingCell)));
+    tile.Box(0, 0, PictureCellPixels, PictureCellPixels, kCellInks[i < cells.size() ? cells[i] : MissingCell]);
     if (options.grid) {
         // One-pixel lines at 0, 16, …, 368; the far edges get none.
-        tile.Box(0, 0, 1, PictureCellPixels, Argb(LayoutGridColour));
-        tile.Box(0, 0, PictureCellPixels, 1, Argb(LayoutGridColour));
+        tile.Box(0, 0, 1, PictureCellPixels, Ink(Argb(LayoutGridColour)));
+        tile.Box(0, 0, PictureCellPixels, 1, Ink(Argb(LayoutGridColour)));
     }
     if (options.lamps && (x - y) % 4 == 0) {
         // A filled circle of radius 2 on every cell where X - Y is a
         // multiple of 4, as its pixels, so that it is the same everywhere.
-        tile.Box(7, 6, 3, 5, Argb(LayoutLampColour));
-        tile.Box(6, 7, 5, 3, Argb(LayoutLampColour));
+        tile.Box(7, 6, 3, 5, Ink(Argb(LayoutLampColour)));
+        tile.Box(6, 7, 5, 3, Ink(Argb(LayoutLampColour)));
     }
     for (const MonsterMark& m : marks.monsters)
         if (m.x == x && m.y == y)
@@ -103,18 +157,43 @@ void DrawCell(Tile& tile, int x, int y, std::span<const std::uint8_t> cells, con
         DrawStart(tile, *marks.start);
 }
 
+std::size_t IndexedRowBytes(int width) { return (static_cast<std::size_t>(width) + 1) / 2; }
+
+// A cell is 16 × scale pixels wide, an even number, so its numbers start on
+// a byte of their own in every row.
 void PutTile(LevelImage& image, const Tile& tile, int x, int y, int scale)
 {
     const int side = PictureCellPixels * scale;
     const auto width = static_cast<std::size_t>(image.width);
+    const std::size_t rowBytes = IndexedRowBytes(image.width);
     std::uint32_t* first = image.argb.data() + static_cast<std::size_t>(y * side) * width
                            + static_cast<std::size_t>(x * side);
+    std::uint8_t* firstIndexed = image.indexed.data() + static_cast<std::size_t>(y * side) * rowBytes
+                                 + static_cast<std::size_t>(x * side / 2);
+    std::uint8_t run[PictureCellPixels * MaxPictureScale];
     for (int row = 0; row < PictureCellPixels; ++row) {
         std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
-        for (int col = 0; col < PictureCellPixels; ++col)
-            std::fill_n(line + col * scale, scale, tile.px[row][col]);
-        for (int copy = 1; copy < scale; ++copy)
+        std::uint8_t* indexedLine = firstIndexed + static_cast<std::size_t>(row * scale) * rowBytes;
+        if (scale == 1) {
+            // The scale of every command-line picture unless asked: plain
+            // stores, which the compiler turns into a few wide ones.
+            for (int col = 0; col < PictureCellPixels; ++col) {
+                line[col] = kPalette.colour[tile.px[row][col]];
+                run[col] = tile.px[row][col];
+            }
+        } else {
+            for (int col = 0; col < PictureCellPixels; ++col) {
+                std::fill_n(line + col * scale, scale, kPalette.colour[tile.px[row][col]]);
+                std::fill_n(run + col * scale, scale, tile.px[row][col]);
+            }
+        }
+        for (int k = 0; k < side / 2; ++k)
+            indexedLine[k] = static_cast<std::uint8_t>(run[2 * k] << 4 | run[2 * k + 1]);
+        for (int copy = 1; copy < scale; ++copy) {
             std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
+            std::memcpy(indexedLine + static_cast<std::size_t>(copy) * rowBytes, indexedLine,
+                        static_cast<std::size_t>(side / 2));
+        }
     }
 }
 
@@ -159,6 +238,11 @@ std::vector<std::uint32_t> PaletteOf(const LevelImage& image)
     return palette;
 }
 
+bool HasIndexedRows(const LevelImage& image)
+{
+    return image.indexed.size() == IndexedRowBytes(image.width) * static_cast<std::size_t>(image.height);
+}
+
 // libpng reports errors by a long jump back here: nothing in this function
 // lives across the jump, and everything it fills belongs to the caller.
 bool WritePng(png_structp png, png_infop info, const LevelImage& image, const std::vector<std::uint32_t>& palette,
@@ -169,12 +253,20 @@ bool WritePng(png_structp png, png_infop info, const LevelImage& image, const st
     // The fastest compression: the pictures are large flat areas, which it
     // packs nearly as well in half the time.
     png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    const bool indexed = HasIndexedRows(image);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 indexed ? 4 : 8, palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!colours.empty())
         png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
     png_write_info(png, info);
+    if (indexed) {
+        const std::size_t rowBytes = IndexedRowBytes(image.width);
+        for (int y = 0; y < image.height; ++y)
+            png_write_row(png, image.indexed.data() + static_cast<std::size_t>(y) * rowBytes);
+        png_write_end(png, nullptr);
+        return true;
+    }
     for (int y = 0; y < image.height; ++y) {
         const std::uint32_t* in = &image.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)];
         for (int x = 0; x < image.width; ++x) {
@@ -199,6 +291,11 @@ bool WritePng(png_structp png, png_infop info, const LevelImage& image, const st
 
 } // namespace
 
+std::span<const std::uint32_t> PicturePalette()
+{
+    return {kPalette.colour, static_cast<std::size_t>(kPalette.size)};
+}
+
 LevelMarks MarksForLevel(const Patch& patch, int level)
 {
     LevelMarks marks;
@@ -221,6 +318,7 @@ LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& m
     LevelImage image;
     image.width = image.height = PicturePixels * ScaleOf(options);
     image.argb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    image.indexed.resize(IndexedRowBytes(image.width) * static_cast<std::size_t>(image.height));
     RedrawCells(image, cells, marks, options, CellArea{});
     return image;
 }
@@ -229,7 +327,7 @@ void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const L
                  const PictureOptions& options, CellArea area)
 {
     const int scale = ScaleOf(options);
-    if (image.width != PicturePixels * scale || image.height != PicturePixels * scale)
+    if (image.width != PicturePixels * scale || image.height != PicturePixels * scale || !HasIndexedRows(image))
         return;
     const int x0 = std::max(area.x0, 0), x1 = std::min(area.x1, LayoutSide - 1);
     const int y0 = std::max(area.y0, 0), y1 = std::min(area.y1, LayoutSide - 1);
@@ -250,11 +348,15 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const LevelImage& image)
         return std::nullopt;
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &sink, PngWrite, nullptr);
-    const std::vector<std::uint32_t> palette = PaletteOf(image);
+    // A picture drawn here has its palette already; one put together
+    // elsewhere gets one of its own colours, when they are few enough.
+    const std::vector<std::uint32_t> palette =
+        HasIndexedRows(image) ? std::vector<std::uint32_t>(PicturePalette().begin(), PicturePalette().end())
+                              : PaletteOf(image);
     std::vector<png_color> colours;
     for (std::uint32_t c : palette)
         colours.push_back(png_color{png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
-    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * (palette.empty() ? 3 : 1));
+    std::vector<png_byte> row(HasIndexedRows(image) ? 0 : static_cast<std::size_t>(image.width) * (palette.empty() ? 3 : 1));
     const bool ok = info && WritePng(png, info, image, palette, colours, row);
     png_destroy_write_struct(&png, info ? &info : nullptr);
     if (!ok)

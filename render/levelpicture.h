@@ -47,9 +47,14 @@ struct PictureOptions {
 
 // Pixels row by row, each 0xAARRGGBB with the alpha always 0xFF: the layout
 // of Qt's RGB32 images, so a window can show the buffer without a copy.
+// A picture RenderLayout drew also holds its pixels as numbers into
+// PicturePalette, two to a byte (the high half first), row by row: the rows
+// of a 4-bit PNG file as they are written, so saving one converts nothing.
+// A picture put together elsewhere leaves them empty.
 struct LevelImage {
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb;
+    std::vector<std::uint8_t> indexed;
 
     std::uint32_t pixel(int x, int y) const
     {
@@ -73,6 +78,9 @@ constexpr std::uint32_t Argb(std::uint32_t bgr)
 
 inline constexpr std::uint32_t LayoutGridColour = 0x800080;
 inline constexpr std::uint32_t LayoutLampColour = 0xFFFFFF;
+
+// Every colour a level picture can hold, as pixels; at most 16 of them.
+std::span<const std::uint32_t> PicturePalette();
 
 // The starting position and monsters the patch gives level `level`: the
 // resources FindLevelResources names, read as ReadStart and ReadMonster read

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,6 +32,60 @@ Message SystemFailure(const std::string& what, const QString& reason)
     return Message{what + "\r\n" + reason.toStdString(), title::CantPatch, Icon::Error};
 }
 
+// Which bytes of the image a patch wrote, one bit a byte. A patch of IPS
+// records may hold over a million of them, mostly a byte or two each: a list
+// of ranges to sort grew to dozens of megabytes and cost more than applying
+// the records; the bits take an eighth of the image whatever the patch.
+class WrittenBytes {
+public:
+    using Word = std::uint64_t;
+    static constexpr std::size_t Bits = 64;
+
+    // Marks [begin, end), as far as the image reaches.
+    void Mark(std::size_t begin, std::size_t end)
+    {
+        end = std::min(end, RomSize);
+        if (begin >= end)
+            return;
+        std::size_t first = begin / Bits;
+        const std::size_t last = (end - 1) / Bits;
+        const Word head = ~Word(0) << (begin % Bits);
+        const Word tail = ~Word(0) >> (Bits - 1 - (end - 1) % Bits);
+        if (first == last) {
+            words_[first] |= head & tail;
+            return;
+        }
+        words_[first] |= head;
+        while (++first < last)
+            words_[first] = ~Word(0);
+        words_[last] |= tail;
+    }
+
+    // The first marked byte at or after `from` (RomSize when none is).
+    std::size_t NextMarked(std::size_t from) const { return Next(from, Word(0)); }
+    // The first unmarked byte at or after `from` (RomSize when none is).
+    std::size_t NextUnmarked(std::size_t from) const { return Next(from, ~Word(0)); }
+
+private:
+    static_assert(RomSize % Bits == 0);
+    // The first bit at or after `from` that differs from every bit of `skip`.
+    std::size_t Next(std::size_t from, Word skip) const
+    {
+        if (from >= RomSize)
+            return RomSize;
+        std::size_t w = from / Bits;
+        Word bits = (words_[w] ^ skip) & (~Word(0) << (from % Bits));
+        while (bits == 0) {
+            if (++w == words_.size())
+                return RomSize;
+            bits = words_[w] ^ skip;
+        }
+        return w * Bits + static_cast<std::size_t>(std::countr_zero(bits));
+    }
+
+    std::vector<Word> words_ = std::vector<Word>(RomSize / Bits, 0);
+};
+
 // The image being patched: its bytes in place, and past their end the bytes
 // IPS records add, zero-filled up to where they write. Writes that land
 // outside are dropped; only IPS records grow it. When asked, it notes where
@@ -38,7 +93,7 @@ Message SystemFailure(const std::string& what, const QString& reason)
 struct Target {
     std::span<std::uint8_t> base;
     std::vector<std::uint8_t> tail;
-    std::vector<ByteRange>* written = nullptr;
+    WrittenBytes* written = nullptr;
 
     std::size_t End() const { return base.size() + tail.size(); }
 
@@ -50,7 +105,7 @@ struct Target {
             return;
         count = std::min(count, End() - pos);
         if (written && count > 0)
-            written->push_back({pos, pos + count});
+            written->Mark(pos, pos + count);
         auto copy = [&](std::uint8_t* to, std::size_t from, std::size_t n) {
             if (bytes)
                 std::memcpy(to, bytes + from, n);
@@ -163,19 +218,17 @@ Result<Message> PartlyPatched(const QString& reason)
 // system more than rewriting a few kilobytes with the values they hold.
 constexpr std::size_t kJoinWrites = 4096;
 
-// Where the patch wrote inside the image, sorted and joined.
-std::vector<ByteRange> JoinWrites(std::vector<ByteRange> writes)
+// Where the patch wrote inside the image, in order and joined.
+std::vector<ByteRange> JoinWrites(const WrittenBytes& written)
 {
-    std::sort(writes.begin(), writes.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
     std::vector<ByteRange> out;
-    for (const ByteRange& w : writes) {
-        const ByteRange inImage{w.begin, std::min(w.end, RomSize)};
-        if (inImage.begin >= inImage.end)
-            continue;
-        if (!out.empty() && inImage.begin <= out.back().end + kJoinWrites)
-            out.back().end = std::max(out.back().end, inImage.end);
+    for (std::size_t at = written.NextMarked(0); at < RomSize;) {
+        const std::size_t end = written.NextUnmarked(at);
+        if (!out.empty() && at <= out.back().end + kJoinWrites)
+            out.back().end = end;
         else
-            out.push_back(inImage);
+            out.push_back({at, end});
+        at = written.NextMarked(end);
     }
     return out;
 }
@@ -225,10 +278,10 @@ Result<Message> PatchOpenImage(const Patch& patch, QIODevice& device, const QStr
     if (!device.isWritable())
         return Failed(RefusalBecause(title::CantPatch, "The ROM file could not be opened for writing.",
                                      writeError.isEmpty() ? "It is open for reading only." : writeError.toStdString()));
-    std::vector<ByteRange> writes;
-    Target target{{image.get(), RomSize}, {}, &writes};
+    WrittenBytes written;
+    Target target{{image.get(), RomSize}, {}, &written};
     Apply(patch, target);
-    return WriteBack(device, target, JoinWrites(std::move(writes)));
+    return WriteBack(device, target, JoinWrites(written));
 }
 
 } // namespace

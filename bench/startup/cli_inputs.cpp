@@ -1,6 +1,7 @@
 // Writes the inputs of bench/cli_speed.sh: a 1 MiB ROM image with the
 // game's identification, a patch of six levels, every kind of resource that
-// a level has, and a pack of 42 whole levels for check and info.
+// a level has, a pack of 42 whole levels for check and info, and a patch of
+// 255 IPS resources of one-byte records all over the image.
 #include "document/patchfile.h"
 #include "support/romtest.h"
 
@@ -39,12 +40,33 @@ Patch Pack()
     return p;
 }
 
+// 255 resources of 32,000 bytes, each 5,333 one-byte records (1.36 million
+// in all) at scattered offsets below the cartridge header, so applying it
+// in place again and again keeps the image one the command accepts.
+Patch ManyRecords()
+{
+    Patch p;
+    std::uint32_t state = 12345;
+    for (int r = 0; r < 255; ++r) {
+        std::vector<std::uint8_t> body;
+        body.reserve(32000);
+        for (int k = 0; k < 5333; ++k) {
+            state = state * 1103515245u + 12345u;
+            const std::uint32_t offset = (state >> 8) % 0xF0000;
+            const auto one = romtest::PlainRec(offset, {static_cast<std::uint8_t>(state >> 3)});
+            body.insert(body.end(), one.begin(), one.end());
+        }
+        p.AppendRaw(romtest::MakeRes(IpsPatch, 0, body));
+    }
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fputs("Usage: cli_inputs ROM.vb PATCH.orl PACK.orl\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("Usage: cli_inputs ROM.vb PATCH.orl PACK.orl [RECORDS.orl]\n", stderr);
         return 2;
     }
     romtest::WriteFile(QString::fromLocal8Bit(argv[1]), romtest::SyntheticRom());
@@ -67,6 +89,10 @@ int main(int argc, char** argv)
     }
     if (SavePatchFile(Pack(), QString::fromLocal8Bit(argv[3])).failed()) {
         std::fputs("cli_inputs: the pack could not be written\n", stderr);
+        return 1;
+    }
+    if (argc == 5 && SavePatchFile(ManyRecords(), QString::fromLocal8Bit(argv[4])).failed()) {
+        std::fputs("cli_inputs: the patch of records could not be written\n", stderr);
         return 1;
     }
     return 0;

@@ -189,6 +189,42 @@ TEST(Render, RedrawnCellsMatchAWholeNewPicture)
     }
 }
 
+// What a PNG file holds must be the picture, pixel for pixel, whether it
+// was drawn here (written as the palette numbers the drawing kept) or put
+// together elsewhere (a palette of its own colours, or plain colours when
+// it has too many).
+TEST(Render, PngFilesHoldThePictureExactly)
+{
+    const LevelMarks marks{StartMark{5, 6, 3}, {MonsterMark{1, 2, 0}, MonsterMark{7, 7, 3}, MonsterMark{9, 1, 7}}};
+    LevelImage handMade{3, 2, {0xFF102030, 0xFF102030, 0xFFFFFFFF, 0xFF000000, 0xFF102030, 0xFF00FF00}, {}};
+    LevelImage manyColours{20, 20, {}, {}};
+    for (std::uint32_t k = 0; k < 400; ++k)
+        manyColours.argb.push_back(0xFF000000u | k * 0x010203u);
+    struct Case {
+        const char* name;
+        LevelImage image;
+        int bitDepth, colourType; // of the file's header
+    };
+    const Case cases[] = {
+        {"drawn, every mark, grid and lamps", RenderLayout(TableLayout(Values), marks, {1, true, true}), 4, 3},
+        {"drawn at scale 3, no grid", RenderLayout(TableLayout(Values), marks, {3, false, true}), 4, 3},
+        {"drawn at the largest scale", RenderLayout(TableLayout({1, 2, 3, 4, 5}), {}, {MaxPictureScale, true, false}), 4, 3},
+        {"put together elsewhere", handMade, 8, 3},
+        {"more than 256 colours", manyColours, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto png = EncodePng(c.image);
+        ASSERT_TRUE(png.has_value());
+        ASSERT_GT(png->size(), 26u);
+        EXPECT_EQ((*png)[24], c.bitDepth);
+        EXPECT_EQ((*png)[25], c.colourType);
+        QImage decoded;
+        ASSERT_TRUE(decoded.loadFromData(png->data(), static_cast<int>(png->size()), "PNG"));
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), AsQImage(c.image));
+    }
+}
+
 TEST(Render, MarksComeFromTheLastResourceOfTheLevel)
 {
     Patch p;

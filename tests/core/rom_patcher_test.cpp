@@ -379,9 +379,11 @@ TEST_F(RomFile, ReadOnlyImageIsAnErrorAndStaysUnchanged)
         SCOPED_TRACE(name);
         WriteFile(path, SyntheticRom());
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        // clang before 16 cannot capture a structured binding in a lambda.
+        const Patch& patch = p;
         const Result<Message> readOnly = [&] {
             AsOrdinaryUser user;
-            return PatchRomFile(p, path);
+            return PatchRomFile(patch, path);
         }();
         EXPECT_FALSE(readOnly.ok());
         EXPECT_EQ(MessageToShow(readOnly).title, "Can't patch ROM");
@@ -488,4 +490,60 @@ TEST_F(RomFile, WholePagesOfIpsRecordsAndWhatIsWrittenOverThem)
     ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
     ASSERT_TRUE(PatchRomFile(p, buffer).ok());
     EXPECT_IMAGE(FromQBytes(bytes), Applied(p));
+}
+
+namespace {
+
+// A buffer that notes where each write lands.
+class RecordingBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    std::vector<std::pair<std::size_t, std::size_t>> writes; // begin, end
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const auto at = static_cast<std::size_t>(pos());
+        if (!writes.empty() && writes.back().second == at)
+            writes.back().second = at + static_cast<std::size_t>(len); // one stretch sent in parts
+        else
+            writes.push_back({at, at + static_cast<std::size_t>(len)});
+        return QBuffer::writeData(data, len);
+    }
+};
+
+} // namespace
+
+TEST(RomFileWrites, OnlyTheWrittenStretchesGoBackJoinedWhenClose)
+{
+    // Written stretches at most 4 KiB apart go back as one; the image's end
+    // cuts a record that reaches past it, whose rest grows the file first.
+    using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;
+    struct Case {
+        const char* name;
+        Bytes records;
+        Stretches expected;
+    };
+    const std::size_t end = RomSize;
+    const std::vector<Case> cases = {
+        {"one byte", PlainRec(100, {1}), {{100, 101}}},
+        {"across a 64-byte boundary", PlainRec(62, {1, 2, 3, 4}), {{62, 66}}},
+        {"a run over many words", RunRec(0x1003, 0x3001, 7), {{0x1003, 0x4004}}},
+        {"4096 bytes apart: joined", Cat({PlainRec(0, {1}), PlainRec(4097, {2})}), {{0, 4098}}},
+        {"4097 bytes apart: two", Cat({PlainRec(0, {1}), PlainRec(4098, {2})}), {{0, 1}, {4098, 4099}}},
+        {"out of order, overlapping", Cat({PlainRec(0x9000, {1, 2, 3}), PlainRec(0x2000, {4}), PlainRec(0x8FFF, {5, 6})}),
+         {{0x2000, 0x2001}, {0x8FFF, 0x9003}}},
+        {"the last byte", PlainRec(std::uint32_t(end - 1), {9}), {{end - 1, end}}},
+        {"past the end", PlainRec(std::uint32_t(end - 2), {1, 2, 3, 4}), {{end, end + 2}, {end - 2, end}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Patch p = MakePatch({MakeRes(IpsPatch, 0, c.records)});
+        QByteArray bytes = ToQBytes(SyntheticRom());
+        RecordingBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(PatchRomFile(p, buffer).ok());
+        EXPECT_EQ(buffer.writes, c.expected);
+        EXPECT_IMAGE(FromQBytes(bytes), Applied(p));
+    }
 }

@@ -178,18 +178,25 @@ void ExpectOneAnnouncementAndItsCells(Document& doc, QWidget* surface, const std
 
 TEST_F(StrokesFixture, AMoveIsAnnouncedOnceAndRepaintsOnlyItsCellsInTheLayoutEditor)
 {
-    QWidget* pic = OpenLayoutEditor(FreshLayout());
-    ASSERT_NE(pic, nullptr);
-    Press(pic, EditorPoint({0, 5}));
-    ExpectOneAnnouncementAndItsCells(
-        Doc(), pic,
-        [](CellPos c) {
-            return QRect(c.X * LayoutEditor::CellPixels, c.Y * LayoutEditor::CellPixels, LayoutEditor::CellPixels,
-                         LayoutEditor::CellPixels);
-        },
-        [&] { Move(pic, EditorPoint({10, 5})); });
-    Release(pic, EditorPoint({10, 5}));
-    EXPECT_EQ(Doc().History().StepCount(), 2u) << "the Add, then the stroke as one step";
+    // Lamps shown or not, a painted cell costs its own square only.
+    for (const bool lamps : {false, true}) {
+        SCOPED_TRACE(lamps ? "lamps shown" : "no lamps");
+        const int n = FreshLayout();
+        Doc().ShowLamps = lamps;
+        QWidget* pic = OpenLayoutEditor(n);
+        ASSERT_NE(pic, nullptr);
+        Press(pic, EditorPoint({0, 5}));
+        ExpectOneAnnouncementAndItsCells(
+            Doc(), pic,
+            [](CellPos c) {
+                return QRect(c.X * LayoutEditor::CellPixels, c.Y * LayoutEditor::CellPixels,
+                             LayoutEditor::CellPixels, LayoutEditor::CellPixels);
+            },
+            [&] { Move(pic, EditorPoint({10, 5})); });
+        Release(pic, EditorPoint({10, 5}));
+        EXPECT_EQ(Doc().History().StepCount(), 2u) << "the Add, then the stroke as one step";
+    }
+    Doc().ShowLamps = false;
 }
 
 TEST_F(StrokesFixture, AMoveIsAnnouncedOnceAndRepaintsOnlyItsCellsInTheLevelWindow)

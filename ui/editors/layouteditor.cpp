@@ -427,11 +427,8 @@ void LayoutEditor::picLayout_MouseMove(Qt::MouseButtons button, int x, int y)
     const std::vector<int> changed =
         OwnEdit([&] { return Doc().PaintCells(N(), passed, value, StrokeName, true); });
     Doc().MarkChanged();
-    if (chkLights_->isChecked()) {
-        if (!changed.empty())
-            FullRepaint();
-        return;
-    }
+    // Lamps are drawn cell by cell like everything else on the surface, so
+    // with them shown too a painted cell repaints only its own square.
     for (const int i : changed)
         DrawCell(i % LayoutSide * CellPixels, i / LayoutSide * CellPixels);
 }
