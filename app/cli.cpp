@@ -43,6 +43,9 @@ int korvane::cli::Apply(const CommandLine& cl)
 {
     if (Option(cl, "--output"))
         return ApplyToCopy(cl);
+    // A test copy is a new image: the ROM itself is never made one.
+    if (Option(cl, "--play-level") || Option(cl, "--start"))
+        return UsageError("--play-level and --start make a test copy: give -o OUT.vb");
     const char* patchPath = cl.positional[0];
     const char* romPath = cl.positional[1];
     constexpr const char* kTitle = title::CantPatch;
@@ -115,16 +118,20 @@ struct Command {
     bool writesFiles = false;
 };
 
-constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}};
+constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}, {"--play-level", "", true}, {"--start", "", true}};
 constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
 
 constexpr Command kCommands[] = {
     {"info", "PATCH.orl", "List the resources of a patch: number, label and length, one per line.", "",
      Arguments::Names, {}, 1, 1, true, Info},
-    {"apply", "PATCH.orl ROM.vb [-o OUT.vb]",
+    {"apply", "PATCH.orl ROM.vb [-o OUT.vb [--play-level N [--start X,Y]]]",
      "Write the patch into the ROM image, in place, or into a patched copy.",
      "With -o OUT.vb (or --output OUT.vb) the patched image is written to OUT.vb\n"
-     "and ROM.vb is left untouched.\n",
+     "and ROM.vb is left untouched.\n"
+     "--play-level N makes OUT.vb a test copy: level N (0 to 45), as the game will\n"
+     "have it, is also written into the places of level 0, the level a new game\n"
+     "starts with. --start X,Y moves its start to that cell (X and Y 0 to 23),\n"
+     "keeping its direction.\n",
      Arguments::NamesUntilOption, kApplyOptions, 2, 2, true, Apply, true},
     {"export-ips", "PATCH.orl ROM.vb OUT.ips",
      "Write an IPS file that turns ROM.vb into the image 'apply' would make.",
