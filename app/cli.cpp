@@ -124,14 +124,14 @@ constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", f
 constexpr Command kCommands[] = {
     {"info", "PATCH.orl", "List the resources of a patch: number, label and length, one per line.", "",
      Arguments::Names, {}, 1, 1, true, Info},
-    {"apply", "PATCH.orl ROM.vb [-o OUT.vb [--play-level N [--start X,Y]]]",
+    {"apply", "PATCH.orl ROM.vb [-o OUT.vb]",
      "Write the patch into the ROM image, in place, or into a patched copy.",
      "With -o OUT.vb (or --output OUT.vb) the patched image is written to OUT.vb\n"
      "and ROM.vb is left untouched.\n"
-     "--play-level N makes OUT.vb a test copy: level N (0 to 45), as the game will\n"
-     "have it, is also written into the places of level 0, the level a new game\n"
-     "starts with. --start X,Y moves its start to that cell (X and Y 0 to 23),\n"
-     "keeping its direction.\n",
+     "With -o OUT.vb --play-level N [--start X,Y] OUT.vb is a test copy: level N\n"
+     "(0 to 45), as the game will have it, is also written into the places of\n"
+     "level 0, the level a new game starts with. --start X,Y moves its start to\n"
+     "that cell (X and Y 0 to 23), keeping its direction.\n",
      Arguments::NamesUntilOption, kApplyOptions, 2, 2, true, Apply, true},
     {"export-ips", "PATCH.orl ROM.vb OUT.ips",
      "Write an IPS file that turns ROM.vb into the image 'apply' would make.",
