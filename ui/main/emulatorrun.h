@@ -57,8 +57,10 @@ public:
     // when it ends with an error.
     static constexpr int EarlyEndMs = 4000;
     static constexpr int PoliteEndMs = 2000;
-    // How many of its last lines a failure shows.
-    static constexpr int LogLines = 12;
+    // How many of its last lines a failure shows: mednafen's reason is its
+    // last line, and more of its long build lines would make the message
+    // taller than a 768-pixel screen at twice the size.
+    static constexpr int LogLines = 6;
 
 signals:
     // It ended with an error status within EarlyEndMs of its start; `log` is
