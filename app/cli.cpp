@@ -95,6 +95,9 @@ int korvane::cli::Apply(const CommandLine& cl)
 {
     if (Option(cl, "--output"))
         return ApplyToCopy(cl);
+    // A test copy is a new image: the ROM itself is never made one.
+    if (Option(cl, "--play-level") || Option(cl, "--start"))
+        return UsageError("--play-level and --start make a test copy: give -o OUT.vb");
     const char* patchPath = cl.positional[0];
     const char* romPath = cl.positional[1];
     constexpr const char* kTitle = title::CantPatch;
@@ -173,8 +176,8 @@ struct Command {
 constexpr const char* kRenderTitle = "Can't render level";
 constexpr const char* kCheckTitle = "Can't check levels";
 
-
-constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true, Role::Output}};
+constexpr OptionDef kApplyOptions[] = {
+    {"--output", "-o", true, Role::Output}, {"--play-level", "", true}, {"--start", "", true}};
 constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
 constexpr OptionDef kInfoOptions[] = {{"--long", "-l", false}, {"--json", "", false}};
 constexpr OptionDef kJsonOption[] = {{"--json", "", false}};
@@ -199,7 +202,11 @@ constexpr Command kCommands[] = {
     {"apply", "PATCH.orl ROM.vb [-o OUT.vb]",
      "Write the patch into the ROM image, in place, or into a patched copy.",
      "With -o OUT.vb (or --output OUT.vb) the patched image is written to OUT.vb\n"
-     "and ROM.vb is left untouched.\n",
+     "and ROM.vb is left untouched.\n"
+     "With -o OUT.vb --play-level N [--start X,Y] OUT.vb is a test copy: level N\n"
+     "(0 to 45), as the game will have it, is also written into the places of\n"
+     "level 0, the level a new game starts with. --start X,Y moves its start to\n"
+     "that cell (X and Y 0 to 23), keeping its direction.\n",
      kApplyOptions, kInputs, 2, 2, title::CantPatch, Apply, true},
     {"export-ips", "PATCH.orl ROM.vb OUT.ips",
      "Write an IPS file that turns ROM.vb into the image 'apply' would make.",

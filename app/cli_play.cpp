@@ -5,6 +5,7 @@
 #include "document/patchfile.h"
 #include "render/levelpicture.h"
 #include "rom/levelreader.h"
+#include "rom/playcopy.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 
@@ -35,6 +36,37 @@ std::optional<long> Whole(std::string_view text)
     return v;
 }
 
+// --play-level N and --start X,Y; nothing when neither is given, false
+// after a usage error.
+bool PlayOptions(const CommandLine& cl, std::optional<PlayFrom>& play, int& rc)
+{
+    const std::string* level = Option(cl, "--play-level");
+    const std::string* start = Option(cl, "--start");
+    if (!level) {
+        if (start)
+            rc = UsageError("--start goes with --play-level N");
+        return !start;
+    }
+    const auto n = Whole(*level);
+    if (!n || *n >= LevelCount) {
+        rc = UsageError("'" + *level + "' is not a level number: the game's levels are numbered 0 to "
+                        + std::to_string(LevelCount - 1));
+        return false;
+    }
+    play = PlayFrom{static_cast<int>(*n), std::nullopt};
+    if (!start)
+        return true;
+    const std::size_t comma = start->find(',');
+    const auto x = Whole(std::string_view(*start).substr(0, comma));
+    const auto y = comma == std::string::npos ? std::nullopt : Whole(std::string_view(*start).substr(comma + 1));
+    if (!x || !y || *x >= LayoutSide || *y >= LayoutSide) {
+        rc = UsageError("--start takes a cell as X,Y, each a whole number from 0 to " + std::to_string(LayoutSide - 1));
+        return false;
+    }
+    play->start = PlayFrom::Cell{static_cast<int>(*x), static_cast<int>(*y)};
+    return true;
+}
+
 } // namespace
 
 int korvane::cli::ApplyToCopy(const CommandLine& cl)
@@ -44,6 +76,9 @@ int korvane::cli::ApplyToCopy(const CommandLine& cl)
         return UsageError("apply takes a patch and a ROM image");
     if (!*out)
         return UsageError("the output name is empty");
+    std::optional<PlayFrom> play;
+    if (int rc = 0; !PlayOptions(cl, play, rc))
+        return rc;
     const char* patchPath = cl.positional[0];
     const char* romPath = cl.positional[1];
     if (auto rc = StdinTwice({patchPath, romPath}))
@@ -57,7 +92,8 @@ int korvane::cli::ApplyToCopy(const CommandLine& cl)
     std::vector<std::uint8_t> image;
     if (Status stop = ReadRom(romPath, image, false); stop.failed())
         return Fail(stop.message());
-    if (const Result<Message> outcome = PatchImage(patch, image); outcome.failed())
+    if (const Result<Message> outcome = play ? MakePlayCopy(patch, image, *play) : PatchImage(patch, image);
+        outcome.failed())
         return Fail(outcome.message());
     if (Status failure = WriteOutput(out, image, "The patched copy could not be written.", title::CantPatch);
         failure.failed())

@@ -1,7 +1,11 @@
-// BPS beside IPS on the same change, and drawing a level beside merely
-// loading its patch (what `korvane-cli info` does). Each pair runs side by
-// side; compare the pairs' times as ratios.
+// BPS beside IPS on the same change, drawing a level beside merely loading
+// its patch (what `korvane-cli info` does), and Test-play This Level's own
+// work beside Test-play's. Each pair runs side by side; compare the pairs'
+// times as ratios.
 #include "document/patchfile.h"
+#include "document/savefile.h"
+#include "rom/levelcheck.h"
+#include "rom/playcopy.h"
 #include "render/levelpicture.h"
 #include "rom/bps.h"
 #include "rom/ips.h"
@@ -134,6 +138,38 @@ void BM_RenderOnly(benchmark::State& state)
         benchmark::DoNotOptimize(RenderLayout(layout.Data, MarksForLevel(F().patch, 0), PictureOptions{1, true, true}));
 }
 BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMicrosecond);
+
+// What F5 does between the key and the emulator's start, the ROM being in
+// memory already: patch a copy of it, check the levels over it, write the
+// copy.
+void BM_TestPlay(benchmark::State& state)
+{
+    const QString out = F().dir.filePath("play.vb");
+    for (auto _ : state) {
+        std::vector<std::uint8_t> image = F().original;
+        if (PatchImage(F().patch, image).failed())
+            std::abort();
+        benchmark::DoNotOptimize(CheckPatch(F().patch, F().original));
+        benchmark::DoNotOptimize(WriteFileSafely(out, image, "bench", "bench").ok());
+    }
+}
+BENCHMARK(BM_TestPlay)->Unit(benchmark::kMicrosecond);
+
+// The same for Shift+F5 on the pack's last level: the copy with that level
+// in level 0's places too, and the check over the level as played there.
+void BM_TestPlayThisLevel(benchmark::State& state)
+{
+    const QString out = F().dir.filePath("play.vb");
+    const PlayFrom level{41, {}};
+    for (auto _ : state) {
+        std::vector<std::uint8_t> image = F().original;
+        if (MakePlayCopy(F().patch, image, level).failed())
+            std::abort();
+        benchmark::DoNotOptimize(CheckPatch(PlayPatch(F().patch, F().original, level).value(), F().original));
+        benchmark::DoNotOptimize(WriteFileSafely(out, image, "bench", "bench").ok());
+    }
+}
+BENCHMARK(BM_TestPlayThisLevel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

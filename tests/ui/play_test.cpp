@@ -4,9 +4,16 @@
 #include "harness.h"
 
 #include "render/levelpicture.h"
+#include "rom/levelreader.h"
+#include "rom/playcopy.h"
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 #include "ui/editors/resourceeditor.h"
+#include "ui/common/commands.h"
+#include "ui/level/levelcanvas.h"
+#include "ui/level/levelwindow.h"
+#include "ui/level/openlevelwindows.h"
+#include "ui/main/emulatorrun.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/playcommands.h"
 
@@ -16,10 +23,12 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <signal.h>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -133,7 +142,7 @@ TEST_F(PlayTest, PlayEntriesSitBesideTheCommandsTheyBuildOn)
         file << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(file, QStringList({"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "-",
                                  "mnuFileDescription", "-", "mnuFilePatch", "mnuFilePatchCopy", "mnuFileExport",
-                                 "mnuFileTestPlay", "-", "mnuFileExit"}));
+                                 "mnuFileTestPlay", "mnuFileTestPlayLevel", "-", "mnuFileExit"}));
     QStringList resource;
     for (QAction* a : main->findChild<QMenu*>("mnuResource")->actions())
         resource << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -144,6 +153,18 @@ TEST_F(PlayTest, PlayEntriesSitBesideTheCommandsTheyBuildOn)
     EXPECT_EQ(play->text(), "&Test-play");
     EXPECT_EQ(play->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_TRUE(play->property("korvaneEverywhere").toBool());
+    QAction* level = main->findChild<QAction*>("mnuFileTestPlayLevel");
+    EXPECT_EQ(level->text(), "Test-play This &Level");
+    EXPECT_EQ(level->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    EXPECT_TRUE(level->property("korvaneEverywhere").toBool());
+    // From Here needs a cell: it is for the Level windows' menus, its keys
+    // answering everywhere.
+    QAction* here = CommandAction(CommandId::TestPlayFromHere);
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(here->text(), "Test-play from &Here");
+    EXPECT_EQ(here->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
+    EXPECT_TRUE(here->property("korvaneEverywhere").toBool());
+    EXPECT_TRUE(here->associatedObjects().contains(main.get()));
     EXPECT_EQ(main->findChild<QAction*>("mnuFilePatchCopy")->text(), "Patch a &Copy…");
     EXPECT_EQ(main->findChild<QAction*>("mnuFileExport")->text(), "Export IPS/&BPS…");
 }
@@ -179,8 +200,10 @@ TEST_F(PlayTest, TestPlayStartsTheEmulatorOnAPatchedCopy)
     EXPECT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_EQ(ReadFile(rom), clean);
 
-    // The copies go when the program ends.
-    EXPECT_TRUE(QFileInfo::exists(first));
+    // The first emulator's copy went when the second test began; the last
+    // goes when the program ends.
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(args[2]));
     main.reset();
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_FALSE(QFileInfo::exists(args[2]));
@@ -190,6 +213,7 @@ TEST_F(PlayTest, TestPlayExplainsAMissingEmulatorBeforeAskingForTheRom)
 {
     QDir().mkpath(Path("empty"));
     ScopedEnv path("PATH", Path("empty").toUtf8());
+    PlayCommands::Of(main.get())->SetGamesFolders({Path("no games")});
     struct Case {
         std::optional<QByteArray> variable;
         QString says;
@@ -206,6 +230,10 @@ TEST_F(PlayTest, TestPlayExplainsAMissingEmulatorBeforeAskingForTheRom)
         EXPECT_TRUE(ui.messages[0].text.contains(c.says)) << ui.messages[0].text.toStdString();
         EXPECT_TRUE(ui.messages[0].text.contains("KORVANE_EMULATOR"));
         EXPECT_TRUE(ui.messages[0].text.contains("package mednafen"));
+        if (!c.variable || !c.variable->contains('/')) {
+            EXPECT_TRUE(ui.messages[0].text.contains("looked for in the folders of PATH and in " + Path("no games")))
+                << ui.messages[0].text.toStdString();
+        }
         EXPECT_EQ(ui.messages[0].title, "Can't test-play");
         EXPECT_TRUE(ui.fileRequests.empty());
     }
@@ -378,4 +406,213 @@ TEST_F(PlayTest, SavedPictureIsWhatTheLayoutEditorShows)
     Trigger("mnuResourceSavePng");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Select a level layout in the list to save it as a picture.");
+}
+
+namespace {
+
+// A stand-in that records its arguments and its copy as the other does,
+// then goes on running, as an emulator does while the user plays.
+QByteArray WaitingEmulator(const QString& folder)
+{
+    WriteStandInEmulator(folder);
+    const QString script = QDir(folder).filePath("wait.sh");
+    WriteFile(script, QByteArray("#!/bin/sh\n\"$(dirname \"$0\")/emu.sh\" \"$@\"\nexec sleep 60\n"));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return script.toUtf8();
+}
+
+// All six kinds of `level`: the synthetic ROM cannot give any level's
+// monsters.
+std::vector<Resource> WholeLevel(std::uint8_t level, const Bytes& layout)
+{
+    return {MakeRes(LevelLayout, level, layout), MakeRes(LevelPassword, level, {'P', 'L', 'A', 'Y'}),
+            MakeRes(StartingPosition, level, {1, 1, DirectionRight}),
+            MakeRes(LevelTimes, level, {0x40, 0x01, 0x20, 0x00}), MakeRes(MusicSelection, level, {0xFE, 0x05}),
+            MakeRes(LevelMonsters, level, {1, 2, 0, 3, 3})};
+}
+
+bool Alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+std::vector<Resource> LevelOf(const Bytes& image, int level)
+{
+    std::vector<Resource> out;
+    EXPECT_TRUE(ReadLevel(image, level, out).ok());
+    return out;
+}
+
+} // namespace
+
+// Shift+F5 on a selected row, and both commands from a Level window: the
+// emulator gets F5's copy with the level also in level 0's places.
+TEST_F(PlayTest, TestPlayThisLevelStartsANewGameInTheShownLevel)
+{
+    StandInEmulator emu(Path("emu"));
+    ScopedEnv env("KORVANE_EMULATOR", emu.command);
+    Bytes open(LayoutCells, 2);
+    open[100] = 4;
+    TheDoc().AddResources(WholeLevel(5, open), "Add");
+    const Patch before = TheDoc().Patch();
+    main->SelectRow(2);
+    ui.files.push_back(rom);
+    ui.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
+    Trigger("mnuFileTestPlayLevel");
+    ASSERT_EQ(emu.WaitForRun().size(), 3);
+    Bytes expected = clean;
+    ASSERT_TRUE(MakePlayCopy(before, expected, {5, {}}).ok());
+    EXPECT_EQ(emu.Image(), expected);
+    const std::vector<Resource> zero = LevelOf(emu.Image(), 0);
+    for (const Resource& r : zero) {
+        SCOPED_TRACE(KindText(r.Kind));
+        const Resource& own = before.Res(FindLevelResources(before, 5)[r.Kind]);
+        EXPECT_EQ(Content(r), Content(own));
+    }
+    EXPECT_EQ(LevelOf(emu.Image(), 5), LevelOf(Expected(), 5)) << "level 5 itself is played as F5 plays it";
+
+    // From a Level window: its level, whatever row is selected; From Here
+    // starts on the cell cursor, facing as before.
+    main->SelectRow(-1);
+    LevelWindow* window = OpenLevelWindow(TheDoc(), 5, main.get());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->Canvas()->SetCursor(CellPos{7, 9});
+    CommandAction(CommandId::TestPlayFromHere)->trigger();
+    ASSERT_EQ(emu.WaitForRun().size(), 3);
+    const std::vector<Resource> fromHere = LevelOf(emu.Image(), 0);
+    EXPECT_EQ(ReadStart(fromHere[LevelSlot(StartingPosition)]), (StartPlace{7, 9, DirectionRight}));
+    EXPECT_EQ(Content(fromHere[LevelSlot(LevelLayout)]), open);
+    CommandAction(CommandId::TestPlayLevel)->trigger();
+    ASSERT_EQ(emu.WaitForRun().size(), 3);
+    EXPECT_EQ(emu.Image(), expected);
+
+    // The user's ROM and patch are as they were; nothing was asked twice.
+    EXPECT_EQ(ReadFile(rom), clean);
+    EXPECT_TRUE(romtest::SameContent(TheDoc().Patch(), before));
+    EXPECT_EQ(ui.fileRequests.size(), 1u);
+    CloseLevelWindows();
+}
+
+TEST_F(PlayTest, TestPlayThisLevelSaysWhatItNeeds)
+{
+    StandInEmulator emu(Path("emu"));
+    ScopedEnv env("KORVANE_EMULATOR", emu.command);
+    TheDoc().AddResources({MakeRes(IpsPatch, 0, {}), MakeRes(LevelLayout, 50, Bytes(LayoutCells, 2))}, "Add");
+    ui.files.push_back(rom);
+
+    // No level row, no Level window: nothing is asked for.
+    for (int row : {-1, 0}) {
+        main->SelectRow(row);
+        Trigger("mnuFileTestPlayLevel");
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().title, "Test-play This Level");
+    }
+    CommandAction(CommandId::TestPlayFromHere)->trigger();
+    EXPECT_EQ(ui.messages.back().title, "Test-play from Here");
+    EXPECT_TRUE(ui.fileRequests.empty());
+
+    // A level the game has no places for is refused as Patch ROM refuses it.
+    main->SelectRow(1);
+    Trigger("mnuFileTestPlayLevel");
+    EXPECT_TRUE(ui.messages.back().text.startsWith("Level 50 is not one of the game's levels"))
+        << ui.messages.back().text.toStdString();
+    QTest::qWait(200);
+    EXPECT_FALSE(QFileInfo::exists(Path("emu/args.txt")));
+}
+
+// One emulator at a time: the next test ends the last one's emulator (and
+// only that one) and removes its copy.
+TEST_F(PlayTest, ASecondTestEndsTheFirstEmulator)
+{
+    StandInEmulator emu(Path("emu"));
+    ScopedEnv env("KORVANE_EMULATOR", WaitingEmulator(Path("emu")));
+    QProcess other;
+    other.start("sleep", {"60"});
+    ASSERT_TRUE(other.waitForStarted());
+    TheDoc().AddResources(WholeLevel(2, Bytes(LayoutCells, 2)), "Add");
+
+    ui.files.push_back(rom);
+    ui.answers = {Answer::Yes, Answer::Yes};
+    Trigger("mnuFileTestPlay");
+    const QStringList first = emu.WaitForRun();
+    ASSERT_EQ(first.size(), 1);
+    EmulatorRun* run = PlayCommands::Of(main.get())->Emulator();
+    ASSERT_NE(run, nullptr);
+    const qint64 firstPid = run->ProcessId();
+    EXPECT_TRUE(Alive(firstPid));
+
+    main->SelectRow(0);
+    Trigger("mnuFileTestPlayLevel");
+    const QStringList second = emu.WaitForRun();
+    ASSERT_EQ(second.size(), 1) << ui.Titles().join("|").toStdString() << ui.messages.back().text.toStdString();
+    EXPECT_FALSE(Alive(firstPid)) << "ended, and reaped";
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first[0]).path()));
+    EXPECT_TRUE(QFileInfo::exists(second[0]));
+    EXPECT_TRUE(run->Running());
+    EXPECT_NE(run->ProcessId(), firstPid);
+    EXPECT_EQ(other.state(), QProcess::Running) << "an emulator this program did not start";
+    EXPECT_TRUE(ui.Titles().filter("Can't test-play").isEmpty());
+
+    run->End();
+    EXPECT_FALSE(run->Running());
+    other.kill();
+    other.waitForFinished();
+}
+
+// An emulator that gives up at once says why, in its own last words; one
+// that ends well, or late, says nothing.
+TEST_F(PlayTest, AnEmulatorThatFailsAtOnceShowsItsLastLines)
+{
+    QDir().mkpath(Path("bad"));
+    const QString script = Path("bad/emu.sh");
+    WriteFile(script, QByteArray("#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14; do echo \"line $i\"; done\n"
+                                 "echo 'Error opening \"'\"$1\"'\": lock file' >&2\nexit ${CODE:-3}\n"));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ScopedEnv env("KORVANE_EMULATOR", script.toUtf8());
+    Add(LevelLayout, 2);
+    ui.files.push_back(rom);
+
+    struct Case {
+        QByteArray code;
+        bool says;
+    };
+    for (const Case& c : {Case{"3", true}, Case{"0", false}}) {
+        SCOPED_TRACE(c.code.toStdString());
+        ScopedEnv code("CODE", c.code);
+        ui.messages.clear();
+        ui.answers = {Answer::Yes};
+        Trigger("mnuFileTestPlay");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !PlayCommands::Of(main.get())->Emulator()->Running(); }, 5000));
+        QTest::qWait(50);
+        const QStringList failures = ui.Titles().filter("Can't test-play");
+        ASSERT_EQ(failures.size(), c.says ? 1 : 0);
+        if (!c.says)
+            continue;
+        const QString text = ui.messages.back().text;
+        EXPECT_TRUE(text.startsWith("The emulator emu.sh ended with status 3 right after it started.")) << text.toStdString();
+        EXPECT_TRUE(text.contains("lock file"));
+        EXPECT_TRUE(text.contains("line 14"));
+        EXPECT_FALSE(text.contains("line 3\r")) << "only the last lines";
+    }
+}
+
+// Debian puts mednafen in /usr/games, which root's PATH lacks.
+TEST(EmulatorSearch, BareNamesAreFoundOnPathThenInTheGamesFolder)
+{
+    QTemporaryDir dir;
+    const QString onPath = dir.filePath("bin"), games = dir.filePath("games");
+    for (const QString& folder : {onPath, games})
+        QDir().mkpath(folder);
+    auto program = [](const QString& path) {
+        WriteFile(path, QByteArray("#!/bin/sh\n"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    program(games + "/mednafen");
+    EXPECT_EQ(FindProgram("mednafen", dir.filePath("empty"), {games}), games + "/mednafen");
+    EXPECT_EQ(FindProgram("mednafen", dir.filePath("empty"), {}), "");
+    program(onPath + "/mednafen");
+    EXPECT_EQ(FindProgram("mednafen", onPath, {games}), onPath + "/mednafen") << "PATH first";
+    EXPECT_EQ(FindProgram(games + "/mednafen", "", {}), games + "/mednafen");
+    EXPECT_EQ(FindProgram(dir.filePath("none/mednafen"), onPath, {games}), "") << "a path is not searched";
+    if (QFileInfo(GamesFolders[0] + "/mednafen").isExecutable()) {
+        EXPECT_EQ(FindProgram("mednafen", "", GamesFolders), GamesFolders[0] + "/mednafen");
+    }
 }

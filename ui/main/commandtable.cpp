@@ -54,6 +54,12 @@ constexpr CommandRow kCommandTable[] = {
      [](MainWindow& m) { PlayCommands::Of(&m)->ExportPatch(); }},
     {CommandId::TestPlay, MenuId::File, false, "mnuFileTestPlay", "&Test-play", {Keys(Qt::Key_F5)},
      Reach::EveryWindow, Stores, [](MainWindow& m) { PlayCommands::Of(&m)->TestPlay(); }},
+    {CommandId::TestPlayLevel, MenuId::File, false, "mnuFileTestPlayLevel", "Test-play This &Level",
+     {Keys(Qt::SHIFT | Qt::Key_F5)}, Reach::EveryWindow, Stores,
+     [](MainWindow& m) { PlayCommands::Of(&m)->TestPlayThisLevel(); }},
+    {CommandId::TestPlayFromHere, MenuId::NoMenu, false, "mnuTestPlayFromHere", "Test-play from &Here",
+     {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)}, Reach::EveryWindow, Stores,
+     [](MainWindow& m) { PlayCommands::Of(&m)->TestPlayFromHere(); }},
     {CommandId::Exit, MenuId::File, Separator, "mnuFileExit", "E&xit", {Keys(Qt::CTRL | Qt::Key_Q)},
      Reach::EveryWindow, Stores, [](MainWindow& m) { m.Exit(); }},
 
@@ -126,10 +132,17 @@ void BuildCommandMenus(MainWindow& main)
         menus[static_cast<std::size_t>(m.id)] = menu;
     }
     for (const CommandRow& row : kCommandTable) {
-        QMenu* menu = menus[static_cast<std::size_t>(row.menu)];
-        if (row.separatorBefore)
-            menu->addSeparator();
-        QAction* action = menu->addAction(row.caption);
+        QAction* action = nullptr;
+        if (row.menu == MenuId::NoMenu) {
+            // Its keys still answer in the main window.
+            action = new QAction(row.caption, &main);
+            main.addAction(action);
+        } else {
+            QMenu* menu = menus[static_cast<std::size_t>(row.menu)];
+            if (row.separatorBefore)
+                menu->addSeparator();
+            action = menu->addAction(row.caption);
+        }
         action->setObjectName(row.name);
         action->setShortcuts(KeysOf(row));
         if (row.reach == Reach::EveryWindow)

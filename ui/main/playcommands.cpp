@@ -10,12 +10,17 @@
 #include "ui/common/platform.h"
 #include "ui/main/rompick.h"
 #include "ui/common/romofrun.h"
+#include "ui/level/levelcanvas.h"
+#include "ui/level/levelwindow.h"
+#include "ui/main/emulatorrun.h"
+#include "rom/playcopy.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,61 +30,53 @@ namespace korvane {
 namespace {
 
 constexpr auto CleanRomTitle = "Choose the clean ROM…";
-constexpr const char* EmulatorVariable = "KORVANE_EMULATOR";
-constexpr const char* DefaultEmulator = "mednafen";
 constexpr const char* CantTestPlay = "Can't test-play";
 constexpr const char* PlayFolderPrefix = "korvane-play-";
+constexpr const char* PlayLevelTitle = "Test-play This Level";
 
-struct Emulator {
-    QString program;
-    QStringList arguments;
-    bool fromVariable = false;
-};
-
-Emulator EmulatorCommand()
+// Where a bare name was looked for, for the message that says it was not found.
+std::string WhereLooked(const EmulatorCommand& e, const QStringList& folders)
 {
-    const QString command = qEnvironmentVariable(EmulatorVariable).trimmed();
-    if (command.isEmpty())
-        return Emulator{DefaultEmulator, {}, false};
-    QStringList words = QProcess::splitCommand(command);
-    Emulator e;
-    e.fromVariable = true;
-    if (!words.isEmpty())
-        e.program = words.takeFirst();
-    e.arguments = words;
-    return e;
-}
-
-// The program's full path, or empty when there is no such program.
-QString FindProgram(const QString& program)
-{
-    if (program.isEmpty())
+    if (e.program.contains('/'))
         return {};
-    if (program.contains('/')) {
-        const QFileInfo info(program);
-        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
-    }
-    return QStandardPaths::findExecutable(program);
+    return " It was looked for in the folders of PATH and in " + folders.join(", ").toStdString() + ".";
 }
 
-Message EmulatorMissing(const Emulator& e, bool foundButFailed)
+Message EmulatorMissing(const EmulatorCommand& e, bool foundButFailed, const QStringList& folders = {})
 {
     const std::string what = foundButFailed ? "could not be started" : "was not found";
+    const std::string where = foundButFailed ? std::string() : WhereLooked(e, folders);
     if (e.fromVariable)
         return Message{"The emulator \"" + e.program.toStdString() + "\" named in " + EmulatorVariable + " " + what
-                           + ".\r\nSet " + EmulatorVariable + " to the command that starts your Virtual Boy emulator "
+                           + "." + where + "\r\nSet " + EmulatorVariable
+                           + " to the command that starts your Virtual Boy emulator "
                            + "(the ROM is added at its end), or unset it to use " + DefaultEmulator
                            + " from the Debian package " + DefaultEmulator + ".",
                        CantTestPlay, Icon::Error};
-    return Message{std::string("The emulator ") + DefaultEmulator + " " + what + ".\r\nInstall the package "
+    return Message{std::string("The emulator ") + DefaultEmulator + " " + what + "." + where + "\r\nInstall the package "
                        + DefaultEmulator + ", which emulates the Virtual Boy, or set " + EmulatorVariable
                        + " to the command that starts another emulator (the ROM is added at its end).",
                    CantTestPlay, Icon::Error};
 }
 
+Message EndedEarly(const QString& program, int exitCode, const QString& log)
+{
+    const std::string how = exitCode < 0 ? "crashed" : "ended with status " + std::to_string(exitCode);
+    std::string text = "The emulator " + QFileInfo(program).fileName().toStdString() + " " + how
+                       + " right after it started.";
+    text += log.isEmpty() ? std::string(" It wrote nothing.") : "\r\nIt wrote last:\r\n" + QString(log).replace('\n', "\r\n").toStdString();
+    return Message{text, CantTestPlay, Icon::Error};
+}
+
+// The Level window the user is working in, if the command came from one.
+LevelWindow* ActiveLevelWindow() { return qobject_cast<LevelWindow*>(QApplication::activeWindow()); }
+
 } // namespace
 
-PlayCommands::PlayCommands(MainWindow* main) : QObject(main), main_(main) { setObjectName("playCommands"); }
+PlayCommands::PlayCommands(MainWindow* main) : QObject(main), main_(main), gamesFolders_(GamesFolders)
+{
+    setObjectName("playCommands");
+}
 
 PlayCommands* PlayCommands::Of(MainWindow* main)
 {
@@ -132,47 +129,97 @@ bool PlayCommands::LoadCleanRom()
     return true;
 }
 
-void PlayCommands::TestPlay()
+void PlayCommands::TestPlay() { Play(std::nullopt); }
+
+void PlayCommands::TestPlayThisLevel()
+{
+    if (LevelWindow* window = ActiveLevelWindow()) {
+        TestPlayLevel(window->Level());
+        return;
+    }
+    const int row = main_->SelectedRow();
+    const Patch& patch = main_->Doc().Patch();
+    if (row < 0 || !IsLevelKind(patch.Res(row + 1).Kind)) {
+        ShowMessage(main_, Message{"Select a resource of the level in the list, or work in its Level window, to "
+                                   "test-play that level.",
+                                   PlayLevelTitle, Icon::Information});
+        return;
+    }
+    TestPlayLevel(patch.Res(row + 1).Index);
+}
+
+void PlayCommands::TestPlayFromHere()
+{
+    LevelWindow* window = ActiveLevelWindow();
+    const std::optional<CellPos> cell = window ? window->Canvas()->Cursor() : std::nullopt;
+    if (!cell) {
+        ShowMessage(main_, Message{"Point at a cell of a Level window's maze, or put its cell cursor there with the "
+                                   "arrow keys, to test-play the level from that cell.",
+                                   "Test-play from Here", Icon::Information});
+        return;
+    }
+    TestPlayLevel(window->Level(), PlayFrom::Cell{cell->X, cell->Y});
+}
+
+void PlayCommands::TestPlayLevel(int level, std::optional<PlayFrom::Cell> start) { Play(PlayFrom{level, start}); }
+
+void PlayCommands::Play(const std::optional<PlayFrom>& level)
 {
     // No emulator, no point asking for a ROM.
-    const Emulator emulator = EmulatorCommand();
-    const QString program = FindProgram(emulator.program);
+    const EmulatorCommand emulator = EmulatorFromEnvironment();
+    const QString program = FindProgram(emulator.program, qEnvironmentVariable("PATH"), gamesFolders_);
     if (program.isEmpty()) {
-        ShowMessage(main_, EmulatorMissing(emulator, false));
+        ShowMessage(main_, EmulatorMissing(emulator, false, gamesFolders_));
         return;
     }
     if (!LoadCleanRom())
         return;
 
     const RomOfRun& clean = RomOfRun::Instance();
+    const Patch& patch = main_->Doc().Patch();
     std::vector<std::uint8_t> image = clean.PlayedImage();
-    const Result<Message> outcome = PatchImage(main_->Doc().Patch(), image);
+    const Result<Message> outcome = level ? MakePlayCopy(patch, image, *level) : PatchImage(patch, image);
     if (outcome.failed()) {
         ShowMessage(main_, outcome.message());
         return;
     }
-    // Over the clean ROM, the check sees the levels as they will be played;
-    // a patch Patch ROM refuses has been told so first.
-    if (!PlayDespiteFindings(main_, main_->Doc().Patch(), clean.PlayedImage()))
+    // Over the clean ROM, the check sees the levels as they will be played
+    // (the played level as level 0 too); a patch Patch ROM refuses has been
+    // told so first.
+    const bool play = level ? PlayDespiteFindings(main_, PlayPatch(patch, clean.PlayedImage(), *level).value(),
+                                                  clean.PlayedImage())
+                            : PlayDespiteFindings(main_, patch, clean.PlayedImage());
+    if (!play)
         return;
+    StartEmulator(program, emulator, image);
+}
 
+void PlayCommands::StartEmulator(const QString& program, const EmulatorCommand& emulator,
+                                 const std::vector<std::uint8_t>& image)
+{
     if (QString reason; !MakeTestPlayFolder(&reason)) {
         ShowMessage(main_, FailureBecause(CantTestPlay, "No folder for the test copy could be made.",
                                           reason.toStdString()));
         return;
     }
-    // Each run gets a copy of its own: an emulator started before may still
-    // have the last one open. The ROM's own name is kept for the emulator's
-    // title bar.
+    // Each run gets a folder of its own, which goes with the emulator that
+    // the next run ends. The ROM's own name is kept for the emulator's title
+    // bar.
     const QString folder = temp_->filePath(QString::number(++plays_));
     QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(QFileInfo(clean.PlayedPath()).fileName());
+    const QString copy = QDir(folder).filePath(QFileInfo(RomOfRun::Instance().PlayedPath()).fileName());
     if (Status written = WriteFileSafely(copy, image, "The test copy could not be written.", CantTestPlay);
         written.failed()) {
         ShowMessage(main_, written.message());
         return;
     }
-    if (!QProcess::startDetached(program, emulator.arguments + QStringList{copy}))
+    if (!emulator_) {
+        emulator_ = new EmulatorRun(this);
+        connect(emulator_, &EmulatorRun::EndedEarly, this, [this, program](int code, const QString& log) {
+            ShowMessage(main_, EndedEarly(program, code, log));
+        });
+    }
+    if (!emulator_->Start(program, emulator.arguments + QStringList{copy}, folder))
         ShowMessage(main_, EmulatorMissing(emulator, true));
 }
 
