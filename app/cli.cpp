@@ -116,6 +116,7 @@ struct Command {
 };
 
 constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}};
+constexpr OptionDef kReleaseOptions[] = {{"--force", "", false}, {"--even-with-findings", "", false}};
 constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
 
 constexpr Command kCommands[] = {
@@ -170,6 +171,16 @@ constexpr Command kCommands[] = {
      "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 the image\n"
      "could not be read (its message on standard error, nothing on standard output).\n",
      Arguments::Names, {}, 1, INT_MAX, true, CheckRomLevels},
+    {"release", "PATCH.orl ROM.vb OUTDIR [--force] [--even-with-findings]",
+     "Write a release folder: NAME.bps, NAME.ips, readme.txt and level pictures.",
+     "NAME is the patch file's name without its extension. readme.txt holds the\n"
+     "patch's description, the levels it changes with their passwords, how to\n"
+     "apply it, and the size, CRC32, MD5, SHA-1 and SHA-256 of ROM.vb and of the\n"
+     "patched image; level-NN.png is each changed level as the game will have it.\n"
+     "The level check runs first: findings are printed and nothing is written\n"
+     "unless --even-with-findings is given. Files already in OUTDIR are replaced\n"
+     "only with --force. Nothing is written unless all of it can be.\n",
+     Arguments::Options, kReleaseOptions, 0, 0, false, Release, true},
 };
 
 std::string Overview()
