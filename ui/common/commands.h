@@ -13,7 +13,7 @@ class QMenu;
 namespace korvane {
 
 enum class CommandId {
-    New, Open, Save, SaveAs, Description, PatchRom, PatchCopy, Export, TestPlay, Exit,
+    New, Open, Save, SaveAs, Description, PatchRom, PatchCopy, Export, ExportRelease, TestPlay, Exit,
     Undo, Redo,
     Add, Remove, Edit, AddLevels, SaveLayoutPng, WholeLevel, CheckLevels,
     Readme, About,
