@@ -19,16 +19,21 @@ void ExportRelease(MainWindow& main)
     if (!rom)
         return;
     std::vector<std::uint8_t> image;
-    if (Status read = LoadDescribedImage(*rom, image, CantRelease); read.failed())
+    if (Status read = LoadDescribedImage(*rom, image, CantRelease); read.failed()) {
+        // Not offered again: it is not the game's ROM.
+        RomOfRun::Instance().Offer(QString());
         return ShowMessage(&main, read.message());
+    }
     RomOfRun::Instance().Remember(*rom, image);
     const Patch& patch = main.Doc().Patch();
     if (!GoAheadDespiteFindings(&main, patch, image, QStringLiteral("Export anyway?")))
         return;
     const QString name = ReleaseName(main.Doc().FileName);
-    const std::optional<QString> folder =
-        ChooseFileAfresh(&main, true, QStringLiteral("Export Release…"), QStringLiteral("Release folder (*)|*"), {},
-                         BesideRom(*rom, "-" + name));
+    FileRequest request;
+    request.title = QStringLiteral("Export Release…");
+    request.folder = QFileInfo(*rom).absolutePath();
+    request.chooseFolder = true;
+    const std::optional<QString> folder = CurrentPlatform().ChooseFile(&main, request);
     if (!folder)
         return;
     const Result<std::vector<ReleaseFile>> files = ReleaseFiles(patch, image, name, QFileInfo(*rom).fileName());
