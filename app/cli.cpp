@@ -12,6 +12,7 @@
 #include "app/cli_common.h"
 #include "korvane_version.h"
 #include "rom/patchtext.h"
+#include "rom/release.h"
 #include "rom/romcopy.h"
 #include "rom/rompatcher.h"
 
@@ -178,6 +179,7 @@ constexpr const char* kCheckTitle = "Can't check levels";
 
 constexpr OptionDef kApplyOptions[] = {
     {"--output", "-o", true, Role::Output}, {"--play-level", "", true}, {"--start", "", true}};
+constexpr OptionDef kReleaseOptions[] = {{"--force", "", false}, {"--even-with-findings", "", false}};
 constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
 constexpr OptionDef kInfoOptions[] = {{"--long", "-l", false}, {"--json", "", false}};
 constexpr OptionDef kJsonOption[] = {{"--json", "", false}};
@@ -293,6 +295,16 @@ constexpr Command kCommands[] = {
      "such replacement is listed on standard error. The descriptions are joined.\n"
      "Refused when the patches hold more than 255 resources together.\n",
      kOutputOptions, kInputs, 1, INT_MAX, kCombineTitle, Combine, true},
+    {"release", "PATCH.orl ROM.vb OUTDIR [--force] [--even-with-findings]",
+     "Write a release folder: NAME.bps, NAME.ips, readme.txt and level pictures.",
+     "NAME is the patch file's name without its extension. readme.txt holds the\n"
+     "patch's description, the levels it changes with their passwords, how to\n"
+     "apply it, and the size, CRC32, MD5, SHA-1 and SHA-256 of ROM.vb and of the\n"
+     "patched image; level-NN.png is each changed level as the game will have it.\n"
+     "The level check runs first: findings are printed and nothing is written\n"
+     "unless --even-with-findings is given. Files already in OUTDIR are replaced\n"
+     "only with --force. Nothing is written unless all of it can be.\n",
+     kReleaseOptions, kInputsThenOutput, 3, 3, CantRelease, Release, true},
 };
 
 std::string Overview()

@@ -84,5 +84,7 @@ int Merge(const CommandLine& cl);
 int Combine(const CommandLine& cl);
 // cli_play.cpp, render --level
 int RenderLevel(const CommandLine& cl);
+// cli_release.cpp
+int Release(const CommandLine& cl);
 
 } // namespace korvane::cli

@@ -144,7 +144,7 @@ int korvane::cli::Render(const CommandLine& cl)
     if (Option(cl, "--rom"))
         return UsageError("--rom goes with --level N");
     if (cl.positional.size() != 3)
-        return UsageError("render takes a patch, a resource number and an output name");
+        return UsageError("wrong number of arguments");
     PictureOptions options;
     if (int rc = 0; !PictureOptionsFrom(cl, options, rc))
         return rc;

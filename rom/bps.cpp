@@ -112,6 +112,192 @@ std::size_t NextDifference(const std::uint8_t* a, const std::uint8_t* b, std::si
     return from;
 }
 
+// The number of bytes PutNumber writes for `value`.
+std::size_t NumberSize(std::uint64_t value)
+{
+    std::size_t n = 1;
+    while (value >>= 7) {
+        --value;
+        ++n;
+    }
+    return n;
+}
+
+std::uint64_t Signed(std::int64_t distance)
+{
+    return (static_cast<std::uint64_t>(distance < 0 ? -distance : distance) << 1) | (distance < 0);
+}
+
+// How many bytes from a and b agree, up to `most`.
+std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t most)
+{
+    std::size_t n = 0;
+    while (n + 8 <= most) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y)
+            return n + static_cast<std::size_t>(__builtin_ctzll(x ^ y) / 8);
+        n += 8;
+    }
+    while (n < most && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+// Positions of an image by the hash of the 6 bytes at each, newest first.
+class Index {
+public:
+    static constexpr std::size_t kKey = 6;
+
+    explicit Index(std::size_t size) : head_(std::size_t{1} << kBits, kNone), prev_(size, kNone) {}
+
+    static std::uint32_t Hash(const std::uint8_t* p)
+    {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, kKey);
+        return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+    }
+    void Add(std::uint32_t pos, std::uint32_t hash)
+    {
+        prev_[pos] = head_[hash];
+        head_[hash] = pos;
+    }
+    std::uint32_t First(std::uint32_t hash) const { return head_[hash]; }
+    std::uint32_t Next(std::uint32_t pos) const { return prev_[pos]; }
+
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+private:
+    static constexpr int kBits = 18;
+    std::vector<std::uint32_t> head_, prev_;
+};
+
+// The actions of a patch found as the standard BPS creators find them: at
+// each position the longest of a source read (the same place), a source copy
+// (from anywhere in the source) and a target copy (from anything written
+// already, runs included), each weighed by what its action and offset cost;
+// where none pays, target bytes. Hash chains of 6-byte keys find the copies,
+// a few dozen candidates deep.
+class CopyingWriter {
+public:
+    CopyingWriter(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
+                  std::vector<std::uint8_t>& out)
+        : source_(source), target_(target), out_(out), sources_(source.size()), targets_(target.size())
+    {
+        for (std::size_t i = 0; i + Index::kKey <= source.size(); ++i)
+            sources_.Add(static_cast<std::uint32_t>(i), Index::Hash(source.data() + i));
+    }
+
+    void Write()
+    {
+        const std::size_t n = target_.size();
+        std::size_t literal = 0;
+        std::size_t pos = 0;
+        while (pos < n) {
+            const std::size_t read = pos < source_.size() ? MatchLength(source_.data() + pos, target_.data() + pos,
+                                                                        std::min(source_.size(), n) - pos)
+                                                          : 0;
+            // A long stretch in place is the cheapest action there is.
+            if (read >= 32) {
+                Literal(literal, pos);
+                PutAction(out_, SourceRead, read);
+                pos += read;
+                literal = pos;
+                continue;
+            }
+            Choice best{SourceRead, read, 0, read >= 2 ? static_cast<std::int64_t>(read) - 1 : 0};
+            if (pos + Index::kKey <= n) {
+                const std::uint32_t hash = Index::Hash(target_.data() + pos);
+                Search(sources_, hash, source_, pos, SourceCopy, best);
+                Search(targets_, hash, target_, pos, TargetCopy, best);
+                targets_.Add(static_cast<std::uint32_t>(pos), hash);
+            }
+            // Paid for only when it saves more than the literal action it
+            // may cut in two would cost again.
+            if (best.gain < 3) {
+                ++pos;
+                continue;
+            }
+            Literal(literal, pos);
+            Put(best);
+            for (std::size_t k = pos + 1; k < pos + best.length && k + Index::kKey <= n; ++k)
+                targets_.Add(static_cast<std::uint32_t>(k), Index::Hash(target_.data() + k));
+            pos += best.length;
+            literal = pos;
+        }
+        Literal(literal, n);
+    }
+
+private:
+    struct Choice {
+        Action action;
+        std::size_t length;
+        std::size_t from; // for copies
+        std::int64_t gain; // bytes saved against sending them as target bytes
+    };
+
+    void Search(const Index& index, std::uint32_t hash, std::span<const std::uint8_t> image, std::size_t pos,
+                Action action, Choice& best) const
+    {
+        constexpr int kDepth = 48;
+        constexpr std::size_t kGoodEnough = 256;
+        const std::size_t rel = action == SourceCopy ? sourceRel_ : targetRel_;
+        int depth = 0;
+        for (std::uint32_t at = index.First(hash); at != Index::kNone && depth < kDepth;
+             at = index.Next(at), ++depth) {
+            // A target copy may run on into the bytes it writes itself.
+            const std::size_t most = action == SourceCopy ? std::min(image.size() - at, target_.size() - pos)
+                                                          : target_.size() - pos;
+            const std::size_t length = MatchLength(image.data() + at, target_.data() + pos, most);
+            if (length < 4)
+                continue;
+            const std::int64_t cost =
+                static_cast<std::int64_t>(NumberSize((std::uint64_t(length) - 1) << 2)
+                                          + NumberSize(Signed(static_cast<std::int64_t>(at) - static_cast<std::int64_t>(rel))));
+            const std::int64_t gain = static_cast<std::int64_t>(length) - cost;
+            if (gain > best.gain) {
+                best = {action, length, at, gain};
+                if (length >= kGoodEnough)
+                    return;
+            }
+        }
+    }
+
+    void Put(const Choice& c)
+    {
+        PutAction(out_, c.action, c.length);
+        if (c.action == SourceRead)
+            return;
+        std::size_t& rel = c.action == SourceCopy ? sourceRel_ : targetRel_;
+        PutNumber(out_, Signed(static_cast<std::int64_t>(c.from) - static_cast<std::int64_t>(rel)));
+        rel = c.from + c.length;
+    }
+
+    void Literal(std::size_t begin, std::size_t end)
+    {
+        if (begin >= end)
+            return;
+        PutAction(out_, TargetRead, end - begin);
+        out_.insert(out_.end(), target_.begin() + static_cast<std::ptrdiff_t>(begin),
+                    target_.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+
+    std::span<const std::uint8_t> source_, target_;
+    std::vector<std::uint8_t>& out_;
+    Index sources_, targets_;
+    std::size_t sourceRel_ = 0, targetRel_ = 0; // the decoder's copy offsets
+};
+
+std::vector<std::uint8_t> Header(std::size_t sourceSize, std::size_t targetSize)
+{
+    std::vector<std::uint8_t> out{'B', 'P', 'S', '1'};
+    PutNumber(out, sourceSize);
+    PutNumber(out, targetSize);
+    PutNumber(out, 0); // no metadata: some patchers choke on it
+    return out;
+}
+
 } // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes)
@@ -127,13 +313,13 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes)
     return static_cast<std::uint32_t>(crc);
 }
 
-std::vector<std::uint8_t> BuildBps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target)
-{
-    std::vector<std::uint8_t> out{'B', 'P', 'S', '1'};
-    PutNumber(out, source.size());
-    PutNumber(out, target.size());
-    PutNumber(out, 0); // no metadata
+namespace {
 
+// Source reads where the images agree, target bytes where they differ and
+// runs as copies of the byte just written: what an IPS file does, in BPS.
+void WriteInPlace(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
+                  std::vector<std::uint8_t>& out)
+{
     Writer writer(target, out);
     const std::size_t common = std::min(source.size(), target.size());
     std::size_t pos = 0;
@@ -163,11 +349,28 @@ std::vector<std::uint8_t> BuildBps(std::span<const std::uint8_t> source, std::sp
     }
     // Bytes past the end of the source can only be the target's own.
     writer.TargetBytes(target.size());
+}
 
-    bytes::AppendLe32(out, Crc32(source));
-    bytes::AppendLe32(out, Crc32(target));
+void Footer(std::vector<std::uint8_t>& out, std::uint32_t sourceCrc, std::uint32_t targetCrc)
+{
+    bytes::AppendLe32(out, sourceCrc);
+    bytes::AppendLe32(out, targetCrc);
     bytes::AppendLe32(out, Crc32(out));
-    return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildBps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target)
+{
+    // Both ways, the shorter kept: the copies' search is greedy, and where
+    // nothing moved the plain one is never longer than the IPS of the change.
+    std::vector<std::uint8_t> copying = Header(source.size(), target.size());
+    CopyingWriter(source, target, copying).Write();
+    std::vector<std::uint8_t> inPlace = Header(source.size(), target.size());
+    WriteInPlace(source, target, inPlace);
+    std::vector<std::uint8_t>& out = copying.size() <= inPlace.size() ? copying : inPlace;
+    Footer(out, Crc32(source), Crc32(target));
+    return std::move(out);
 }
 
 } // namespace korvane

@@ -59,11 +59,46 @@ private:
     bool headerWhole_ = false;
 };
 
+// A record the planner below chose; a plain one's bytes are the target's
+// own from `offset` on, a run writes `value`.
+struct Planned {
+    std::size_t offset = 0;
+    std::size_t count = 0;
+    bool run = false;
+    std::uint8_t value = 0;
+    std::size_t Size() const { return run ? 8 : 5 + count; }
+};
+
+// How bytes past the end of the image a body is applied to are taken.
+enum class Growth {
+    Written,   // every one is written, as a file for any patcher needs
+    ZeroFilled // zeros may be left out but the last byte: Patch ROM fills a gap before a record with zeros
+};
+
+// The records that turn `before` into `after` (at least as long), plain and
+// run records chosen so that the sum of their sizes is least, none starting
+// at EofOffset and none past MaxOffset. `after` may be at most MaxOffset +
+// MaxRecordSize bytes long.
+std::vector<Planned> PlanRecords(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
+                                 Growth growth);
+
+// Appends a planned record, taking a plain record's bytes from `after`.
+void AppendPlanned(std::vector<std::uint8_t>& out, const Planned& record, std::span<const std::uint8_t> after);
+
+// Where a plain record [offset, offset + count) may be cut so that its first
+// part holds at most `most` bytes (at least 2) and the second does not start
+// at EofOffset: `most`, or one less.
+std::size_t CutPoint(std::size_t offset, std::size_t count, std::size_t most);
+
 // Appends a plain record. Precondition: offset <= MaxOffset and
 // bytes.size() is 1 to MaxRecordSize.
 void AppendRecord(std::vector<std::uint8_t>& out, std::size_t offset, std::span<const std::uint8_t> bytes);
 
-// The file: "PATCH", the body, "EOF", nothing before or after.
+// The file: "PATCH", the body, "EOF", nothing before or after. A record of
+// the body at EofOffset, which every reader would take for the end, starts
+// one byte earlier instead, rewriting that byte with the value it holds at
+// that point (what an earlier record of the body wrote there, else the zero
+// of the growth: the game's image ends long before).
 std::vector<std::uint8_t> FileFromBody(std::span<const std::uint8_t> body);
 
 // What reading an IPS file for a resource gives.

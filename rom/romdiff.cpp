@@ -1,6 +1,5 @@
 #include "rom/romdiff.h"
 
-#include "rom/changedranges.h"
 #include "rom/ips.h"
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
@@ -75,39 +74,9 @@ void KeepPlaceableLists(Patch& patch, std::span<const std::uint8_t> original)
         patch.RemoveResource(clash->resource);
 }
 
-// Where `to` differs from `from`. Past the end of `from` only the bytes
-// that are not 0 count, and the last byte: Patch ROM fills the growth
-// before a record with zeros, so a long tail of zeros costs one byte.
-std::vector<ByteRange> Changes(std::span<const std::uint8_t> from, std::span<const std::uint8_t> to)
-{
-    constexpr std::size_t kJoin = 5; // a record header costs 5 bytes
-    std::vector<ByteRange> ranges = ChangedRanges(from, to, kJoin);
-    if (to.size() <= from.size() || ranges.empty())
-        return ranges;
-    const ByteRange tail = ranges.back();
-    ranges.pop_back();
-    if (tail.begin < from.size())
-        ranges.push_back({tail.begin, from.size()});
-    for (std::size_t pos = from.size(); pos < to.size();) {
-        while (pos + 1 < to.size() && to[pos] == 0)
-            ++pos;
-        // A stretch ends before more than kJoin zeros in a row, or at the end.
-        std::size_t end = pos + 1, lastSet = pos;
-        for (; end < to.size() && end - lastSet <= kJoin; ++end)
-            if (to[end] != 0)
-                lastSet = end;
-        if (end < to.size())
-            end = lastSet + 1;
-        if (!ranges.empty() && pos - ranges.back().end <= kJoin)
-            ranges.back().end = end;
-        else
-            ranges.push_back({pos, end});
-        pos = end;
-    }
-    return ranges;
-}
-
 // IPS records for every change, packed into as few resources as hold them.
+// Past the end of `from` the zeros can be left out but the last byte: Patch
+// ROM fills the growth before a record with zeros.
 std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span<const std::uint8_t> to)
 {
     std::vector<Resource> out;
@@ -122,15 +91,22 @@ std::vector<Resource> IpsResources(std::span<const std::uint8_t> from, std::span
         out.push_back(std::move(r));
         body.clear();
     };
-    // Stretches at most 5 bytes apart are joined, as a record header costs 5 bytes.
-    for (const ByteRange& range : Changes(from, to)) {
-        for (std::size_t pos = range.begin; pos < range.end;) {
-            if (std::size_t(MaxResourceLength) - body.size() < 6)
-                flush();
-            const std::size_t room = std::size_t(MaxResourceLength) - body.size() - 5;
-            const std::size_t size = std::min(room, range.end - pos);
-            ips::AppendRecord(body, pos, to.subspan(pos, size));
-            pos += size;
+    for (ips::Planned record : ips::PlanRecords(from, to, ips::Growth::ZeroFilled)) {
+        for (;;) {
+            const std::size_t room = std::size_t(MaxResourceLength) - body.size();
+            if (record.Size() <= room) {
+                ips::AppendPlanned(body, record, to);
+                break;
+            }
+            // A plain record is cut to fill the resource; a run (8 bytes)
+            // or a sliver of room waits for the next one.
+            if (!record.run && room >= 7) {
+                const std::size_t cut = ips::CutPoint(record.offset, record.count, room - 5);
+                ips::AppendPlanned(body, {record.offset, cut, false, 0}, to);
+                record.offset += cut;
+                record.count -= cut;
+            }
+            flush();
         }
     }
     flush();

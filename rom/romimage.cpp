@@ -1,8 +1,13 @@
 #include "rom/romimage.h"
 
 #include "document/savefile.h"
+#include "rom/bps.h"
+
+#include <QFileInfo>
+#include <cstdio>
 
 #include <QIODevice>
+#include <algorithm>
 #include <cstring>
 
 namespace korvane {
@@ -91,6 +96,67 @@ Status LoadRomImage(const QString& path, std::vector<std::uint8_t>& image)
     if (Status read = ReadRomImage(path, image); read.failed())
         return read;
     return CheckRomImage(image);
+}
+
+namespace {
+
+std::string SizeText(std::size_t size)
+{
+    if (size != 0 && size % (1u << 20) == 0)
+        return std::to_string(size >> 20) + " MiB";
+    if (size != 0 && size % 1024 == 0)
+        return std::to_string(size >> 10) + " KiB";
+    return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
+std::string WhyNotTheGame(std::span<const std::uint8_t> image)
+{
+    const std::string size = "This image is " + SizeText(image.size());
+    if (image.size() == RomSize)
+        return IsOmbrelaneImage(image) ? std::string() : size + ", but its header does not name Ombrelane.";
+    if (image.size() > RomSize && image.size() % RomSize == 0) {
+        const auto first = image.first(RomSize);
+        bool mirrored = true;
+        for (std::size_t at = RomSize; at < image.size() && mirrored; at += RomSize)
+            mirrored = std::equal(first.begin(), first.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::size_t times = image.size() / RomSize;
+        const std::string twice = times == 2 ? "twice" : std::to_string(times) + " times";
+        if (mirrored && IsOmbrelaneImage(first))
+            return size + ": the same 1 MiB " + twice + ", a mirrored dump; its first 1 MiB is the game.";
+        if (mirrored)
+            return size + ": the same 1 MiB " + twice + ", a mirrored dump, but not of Ombrelane.";
+    }
+    if (image.size() > RomSize && IsOmbrelaneImage(image.first(RomSize)))
+        return size + ": the game with more after it, a padded or patched image; the game is 1 MiB.";
+    if (image.size() < RomSize)
+        return size + ", too short for the game, which is 1 MiB.";
+    return size + ", not 1 MiB as the game is.";
+}
+
+Message RefusedImage(const QString& name, std::span<const std::uint8_t> image, const char* title)
+{
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", Crc32(image));
+    const std::string file = name.isEmpty() || name == QLatin1String("-") ? "standard input"
+                                                                           : QFileInfo(name).fileName().toStdString();
+    const std::string why = WhyNotTheGame(image);
+    return Message{file + " (" + std::to_string(image.size()) + " bytes, CRC32 " + crc + ") is not the game's ROM.\r\n"
+                       + why,
+                   title, Icon::Information};
+}
+
+Status LoadDescribedImage(const QString& path, std::vector<std::uint8_t>& image, const char* title)
+{
+    if (Status read = ReadImageUpTo(path, image, LongestDescribedImage); read.failed()) {
+        Message m = AsReadRefusal(read.message());
+        m.title = title;
+        return m;
+    }
+    if (CheckRomImage(image).failed())
+        return RefusedImage(path, image, title);
+    return {};
 }
 
 Message AsReadRefusal(Message refusal)

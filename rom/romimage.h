@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 class QIODevice;
@@ -44,6 +45,24 @@ Status ReadImageUpTo(const QString& path, std::vector<std::uint8_t>& image, std:
 
 // ReadRomImage, then the identification bytes. Nothing is written.
 Status LoadRomImage(const QString& path, std::vector<std::uint8_t>& image);
+
+// Why `image` is not the game as Patch ROM takes it, in this program's own
+// words ("This image is 2 MiB: the same 1 MiB twice, a mirrored dump; its
+// first 1 MiB is the game."), or empty when it is.
+std::string WhyNotTheGame(std::span<const std::uint8_t> image);
+
+// How much of a file is read to say what it is: no dump is longer.
+inline constexpr std::size_t LongestDescribedImage = 64u << 20;
+
+// The refusal of the image `name` holds, saying what it is: its name, size,
+// CRC32 and WhyNotTheGame, under `title`. For the commands whose words are
+// their own (never Patch ROM's).
+Message RefusedImage(const QString& name, std::span<const std::uint8_t> image, const char* title);
+
+// LoadRomImage for a command whose words are its own: a file that is not the
+// game is read whole (up to LongestDescribedImage) and refused with
+// RefusedImage under `title`; a file that cannot be read, with AsReadRefusal.
+Status LoadDescribedImage(const QString& path, std::vector<std::uint8_t>& image, const char* title);
 
 // A refusal of the checks above as said by a command that only reads the
 // image (Add Levels from ROM, Test-play): "Can't read ROM", and words of

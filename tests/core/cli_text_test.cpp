@@ -90,7 +90,7 @@ TEST_F(CliTextTest, RefusalsWriteNothing)
     const QString notPatch = FileIn("x.orl", Bytes("hello"));
     const CliRun d = Cli({"dump", notPatch, "-o", dir.filePath("x.txt")});
     EXPECT_EQ(d.exitCode, 1);
-    EXPECT_EQ(d.err, "Can't open file: This is not an Ombrelane patch file.\n");
+    EXPECT_EQ(d.err, "Can't open file: " + notPatch.toStdString() + ": This is not an Ombrelane patch file.\n");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x.txt")));
 
     EXPECT_EQ(Cli({"dump", notPatch, "-o", notPatch}).exitCode, 1);

@@ -108,8 +108,11 @@ TEST_F(AddLevelsTest, CancelAndRefusedImagesAddNothing)
     romtest::WriteFile(paddedRom, padded);
     EXPECT_EQ(Choose(paddedRom), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
-    // Nothing is patched here: the refusal speaks of reading.
-    EXPECT_EQ(ui.messages[0].text, "Only unpadded ROMs can be read.");
+    // Nothing is patched here: the refusal speaks of reading, and says what the file is.
+    EXPECT_TRUE(ui.messages[0].text.startsWith("padded.vb (1048577 bytes, CRC32 ")) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.endsWith(
+        "This image is 1048577 bytes: the game with more after it, a padded or patched image; the game is 1 MiB."))
+        << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].title, "Can't read ROM");
 
     AddLevelsDialog* dlg = Choose(rom);

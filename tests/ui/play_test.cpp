@@ -142,7 +142,7 @@ TEST_F(PlayTest, PlayEntriesSitBesideTheCommandsTheyBuildOn)
         file << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(file, QStringList({"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveas", "-",
                                  "mnuFileDescription", "-", "mnuFilePatch", "mnuFilePatchCopy", "mnuFileExport",
-                                 "mnuFileTestPlay", "mnuFileTestPlayLevel", "-", "mnuFileExit"}));
+                                 "mnuFileExportRelease", "mnuFileTestPlay", "mnuFileTestPlayLevel", "-", "mnuFileExit"}));
     QStringList resource;
     for (QAction* a : main->findChild<QMenu*>("mnuResource")->actions())
         resource << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -251,7 +251,8 @@ TEST_F(PlayTest, TestPlayRefusesAsPatchRomDoes)
     ui.files.push_back(Path("wrong.vb"));
     Trigger("mnuFileTestPlay");
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "This is not an Ombrelane ROM.");
+    EXPECT_TRUE(ui.messages[0].text.endsWith("This image is 1 MiB, but its header does not name Ombrelane."))
+        << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].title, "Can't read ROM") << "Test-play patches nothing the user chose";
 
     const int layout = Add(LevelLayout, 50);

@@ -33,6 +33,12 @@ std::vector<LevelFinding> CheckOpenPatch(const Patch& patch)
 
 bool PlayDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image)
 {
+    return GoAheadDespiteFindings(parent, patch, image, QStringLiteral("Play anyway?"));
+}
+
+bool GoAheadDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image,
+                            const QString& question)
+{
     const std::vector<LevelFinding> findings = CheckPatch(patch, image);
     if (findings.empty())
         return true;
@@ -43,7 +49,7 @@ bool PlayDespiteFindings(QWidget* parent, const Patch& patch, std::span<const st
     if (findings.size() > MaxLinesAsked)
         text += QStringLiteral("… and %1 more (Resource ▸ Check Levels… lists them all).\r\n")
                     .arg(findings.size() - MaxLinesAsked);
-    text += "\r\nPlay anyway?";
+    text += "\r\n" + question;
     return Ask(parent, text, CheckTitle, Icon::Warning, Buttons::YesNo) == Answer::Yes;
 }
 

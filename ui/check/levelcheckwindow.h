@@ -27,6 +27,9 @@ std::vector<LevelFinding> CheckOpenPatch(const Patch& patch);
 // Test-play's question: true when the level check over `image` finds nothing,
 // or the user answers Yes to "Play anyway?" under the title "Level check".
 bool PlayDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image);
+// The same question for another command, ending with `question` ("Export anyway?").
+bool GoAheadDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image,
+                            const QString& question);
 
 class LevelCheckWindow : public QWidget {
     Q_OBJECT

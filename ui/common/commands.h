@@ -13,7 +13,8 @@ class QMenu;
 namespace korvane {
 
 enum class CommandId {
-    New, Open, Save, SaveAs, Description, PatchRom, PatchCopy, Export, TestPlay, TestPlayLevel, TestPlayFromHere, Exit,
+    New, Open, Save, SaveAs, Description, PatchRom, PatchCopy, Export, ExportRelease, TestPlay, TestPlayLevel,
+    TestPlayFromHere, Exit,
     Undo, Redo,
     Add, Remove, Edit, AddLevels, SaveLayoutPng, WholeLevel, CheckLevels,
     Readme, About,

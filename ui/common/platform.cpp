@@ -198,6 +198,11 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest
     dlg->setNameFilter(QtFilter(r.filter));
     dlg->setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg->setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (r.chooseFolder) {
+        dlg->setAcceptMode(QFileDialog::AcceptOpen);
+        dlg->setFileMode(QFileDialog::Directory);
+        dlg->setOption(QFileDialog::ShowDirsOnly);
+    }
     QString ext = r.defaultExt;
     if (ext.startsWith('.'))
         ext.remove(0, 1);

@@ -25,6 +25,7 @@ struct FileRequest {
     QString fileName;    // preset name field
     bool save = false;   // save dialog rather than open dialog
     QString folder;      // where the dialog opens when no name is preset
+    bool chooseFolder = false; // an existing folder is chosen, not a file
 };
 
 class Platform {

@@ -4,6 +4,7 @@
 #include "ui/common/windows.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/playcommands.h"
+#include "ui/main/releasecommand.h"
 
 #include <QAction>
 #include <QMenu>
@@ -52,6 +53,8 @@ constexpr CommandRow kCommandTable[] = {
      [](MainWindow& m) { PlayCommands::Of(&m)->PatchCopy(); }},
     {CommandId::Export, MenuId::File, false, "mnuFileExport", "Export IPS/&BPS…", {}, Reach::MainWindow, Stores,
      [](MainWindow& m) { PlayCommands::Of(&m)->ExportPatch(); }},
+    {CommandId::ExportRelease, MenuId::File, false, "mnuFileExportRelease", "Export &Release…", {},
+     Reach::MainWindow, Stores, [](MainWindow& m) { ExportRelease(m); }},
     {CommandId::TestPlay, MenuId::File, false, "mnuFileTestPlay", "&Test-play", {Keys(Qt::Key_F5)},
      Reach::EveryWindow, Stores, [](MainWindow& m) { PlayCommands::Of(&m)->TestPlay(); }},
     {CommandId::TestPlayLevel, MenuId::File, false, "mnuFileTestPlayLevel", "Test-play This &Level",

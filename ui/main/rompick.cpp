@@ -1,6 +1,7 @@
 #include "ui/main/rompick.h"
 
 #include "rom/levelreader.h"
+#include "rom/romimage.h"
 #include "ui/common/platform.h"
 #include "ui/common/romofrun.h"
 
@@ -35,10 +36,10 @@ std::optional<std::vector<std::uint8_t>> ChooseRomImage(QWidget* parent, const Q
     if (!chosen)
         return std::nullopt;
     std::vector<std::uint8_t> image;
-    if (const Status loaded = LoadRomImage(*chosen, image); loaded.failed()) {
+    if (const Status loaded = LoadDescribedImage(*chosen, image, title::CantReadRom); loaded.failed()) {
         // Not offered again: it is not the game's ROM.
         RomOfRun::Instance().Offer(QString());
-        ShowMessage(parent, AsReadRefusal(loaded.message()));
+        ShowMessage(parent, loaded.message());
         return std::nullopt;
     }
     if (path)
