@@ -12,11 +12,14 @@ namespace korvane {
 
 namespace {
 
-// Green stands out against every cell colour (red, black, olive, white, maroon).
+// Green stands out against every cell colour (red, black, olive, white,
+// maroon); a black rim round every mark keeps it apart from a cell of a
+// like colour (olive under yellow, white under grey) at every size.
 constexpr std::uint32_t StartColour = 0xFF00FF00;
 constexpr std::uint32_t BrightMonster = 0xFFFFFF00;
 constexpr std::uint32_t DarkMonster = 0xFF3090FF;
 constexpr std::uint32_t OtherMonster = 0xFFA0A0A0;
+constexpr std::uint32_t MarkRim = 0xFF000000;
 
 // One cell at scale 1. Everything the picture shows lies inside one cell
 // (the grid line on its top and left edges, its lamp, its marks), so a cell
@@ -43,38 +46,57 @@ struct Tile {
 };
 
 // Tall monsters get a tall frame, short ones a low wide one; bright and dark
-// ones a light and a deeper colour. Both frames leave the middle of the cell,
-// its centre pixel included, to the cell's colour.
+// ones a light and a deeper colour, each frame in black rims. Both
+// frames leave the middle of the cell, its centre pixel included, to the
+// cell's colour.
 void DrawMonster(Tile& tile, const MonsterMark& m)
 {
     const bool known = m.sizeShade >= 0 && m.sizeShade <= 3;
     const std::uint32_t colour = !known ? OtherMonster : (m.sizeShade % 2 == 1 ? BrightMonster : DarkMonster);
-    if (!known)
-        tile.Frame(1, 1, 14, 14, 1, colour);
-    else if (m.sizeShade < 2)
+    if (!known) {
+        tile.Frame(0, 0, 16, 16, 1, MarkRim);
+        tile.Frame(1, 1, 14, 14, 2, colour);
+        tile.Frame(3, 3, 10, 10, 1, MarkRim);
+    } else if (m.sizeShade < 2) {
+        tile.Frame(2, 0, 12, 16, 1, MarkRim);
         tile.Frame(3, 1, 10, 14, 2, colour);
-    else
+        tile.Frame(5, 3, 6, 10, 1, MarkRim);
+    } else {
+        // No inner rim: it would cross the centre row.
+        tile.Frame(0, 5, 16, 11, 1, MarkRim);
         tile.Frame(1, 6, 14, 9, 2, colour);
+    }
 }
 
-// An arrowhead against the edge the player faces, pointing out of the cell;
-// with no known direction, a thick ring round the middle of the cell: dots
-// in the corners were lost at scale 1, and the centre stays the cell's.
+// A broad arrowhead against the edge the player faces, pointing out of the
+// cell, in a black rim; with no known direction, a thick ring round the
+// middle of the cell. The centre pixel stays the cell's.
 void DrawStart(Tile& tile, const StartMark& s)
 {
-    // Row k of the arrowhead (k = 0 at its tip) is 2k + 2 pixels wide.
-    for (int k = 0; k < 4; ++k) {
-        const int across = 7 - k, width = 2 * k + 2, depth = 1 + k;
+    // Row k of the arrowhead (k = 0 at its tip, one pixel in from the edge)
+    // is 2k + 2 pixels wide; the rim is the same shape one pixel larger.
+    const auto row = [&](int k, int grow, std::uint32_t colour) {
+        const int across = 7 - k - grow, width = 2 * k + 2 + 2 * grow, depth = 1 + k;
         switch (s.direction) {
-        case 1: tile.Box(across, depth, width, 1, StartColour); break;
-        case 2: tile.Box(across, 15 - depth, width, 1, StartColour); break;
-        case 3: tile.Box(15 - depth, across, 1, width, StartColour); break;
-        case 4: tile.Box(depth, across, 1, width, StartColour); break;
+        case 1: tile.Box(across, depth, width, 1, colour); break;
+        case 2: tile.Box(across, 15 - depth, width, 1, colour); break;
+        case 3: tile.Box(15 - depth, across, 1, width, colour); break;
+        case 4: tile.Box(depth, across, 1, width, colour); break;
         default: break;
         }
+    };
+    if (s.direction >= 1 && s.direction <= 4) {
+        constexpr int Rows = 5;
+        row(-1, 1, MarkRim); // the rim beyond the tip, on the cell's edge
+        for (int k = 0; k <= Rows; ++k)
+            row(k, 1, MarkRim);
+        for (int k = 0; k < Rows; ++k)
+            row(k, 0, StartColour);
+        return;
     }
-    if (s.direction < 1 || s.direction > 4)
-        tile.Frame(4, 4, 8, 8, 2, StartColour);
+    tile.Frame(3, 3, 10, 10, 1, MarkRim);
+    tile.Frame(4, 4, 8, 8, 2, StartColour);
+    tile.Frame(6, 6, 4, 4, 1, MarkRim);
 }
 
 // Layer by layer as the eye expects them: cell, grid, lamp, monsters in
@@ -103,22 +125,52 @@ void DrawCell(Tile& tile, int x, int y, std::span<const std::uint8_t> cells, con
         DrawStart(tile, *marks.start);
 }
 
-void PutTile(LevelImage& image, const Tile& tile, int x, int y, int scale)
+// The tile blown up into the picture's cell (x, y): at a side of 16 × K each
+// pixel a K × K square, at any other side each pixel the tile's pixel
+// under it.
+void PutTile(LevelImage& image, const Tile& tile, int x, int y, int side)
 {
-    const int side = PictureCellPixels * scale;
     const auto width = static_cast<std::size_t>(image.width);
     std::uint32_t* first = image.argb.data() + static_cast<std::size_t>(y * side) * width
                            + static_cast<std::size_t>(x * side);
-    for (int row = 0; row < PictureCellPixels; ++row) {
-        std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
-        for (int col = 0; col < PictureCellPixels; ++col)
-            std::fill_n(line + col * scale, scale, tile.px[row][col]);
-        for (int copy = 1; copy < scale; ++copy)
-            std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
+    if (side % PictureCellPixels == 0) {
+        const int scale = side / PictureCellPixels;
+        for (int row = 0; row < PictureCellPixels; ++row) {
+            std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
+            for (int col = 0; col < PictureCellPixels; ++col)
+                std::fill_n(line + col * scale, scale, tile.px[row][col]);
+            for (int copy = 1; copy < scale; ++copy)
+                std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
+        }
+        return;
+    }
+    int lastSource = -1;
+    std::uint32_t* lastLine = nullptr;
+    for (int row = 0; row < side; ++row) {
+        std::uint32_t* line = first + static_cast<std::size_t>(row) * width;
+        const int source = row * PictureCellPixels / side;
+        if (source == lastSource) {
+            std::memcpy(line, lastLine, static_cast<std::size_t>(side) * 4);
+            continue;
+        }
+        for (int col = 0; col < side; ++col)
+            line[col] = tile.px[source][col * PictureCellPixels / side];
+        lastSource = source;
+        lastLine = line;
     }
 }
 
 int ScaleOf(const PictureOptions& options) { return std::clamp(options.scale, 1, MaxPictureScale); }
+
+} // namespace
+
+int CellSideOf(const PictureOptions& options)
+{
+    return options.cellPixels > 0 ? std::clamp(options.cellPixels, MinCellPixels, MaxCellPixels)
+                                  : PictureCellPixels * ScaleOf(options);
+}
+
+namespace {
 
 struct PngSink {
     std::vector<std::uint8_t> bytes;
@@ -219,7 +271,7 @@ LevelMarks MarksForLevel(const Patch& patch, int level)
 LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options)
 {
     LevelImage image;
-    image.width = image.height = PicturePixels * ScaleOf(options);
+    image.width = image.height = LayoutSide * CellSideOf(options);
     image.argb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
     RedrawCells(image, cells, marks, options, CellArea{});
     return image;
@@ -228,8 +280,8 @@ LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& m
 void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const LevelMarks& marks,
                  const PictureOptions& options, CellArea area)
 {
-    const int scale = ScaleOf(options);
-    if (image.width != PicturePixels * scale || image.height != PicturePixels * scale)
+    const int side = CellSideOf(options);
+    if (image.width != LayoutSide * side || image.height != LayoutSide * side)
         return;
     const int x0 = std::max(area.x0, 0), x1 = std::min(area.x1, LayoutSide - 1);
     const int y0 = std::max(area.y0, 0), y1 = std::min(area.y1, LayoutSide - 1);
@@ -237,7 +289,7 @@ void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const L
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             DrawCell(tile, x, y, cells, marks, options);
-            PutTile(image, tile, x, y, scale);
+            PutTile(image, tile, x, y, side);
         }
     }
 }

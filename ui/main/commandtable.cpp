@@ -126,10 +126,13 @@ void BuildCommandMenus(MainWindow& main)
         menus[static_cast<std::size_t>(m.id)] = menu;
     }
     for (const CommandRow& row : kCommandTable) {
-        QMenu* menu = menus[static_cast<std::size_t>(row.menu)];
-        if (row.separatorBefore)
+        const auto menuAt = static_cast<std::size_t>(row.menu);
+        QMenu* menu = menuAt < menus.size() ? menus[menuAt] : nullptr;
+        if (menu && row.separatorBefore)
             menu->addSeparator();
-        QAction* action = menu->addAction(row.caption);
+        // A Level-window command has its action here, where its keys and
+        // enabled state live, and its entries in the Level windows' menus.
+        QAction* action = menu ? menu->addAction(row.caption) : new QAction(QString::fromUtf8(row.caption), &main);
         action->setObjectName(row.name);
         action->setShortcuts(KeysOf(row));
         if (row.reach == Reach::EveryWindow)

@@ -15,7 +15,9 @@ namespace korvane {
 
 class MainWindow;
 
-enum class MenuId { File, Edit, Resource, Help };
+// Level and Cell: commands of the Level window alone (its Level menu, its
+// cell menu); the main window registers their actions without menu entries.
+enum class MenuId { File, Edit, Resource, Help, Level, Cell };
 
 // One key of a command: a platform's standard key (its first binding), or a
 // fixed combination.
