@@ -387,7 +387,9 @@ void LevelWindow::FollowDocument(const DocumentChange& change)
         canvas_->Context().selectedMonster.reset();
     canvas_->Follow(change);
     panel_->Follow();
-    ShowTitle();
+    // Once the step the change belongs to has closed (a click's stroke
+    // closes at the release).
+    QTimer::singleShot(0, this, &LevelWindow::ShowTitle);
 }
 
 void LevelWindow::ShowTitle()
@@ -397,7 +399,8 @@ void LevelWindow::ShowTitle()
     const QString title = QStringLiteral("Level %1 — %2[*]").arg(Level()).arg(file);
     if (windowTitle() != title)
         setWindowTitle(title);
-    setWindowModified(doc_.IsModified());
+    // A stroke's step is kept when it closes; it counts as soon as it opens.
+    setWindowModified(doc_.IsModified() || doc_.History().IsOpen());
 }
 
 void LevelWindow::ShowStatus(const QString& text) { statusBar()->showMessage(text); }
