@@ -141,6 +141,10 @@ public:
     // Applied from the next step kept on.
     void SetLimits(std::size_t steps, std::size_t bytes);
     std::size_t StepCount() const { return steps_.size(); }
+    // For a view of the whole history: step i's name (oldest first), and
+    // how many of the steps are in the patch (the rest can be redone).
+    const std::string& StepName(std::size_t i) const { return steps_.at(i).name; }
+    std::size_t AppliedCount() const { return applied_; }
     // What the kept steps cost in memory, their own records included.
     std::size_t Bytes() const { return bytes_; }
 

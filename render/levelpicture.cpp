@@ -13,11 +13,14 @@ namespace korvane {
 
 namespace {
 
-// Green stands out against every cell colour (red, black, olive, white, maroon).
+// Green stands out against every cell colour (red, black, olive, white,
+// maroon); a black rim round every mark keeps it apart from a cell of a
+// like colour (olive under yellow, white under grey) at every size.
 constexpr std::uint32_t StartColour = 0xFF00FF00;
 constexpr std::uint32_t BrightMonster = 0xFFFFFF00;
 constexpr std::uint32_t DarkMonster = 0xFF3090FF;
 constexpr std::uint32_t OtherMonster = 0xFFA0A0A0;
+constexpr std::uint32_t MarkRim = 0xFF000000;
 
 // The palette is known before anything is drawn, so the drawing works in
 // its numbers and a PNG file takes them as they are: finding each pixel's
@@ -48,7 +51,7 @@ constexpr Palette MakePalette()
     for (int value = 0; value < 256; ++value)
         p.Add(Argb(CellColour(static_cast<std::uint8_t>(value))));
     for (std::uint32_t c : {Argb(LayoutGridColour), Argb(LayoutLampColour), StartColour, BrightMonster, DarkMonster,
-                            OtherMonster})
+                            OtherMonster, MarkRim})
         p.Add(c);
     return p;
 }
@@ -98,38 +101,58 @@ struct Tile {
 };
 
 // Tall monsters get a tall frame, short ones a low wide one; bright and dark
-// ones a light and a deeper colour. Both frames leave the middle of the cell,
-// its centre pixel included, to the cell's colour.
+// ones a light and a deeper colour, each frame in black rims. Both
+// frames leave the middle of the cell, its centre pixel included, to the
+// cell's colour.
 void DrawMonster(Tile& tile, const MonsterMark& m)
 {
     const bool known = m.sizeShade >= 0 && m.sizeShade <= 3;
-    const std::uint8_t colour = !known ? Ink(OtherMonster) : (m.sizeShade % 2 == 1 ? Ink(BrightMonster) : Ink(DarkMonster));
-    if (!known)
-        tile.Frame(1, 1, 14, 14, 1, colour);
-    else if (m.sizeShade < 2)
+    const std::uint8_t colour =
+        !known ? Ink(OtherMonster) : (m.sizeShade % 2 == 1 ? Ink(BrightMonster) : Ink(DarkMonster));
+    if (!known) {
+        tile.Frame(0, 0, 16, 16, 1, Ink(MarkRim));
+        tile.Frame(1, 1, 14, 14, 2, colour);
+        tile.Frame(3, 3, 10, 10, 1, Ink(MarkRim));
+    } else if (m.sizeShade < 2) {
+        tile.Frame(2, 0, 12, 16, 1, Ink(MarkRim));
         tile.Frame(3, 1, 10, 14, 2, colour);
-    else
+        tile.Frame(5, 3, 6, 10, 1, MarkRim);
+    } else {
+        // No inner rim: it would cross the centre row.
+        tile.Frame(0, 5, 16, 11, 1, MarkRim);
         tile.Frame(1, 6, 14, 9, 2, colour);
+    }
 }
 
-// An arrowhead against the edge the player faces, pointing out of the cell;
-// with no known direction, a thick ring round the middle of the cell: dots
-// in the corners were lost at scale 1, and the centre stays the cell's.
+// A broad arrowhead against the edge the player faces, pointing out of the
+// cell, in a black rim; with no known direction, a thick ring round the
+// middle of the cell. The centre pixel stays the cell's.
 void DrawStart(Tile& tile, const StartMark& s)
 {
-    // Row k of the arrowhead (k = 0 at its tip) is 2k + 2 pixels wide.
-    for (int k = 0; k < 4; ++k) {
-        const int across = 7 - k, width = 2 * k + 2, depth = 1 + k;
+    // Row k of the arrowhead (k = 0 at its tip, one pixel in from the edge)
+    // is 2k + 2 pixels wide; the rim is the same shape one pixel larger.
+    const auto row = [&](int k, int grow, std::uint32_t colour) {
+        const int across = 7 - k - grow, width = 2 * k + 2 + 2 * grow, depth = 1 + k;
         switch (s.direction) {
-        case 1: tile.Box(across, depth, width, 1, Ink(StartColour)); break;
-        case 2: tile.Box(across, 15 - depth, width, 1, Ink(StartColour)); break;
-        case 3: tile.Box(15 - depth, across, 1, width, Ink(StartColour)); break;
-        case 4: tile.Box(depth, across, 1, width, Ink(StartColour)); break;
+        case 1: tile.Box(across, depth, width, 1, colour); break;
+        case 2: tile.Box(across, 15 - depth, width, 1, colour); break;
+        case 3: tile.Box(15 - depth, across, 1, width, colour); break;
+        case 4: tile.Box(depth, across, 1, width, colour); break;
         default: break;
         }
+    };
+    if (s.direction >= 1 && s.direction <= 4) {
+        constexpr int Rows = 5;
+        row(-1, 1, MarkRim); // the rim beyond the tip, on the cell's edge
+        for (int k = 0; k <= Rows; ++k)
+            row(k, 1, MarkRim);
+        for (int k = 0; k < Rows; ++k)
+            row(k, 0, StartColour);
+        return;
     }
-    if (s.direction < 1 || s.direction > 4)
-        tile.Frame(4, 4, 8, 8, 2, Ink(StartColour));
+    tile.Frame(3, 3, 10, 10, 1, Ink(MarkRim));
+    tile.Frame(4, 4, 8, 8, 2, Ink(StartColour));
+    tile.Frame(6, 6, 4, 4, 1, Ink(MarkRim));
 }
 
 // Layer by layer as the eye expects them: cell, grid, lamp, monsters in
@@ -159,45 +182,75 @@ void DrawCell(Tile& tile, int x, int y, std::span<const std::uint8_t> cells, con
 
 std::size_t IndexedRowBytes(int width) { return (static_cast<std::size_t>(width) + 1) / 2; }
 
-// A cell is 16 × scale pixels wide, an even number, so its numbers start on
-// a byte of their own in every row.
-void PutTile(LevelImage& image, const Tile& tile, int x, int y, int scale)
+// The tile blown up into the picture's cell (x, y). At a side of 16 × K each
+// pixel is a K × K square, and the picture keeps its palette numbers too (a
+// cell is then an even number of pixels wide, so its numbers start on a byte
+// of their own in every row): that is every picture a PNG file is made of.
+// At any other side, a view's zoom, each pixel is the tile's pixel under it.
+void PutTile(LevelImage& image, const Tile& tile, int x, int y, int side)
 {
-    const int side = PictureCellPixels * scale;
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t rowBytes = IndexedRowBytes(image.width);
     std::uint32_t* first = image.argb.data() + static_cast<std::size_t>(y * side) * width
                            + static_cast<std::size_t>(x * side);
-    std::uint8_t* firstIndexed = image.indexed.data() + static_cast<std::size_t>(y * side) * rowBytes
-                                 + static_cast<std::size_t>(x * side / 2);
-    std::uint8_t run[PictureCellPixels * MaxPictureScale];
-    for (int row = 0; row < PictureCellPixels; ++row) {
-        std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
-        std::uint8_t* indexedLine = firstIndexed + static_cast<std::size_t>(row * scale) * rowBytes;
-        if (scale == 1) {
-            // The scale of every command-line picture unless asked: plain
-            // stores, which the compiler turns into a few wide ones.
-            for (int col = 0; col < PictureCellPixels; ++col) {
-                line[col] = kPalette.colour[tile.px[row][col]];
-                run[col] = tile.px[row][col];
+    if (side % PictureCellPixels == 0 && image.indexed.size() == rowBytes * static_cast<std::size_t>(image.height)) {
+        const int scale = side / PictureCellPixels;
+        std::uint8_t* firstIndexed = image.indexed.data() + static_cast<std::size_t>(y * side) * rowBytes
+                                     + static_cast<std::size_t>(x * side / 2);
+        std::uint8_t run[PictureCellPixels * MaxPictureScale];
+        for (int row = 0; row < PictureCellPixels; ++row) {
+            std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
+            std::uint8_t* indexedLine = firstIndexed + static_cast<std::size_t>(row * scale) * rowBytes;
+            if (scale == 1) {
+                // The scale of every command-line picture unless asked: plain
+                // stores, which the compiler turns into a few wide ones.
+                for (int col = 0; col < PictureCellPixels; ++col) {
+                    line[col] = kPalette.colour[tile.px[row][col]];
+                    run[col] = tile.px[row][col];
+                }
+            } else {
+                for (int col = 0; col < PictureCellPixels; ++col) {
+                    std::fill_n(line + col * scale, scale, kPalette.colour[tile.px[row][col]]);
+                    std::fill_n(run + col * scale, scale, tile.px[row][col]);
+                }
             }
-        } else {
-            for (int col = 0; col < PictureCellPixels; ++col) {
-                std::fill_n(line + col * scale, scale, kPalette.colour[tile.px[row][col]]);
-                std::fill_n(run + col * scale, scale, tile.px[row][col]);
+            for (int k = 0; k < side / 2; ++k)
+                indexedLine[k] = static_cast<std::uint8_t>(run[2 * k] << 4 | run[2 * k + 1]);
+            for (int copy = 1; copy < scale; ++copy) {
+                std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
+                std::memcpy(indexedLine + static_cast<std::size_t>(copy) * rowBytes, indexedLine,
+                            static_cast<std::size_t>(side / 2));
             }
         }
-        for (int k = 0; k < side / 2; ++k)
-            indexedLine[k] = static_cast<std::uint8_t>(run[2 * k] << 4 | run[2 * k + 1]);
-        for (int copy = 1; copy < scale; ++copy) {
-            std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
-            std::memcpy(indexedLine + static_cast<std::size_t>(copy) * rowBytes, indexedLine,
-                        static_cast<std::size_t>(side / 2));
+        return;
+    }
+    int lastSource = -1;
+    std::uint32_t* lastLine = nullptr;
+    for (int row = 0; row < side; ++row) {
+        std::uint32_t* line = first + static_cast<std::size_t>(row) * width;
+        const int source = row * PictureCellPixels / side;
+        if (source == lastSource) {
+            std::memcpy(line, lastLine, static_cast<std::size_t>(side) * 4);
+            continue;
         }
+        for (int col = 0; col < side; ++col)
+            line[col] = kPalette.colour[tile.px[source][col * PictureCellPixels / side]];
+        lastSource = source;
+        lastLine = line;
     }
 }
 
 int ScaleOf(const PictureOptions& options) { return std::clamp(options.scale, 1, MaxPictureScale); }
+
+} // namespace
+
+int CellSideOf(const PictureOptions& options)
+{
+    return options.cellPixels > 0 ? std::clamp(options.cellPixels, MinCellPixels, MaxCellPixels)
+                                  : PictureCellPixels * ScaleOf(options);
+}
+
+namespace {
 
 struct PngSink {
     std::vector<std::uint8_t> bytes;
@@ -316,9 +369,12 @@ LevelMarks MarksForLevel(const Patch& patch, int level)
 LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options)
 {
     LevelImage image;
-    image.width = image.height = PicturePixels * ScaleOf(options);
+    image.width = image.height = LayoutSide * CellSideOf(options);
     image.argb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    image.indexed.resize(IndexedRowBytes(image.width) * static_cast<std::size_t>(image.height));
+    // Palette numbers only where a file can take them: at a view's zoom of
+    // another side they would not fill whole bytes.
+    if (CellSideOf(options) % PictureCellPixels == 0)
+        image.indexed.resize(IndexedRowBytes(image.width) * static_cast<std::size_t>(image.height));
     RedrawCells(image, cells, marks, options, CellArea{});
     return image;
 }
@@ -326,8 +382,8 @@ LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& m
 void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const LevelMarks& marks,
                  const PictureOptions& options, CellArea area)
 {
-    const int scale = ScaleOf(options);
-    if (image.width != PicturePixels * scale || image.height != PicturePixels * scale || !HasIndexedRows(image))
+    const int side = CellSideOf(options);
+    if (image.width != LayoutSide * side || image.height != LayoutSide * side)
         return;
     const int x0 = std::max(area.x0, 0), x1 = std::min(area.x1, LayoutSide - 1);
     const int y0 = std::max(area.y0, 0), y1 = std::min(area.y1, LayoutSide - 1);
@@ -335,7 +391,7 @@ void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const L
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             DrawCell(tile, x, y, cells, marks, options);
-            PutTile(image, tile, x, y, scale);
+            PutTile(image, tile, x, y, side);
         }
     }
 }

@@ -43,7 +43,16 @@ struct PictureOptions {
     int scale = 1; // 1 to MaxPictureScale
     bool grid = false;
     bool lamps = false;
+    // A cell's side in pixels, when not 16 × scale (a canvas fitted to its
+    // window): each pixel of a cell is the scale-1 pixel under it. 0 uses
+    // the scale.
+    int cellPixels = 0;
 };
+
+// The side of a cell in the pictures drawn with `options`.
+int CellSideOf(const PictureOptions& options);
+inline constexpr int MinCellPixels = 4;
+inline constexpr int MaxCellPixels = PictureCellPixels * MaxPictureScale;
 
 // Pixels row by row, each 0xAARRGGBB with the alpha always 0xFF: the layout
 // of Qt's RGB32 images, so a window can show the buffer without a copy.
@@ -89,8 +98,8 @@ std::span<const std::uint32_t> PicturePalette();
 LevelMarks MarksForLevel(const Patch& patch, int level);
 
 // The 24 × 24 cells of `cells` (missing cells read as walls) at 384 × 384 pixels
-// times the scale. Every scale is the scale-1 picture with each pixel made a
-// K × K square. Marks never touch a cell's centre pixel, which keeps the
+// times the scale (or 24 × cellPixels). Every scale is the scale-1 picture
+// with each pixel made a K × K square. Marks never touch a cell's centre pixel, which keeps the
 // cell's colour (or a lamp, where lamps are drawn).
 LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& marks, const PictureOptions& options);
 

@@ -99,7 +99,7 @@ TEST_F(LevelWindowFixture, OpensThroughTheDialogWithTheRangeMessage)
     EXPECT_EQ(ui.messages[0].text, "Type a level number from 0 to 45.");
     LevelWindow* w = FindLevelWindow(3);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), "Level 3");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Level 3 — untitled[*]"));
     EXPECT_TRUE(w->isVisible());
 
     // The same level again brings the open window forward.

@@ -39,6 +39,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <array>
+#include <QToolBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -151,6 +154,8 @@ protected:
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
         plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0, crashes = 0, recoveries = 0,
         levelWindowsOpened = 0, levelStrokes = 0, levelChecks = 0, cellClipboard = 0;
+    int workspaceMenus = 0, workspaceToolbar = 0, historyClicks = 0, keyboardDrawings = 0, workspaceResizes = 0,
+        levelsShown = 0;
     Bytes clean;   // clean.vb, which nothing may change
     Bytes levels;  // levels.vb, a ROM whose every level reads
     QByteArray savedEmulator;
@@ -561,6 +566,10 @@ protected:
             ++levelWindowsOpened;
         }
         LevelCanvas* canvas = w->Canvas();
+        if (Chance(30)) {
+            UseWorkspace(w);
+            return;
+        }
         switch (Pick(7)) {
         case 0:
         case 1: {
@@ -588,7 +597,7 @@ protected:
         }
         case 3:
             // Up to 200 %, so that the check after every step stays cheap.
-            canvas->SetZoom(LevelCanvas::Zooms[Pick(3)]);
+            canvas->SetZoom(std::array{50, 100, 200}[static_cast<std::size_t>(Pick(3))]);
             break;
         case 4:
             QApplication::setActiveWindow(w);
@@ -619,12 +628,77 @@ protected:
         }
     }
 
+    // The workspace's own ways in: its menus and toolbar, the history
+    // panel, keyboard drawing, the cell menu's commands, resizes and fit,
+    // another level shown in place.
+    void UseWorkspace(LevelWindow* w)
+    {
+        LevelCanvas* canvas = w->Canvas();
+        switch (Pick(6)) {
+        case 0: {
+            // A local entry of the Edit, View or Level menus (not Save Level
+            // as PNG: it asks for a file).
+            static const char* const names[] = {"lvlEditCut",   "lvlEditCopy",    "lvlEditPaste", "lvlEditDelete",
+                                                "lvlEditSelectAll", "lvlEditFlipH", "lvlEditFlipV", "lvlViewZoomIn",
+                                                "lvlViewZoomOut", "lvlViewFit",   "lvlViewActual", "lvlViewGrid",
+                                                "lvlViewLamps", "lvlViewProblems", "lvlCellStart", "lvlCellAddMonster",
+                                                "lvlCellRemoveMonster"};
+            if (QAction* a = w->findChild<QAction*>(names[Pick(static_cast<int>(std::size(names)))]))
+                a->trigger();
+            ++workspaceMenus;
+            break;
+        }
+        case 1: {
+            const QList<QAction*> tools = w->ToolBar()->actions();
+            if (QAction* a = tools.value(Pick(static_cast<int>(tools.size())));
+                a && !a->isSeparator())
+                a->trigger();
+            ++workspaceToolbar;
+            break;
+        }
+        case 2: {
+            auto* dock = w->findChild<QDockWidget*>("historyDock");
+            dock->show();
+            auto* list = dock->findChild<QListWidget*>("lstHistory");
+            if (list->count() > 0) {
+                const int row = Pick(list->count());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+                ASSERT_EQ(static_cast<int>(TheDoc().History().AppliedCount()), row);
+            }
+            ++historyClicks;
+            break;
+        }
+        case 3: {
+            // Anchor, extend with the arrows, then finish or cancel.
+            static const Qt::Key shapes[] = {Qt::Key_L, Qt::Key_R, Qt::Key_S};
+            QTest::keyClick(canvas, shapes[Pick(3)]);
+            QTest::keyClick(canvas, Qt::Key_Space);
+            static const Qt::Key arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+            for (int i = Pick(6); i > 0; --i)
+                QTest::keyClick(canvas, arrows[Pick(4)], Chance(20) ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::keyClick(canvas, Chance(75) ? Qt::Key_Space : Qt::Key_Escape);
+            ++keyboardDrawings;
+            break;
+        }
+        case 4:
+            w->resize(300 + Pick(1400), 250 + Pick(800));
+            QApplication::processEvents();
+            ++workspaceResizes;
+            break;
+        case 5:
+            w->ShowLevel(Pick(3));
+            ++levelsShown;
+            break;
+        }
+    }
+
     // Every open Level window shows what the document holds.
     void CheckLevelWindows()
     {
         for (int level = 0; level < 3; ++level) {
             LevelWindow* w = FindLevelWindow(level);
-            if (!w || !w->isVisible() || w->Canvas()->Zoom() < 100)
+            // A keyboard drag's preview is drawn over the picture.
+            if (!w || !w->isVisible() || w->Canvas()->KeyDrawing())
                 continue;
             LevelCanvas* canvas = w->Canvas();
             const Patch& p = TheDoc().Patch();
@@ -634,8 +708,8 @@ protected:
             if (found[LevelLayout])
                 cells = ReadLayout(p.Res(found[LevelLayout]));
             const QImage expected = AsQImage(RenderLayout(cells, MarksForLevel(p, level),
-                                                          {canvas->Zoom() / 100, canvas->ShowGrid(),
-                                                           canvas->ShowLamps()}))
+                                                          {1, canvas->ShowGrid(), canvas->ShowLamps(),
+                                                           canvas->CellPixels()}))
                                         .copy();
             QImage onScreen = canvas->Shown();
             // The outlines name the cells of the level check's findings while
@@ -1183,7 +1257,10 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
               << " on the IPS editor, " << crashes << " crashes, " << recoveries << " recovered\n"
               << "[ soak     ] " << levelWindowsOpened << " Level windows opened, " << levelStrokes
               << " strokes on them, " << cellClipboard << " uses of the cell clipboard, " << levelChecks
-              << " pictures checked against the document\n";
+              << " pictures checked against the document\n"
+              << "[ soak     ] workspace: " << workspaceMenus << " menu commands, " << workspaceToolbar
+              << " toolbar choices, " << historyClicks << " history clicks, " << keyboardDrawings
+              << " keyboard drawings, " << workspaceResizes << " resizes, " << levelsShown << " levels shown\n";
     EXPECT_GT(saves, 0);
     EXPECT_GT(backToSaved, 0);
 }

@@ -15,11 +15,22 @@ std::array<QPointer<QAction>, CommandCount>& Registered()
     static std::array<QPointer<QAction>, CommandCount> actions;
     return actions;
 }
+std::array<CommandPlace, CommandCount>& Places()
+{
+    static std::array<CommandPlace, CommandCount> places;
+    return places;
+}
 } // namespace
 
 QAction* CommandAction(CommandId id) { return Registered().at(static_cast<std::size_t>(id)).data(); }
 
-void RegisterCommandAction(CommandId id, QAction* action) { Registered().at(static_cast<std::size_t>(id)) = action; }
+void RegisterCommandAction(CommandId id, QAction* action, CommandPlace place)
+{
+    Registered().at(static_cast<std::size_t>(id)) = action;
+    Places().at(static_cast<std::size_t>(id)) = place;
+}
+
+CommandPlace CommandPlaceOf(CommandId id) { return Places().at(static_cast<std::size_t>(id)); }
 
 void StoreTypedAndTrigger(QAction* action)
 {

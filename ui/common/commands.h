@@ -28,10 +28,23 @@ enum class Reach {
     EveryWindow, // also the open editor's window and every Level window
 };
 
+// The menu a command belongs to. Level and Cell: commands of the Level
+// window alone (its Level menu, its cell menu); the main window registers
+// their actions without menu entries.
+enum class MenuId { File, Edit, Resource, Help, Level, Cell };
+
+// Where a command stands in the menus, as the command table says; a window
+// other than the main window builds its menus from this.
+struct CommandPlace {
+    MenuId menu = MenuId::File;
+    bool separatorBefore = false;
+};
+
 // The registered action of the command; nullptr while no main window has
 // registered its commands.
 QAction* CommandAction(CommandId id);
-void RegisterCommandAction(CommandId id, QAction* action);
+void RegisterCommandAction(CommandId id, QAction* action, CommandPlace place);
+CommandPlace CommandPlaceOf(CommandId id);
 
 // Stores what was typed in the open editor and the Level windows, then runs
 // the action unless it is disabled: how a command's key runs it from any

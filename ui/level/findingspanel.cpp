@@ -30,10 +30,13 @@ FindingsPanel::FindingsPanel(Document& document, int level, QWidget* parent)
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lstLevelFindings"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Two lines are enough to see that there are findings (at large fonts on
-    // a small screen every line counts); the list takes what height the
-    // window has left, and the maze comes first.
-    list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * 2 + 2 * list_->frameWidth());
+    // Five lines at least, whatever else the panel shows (the panel scrolls
+    // instead); a long finding wraps and is whole in its tooltip.
+    list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * 5 + 2 * list_->frameWidth());
+    list_->setWordWrap(true);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     column->addWidget(showProblems_);
     column->addWidget(list_, 1);
@@ -71,7 +74,9 @@ void FindingsPanel::Refresh()
     if (findings_.empty())
         list_->addItem(QStringLiteral("No problems found."));
     for (std::size_t i = 0; i < findings_.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(FindingLine(findings_[i])), list_);
+        const QString line = QString::fromStdString(FindingLine(findings_[i]));
+        auto* item = new QListWidgetItem(line, list_);
+        item->setToolTip(line);
         item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(i));
     }
     if (row >= 0 && !findings_.empty())

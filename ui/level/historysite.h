@@ -14,6 +14,12 @@ public:
 
     const Patch& LevelPatch() const override { return doc_.Patch(); }
     int Level() const override { return level_; }
+    // The window shows another level: the open step closes first.
+    void SetLevel(int level)
+    {
+        doc_.EndStroke();
+        level_ = level;
+    }
     bool Edit(std::uint8_t kind, const std::string& name, const std::function<bool(Resource&)>& change,
               bool keepOpen = false) override;
     bool PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,

@@ -9,6 +9,7 @@
 #include "ui/level/tools/selecttool.h"
 #include "ui/level/tools/starttool.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,7 +66,7 @@ LevelCanvas::~LevelCanvas()
 
 QSize LevelCanvas::sizeHint() const
 {
-    const int side = PicturePixels * zoom_ / 100;
+    const int side = LayoutSide * cellPixels_;
     return {side, side};
 }
 
@@ -84,9 +85,26 @@ LevelCanvas::LevelState LevelCanvas::ReadState() const
 
 void LevelCanvas::Redraw()
 {
-    options_.scale = PictureScale();
+    options_.scale = std::max(1, cellPixels_ / PictureCellPixels);
+    options_.cellPixels = cellPixels_;
     picture_ = RenderLayout(state_.cells, state_.marks, options_);
     update();
+}
+
+void LevelCanvas::ShowOtherLevel()
+{
+    if (pressed_ != Qt::NoButton) {
+        tool_->Cancel();
+        pressed_ = Qt::NoButton;
+    }
+    keyDrag_ = false;
+    shiftAnchor_.reset();
+    tool_->Leave();
+    context_.selectedMonster.reset();
+    state_ = ReadState();
+    Redraw();
+    if (cursor_ && (cursorShown_ || pointerOn_))
+        Describe(*cursor_);
 }
 
 void LevelCanvas::Refresh()
@@ -149,15 +167,8 @@ void LevelCanvas::RedrawChanged(const std::bitset<LayoutCells>& changed)
     if (changed.none())
         return;
 
-    if (static_cast<int>(changed.count()) > CellByCellLimit || zoom_ < 100) {
-        // At 50 % the picture is shown scaled down, so a cell is no longer a
-        // whole block of screen pixels; one full redraw keeps it simple.
-        if (zoom_ < 100) {
-            RedrawCells(picture_, state_.cells, state_.marks, options_, CellArea{});
-            update();
-        } else {
-            Redraw();
-        }
+    if (static_cast<int>(changed.count()) > CellByCellLimit) {
+        Redraw();
     } else {
         for (int i = 0; i < LayoutCells; ++i) {
             if (!changed.test(static_cast<std::size_t>(i)))
@@ -173,19 +184,38 @@ void LevelCanvas::RedrawChanged(const std::bitset<LayoutCells>& changed)
 
 void LevelCanvas::SetZoom(int percent)
 {
-    if (std::find(std::begin(Zooms), std::end(Zooms), percent) == std::end(Zooms) || percent == zoom_)
-        return;
-    zoom_ = percent;
-    setFixedSize(sizeHint());
-    Redraw();
-    emit ZoomChanged(zoom_);
+    fitting_ = false;
+    SetCellPixels((percent * PictureCellPixels + 50) / 100);
 }
 
 void LevelCanvas::StepZoom(int steps)
 {
-    const auto* at = std::find(std::begin(Zooms), std::end(Zooms), zoom_);
-    const auto index = std::clamp<std::ptrdiff_t>((at - std::begin(Zooms)) + steps, 0, std::size(Zooms) - 1);
-    SetZoom(Zooms[index]);
+    fitting_ = false;
+    SetCellPixels(cellPixels_ + steps);
+}
+
+void LevelCanvas::SetCellPixels(int pixels)
+{
+    pixels = std::clamp(pixels, MinCellPixels, MaxCellPixels);
+    if (pixels == cellPixels_)
+        return;
+    cellPixels_ = pixels;
+    setFixedSize(sizeHint());
+    Redraw();
+    emit ZoomChanged(Zoom());
+}
+
+void LevelCanvas::SetFitting(bool on) { fitting_ = on; }
+
+int LevelCanvas::FittingCellPixels(QSize room)
+{
+    return std::clamp(std::min(room.width(), room.height()) / LayoutSide, MinCellPixels, MaxCellPixels);
+}
+
+void LevelCanvas::FitTo(QSize room)
+{
+    if (fitting_)
+        SetCellPixels(FittingCellPixels(room));
 }
 
 void LevelCanvas::SetGridAndLamps(bool grid, bool lamps)
@@ -195,6 +225,27 @@ void LevelCanvas::SetGridAndLamps(bool grid, bool lamps)
     options_.grid = grid;
     options_.lamps = lamps;
     Redraw();
+    emit ViewOptionsChanged();
+}
+
+void LevelCanvas::ClickAtCursor(Qt::MouseButton button)
+{
+    if (pressed_ != Qt::NoButton)
+        return;
+    const CellPos at = cursor_.value_or(CellPos{0, 0});
+    context_.modifiers = Qt::NoModifier;
+    SetCursor(at);
+    PressAt(at, button);
+    tool_->Release(at);
+    AfterTool();
+}
+
+LevelImage LevelCanvas::LevelPicture(int scale) const
+{
+    PictureOptions options = options_;
+    options.scale = scale;
+    options.cellPixels = 0;
+    return RenderLayout(state_.cells, state_.marks, options);
 }
 
 void LevelCanvas::ChooseTool(LevelTool* tool)
@@ -205,6 +256,8 @@ void LevelCanvas::ChooseTool(LevelTool* tool)
         tool_->Cancel();
         pressed_ = Qt::NoButton;
     }
+    keyDrag_ = false;
+    shiftAnchor_.reset();
     tool_->Leave();
     tool_ = tool;
     update();
@@ -221,8 +274,7 @@ std::optional<CellPos> LevelCanvas::CellAt(QPoint point) const
 {
     if (point.x() < 0 || point.y() < 0)
         return std::nullopt;
-    const int side = PicturePixels * zoom_ / 100;
-    const int x = point.x() * LayoutSide / side, y = point.y() * LayoutSide / side;
+    const int x = point.x() / cellPixels_, y = point.y() / cellPixels_;
     if (!InMaze(x, y))
         return std::nullopt;
     return CellPos{x, y};
@@ -230,9 +282,7 @@ std::optional<CellPos> LevelCanvas::CellAt(QPoint point) const
 
 QRect LevelCanvas::CellBounds(CellPos cell) const
 {
-    const int side = PicturePixels * zoom_ / 100;
-    const int left = cell.X * side / LayoutSide, top = cell.Y * side / LayoutSide;
-    return QRect(left, top, (cell.X + 1) * side / LayoutSide - left, (cell.Y + 1) * side / LayoutSide - top);
+    return QRect(cell.X * cellPixels_, cell.Y * cellPixels_, cellPixels_, cellPixels_);
 }
 
 void LevelCanvas::SetCursor(CellPos cell)
@@ -271,13 +321,8 @@ void LevelCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QImage image = AsQImage(picture_);
-    if (zoom_ < 100) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), image);
-    } else {
-        const QRect r = event->rect().intersected(image.rect());
-        painter.drawImage(r, image, r);
-    }
+    const QRect r = event->rect().intersected(image.rect());
+    painter.drawImage(r, image, r);
     PaintProblems(painter);
     tool_->PaintOverlay(painter, CellPixels());
     if (cursor_ && cursorShown_) {
@@ -338,10 +383,15 @@ void LevelCanvas::AfterTool()
 
 void LevelCanvas::mousePressEvent(QMouseEvent* event)
 {
+    if (keyDrag_)
+        EndKeyDrag(false); // the mouse takes over from a keyboard drag
     const std::optional<CellPos> cell = CellAt(event->position().toPoint());
     if (!cell || pressed_ != Qt::NoButton
         || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
+    if (event->button() == Qt::RightButton && event->modifiers().testFlag(Qt::ControlModifier))
+        return; // the cell's menu
+
     pressed_ = event->button();
     context_.modifiers = event->modifiers();
     cursor_ = cell;
@@ -361,7 +411,7 @@ void LevelCanvas::mouseMoveEvent(QMouseEvent* event)
     cursor_ = cell; // the keys go on from where the pointer was
     pointerOn_ = true;
     Describe(*cell);
-    if (pressed_ != Qt::NoButton) {
+    if (pressed_ != Qt::NoButton && !keyDrag_) {
         context_.modifiers = event->modifiers();
         tool_->Drag(*cell);
         AfterTool();
@@ -372,16 +422,33 @@ void LevelCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void LevelCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != pressed_)
+    if (event->button() != pressed_ || keyDrag_)
         return;
     const QPoint p = event->position().toPoint();
-    const int last = PicturePixels * zoom_ / 100 - 1;
+    const int last = LayoutSide * cellPixels_ - 1;
     // Released off the maze: the edge cell nearest the pointer ends the drag.
     const CellPos cell = *CellAt(QPoint(std::clamp(p.x(), 0, last), std::clamp(p.y(), 0, last)));
     pressed_ = Qt::NoButton;
     context_.modifiers = event->modifiers();
     tool_->Release(cell);
     AfterTool();
+}
+
+void LevelCanvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        if (!event->modifiers().testFlag(Qt::ControlModifier))
+            return;
+        if (const std::optional<CellPos> cell = CellAt(event->pos())) {
+            SetCursor(*cell);
+            emit CellMenuRequested(*cell, event->globalPos());
+        }
+        return;
+    }
+    const CellPos at = cursor_.value_or(CellPos{0, 0});
+    SetCursor(at);
+    emit CellMenuRequested(at, mapToGlobal(CellBounds(at).center()));
 }
 
 void LevelCanvas::leaveEvent(QEvent*)
@@ -400,8 +467,13 @@ void LevelCanvas::wheelEvent(QWheelEvent* event)
         return;
     }
     const int delta = event->angleDelta().y();
-    if (delta)
+    if (delta) {
+        const QPointF at = event->position();
+        const QPointF fraction(at.x() / width(), at.y() / height());
+        const QPoint inParent = mapToParent(at.toPoint());
         StepZoom(delta > 0 ? 1 : -1);
+        emit ZoomedAround(fraction, inParent);
+    }
     event->accept();
 }
 
@@ -421,12 +493,103 @@ bool LevelCanvas::ToolKey(int key, Qt::KeyboardModifiers mods)
     return true;
 }
 
+void LevelCanvas::EndKeyDrag(bool finish)
+{
+    if (!keyDrag_)
+        return;
+    keyDrag_ = false;
+    pressed_ = Qt::NoButton;
+    context_.modifiers = Qt::NoModifier;
+    if (finish)
+        tool_->Release(cursor_.value_or(CellPos{0, 0}));
+    else
+        tool_->Cancel();
+    AfterTool();
+    update();
+}
+
+bool LevelCanvas::DrawKey(int key, Qt::KeyboardModifiers mods)
+{
+    const bool space = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (keyDrag_) {
+        if (space && mods == Qt::NoModifier) {
+            EndKeyDrag(true);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            EndKeyDrag(false);
+            return true;
+        }
+        return false; // the arrows move the cursor, which drags
+    }
+    if (space && mods == Qt::NoModifier && pressed_ == Qt::NoButton && tool_->KeyboardDrags()) {
+        const CellPos at = cursor_.value_or(CellPos{0, 0});
+        SetCursor(at);
+        keyDrag_ = true;
+        pressed_ = Qt::LeftButton;
+        context_.modifiers = Qt::NoModifier;
+        PressAt(at, Qt::LeftButton);
+        update();
+        return true;
+    }
+    return false;
+}
+
 void LevelCanvas::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
-    if (ToolKey(key, mods))
+    if (DrawKey(key, mods))
         return;
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    // Any other key finishes a keyboard drag first, as a command does.
+    if (keyDrag_ && !arrow && mods != Qt::NoModifier)
+        EndKeyDrag(true);
+    if (!keyDrag_ && ToolKey(key, mods))
+        return;
+    if (!arrow || mods != Qt::ShiftModifier)
+        shiftAnchor_.reset();
+    if (arrow && (mods == Qt::NoModifier || (mods == Qt::ShiftModifier && tool_->KeyboardDrags() && !keyDrag_))) {
+        CellPos at = cursor_.value_or(CellPos{0, 0});
+        // The first arrow shows the cursor where the pointer left it.
+        if (cursorShown_ || !cursor_) {
+            switch (key) {
+            case Qt::Key_Left: --at.X; break;
+            case Qt::Key_Right: ++at.X; break;
+            case Qt::Key_Up: --at.Y; break;
+            default: ++at.Y; break;
+            }
+        }
+        at.X = std::clamp(at.X, 0, LayoutSide - 1);
+        at.Y = std::clamp(at.Y, 0, LayoutSide - 1);
+        if (mods == Qt::ShiftModifier) {
+            // Shift+arrows: a selection (or shape) from where the cursor
+            // stood to where it goes, finished at once.
+            const CellPos from = shiftAnchor_.value_or(cursor_.value_or(at));
+            shiftAnchor_ = from;
+            SetCursor(at);
+            context_.modifiers = Qt::NoModifier;
+            if (tool_->Key() == Qt::Key_S) {
+                tool_->Press(from, Qt::LeftButton);
+                tool_->Drag(at);
+                tool_->Release(at);
+                AfterTool();
+                update();
+            }
+            return;
+        }
+        SetCursor(at);
+        if (keyDrag_) {
+            tool_->Drag(at);
+            AfterTool();
+            update();
+        }
+        return;
+    }
+    if (keyDrag_) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     if (mods == Qt::NoModifier) {
         if (key >= Qt::Key_1 && key <= Qt::Key_5) {
             ChooseCellValue(static_cast<std::uint8_t>(key - Qt::Key_0));
@@ -438,30 +601,10 @@ void LevelCanvas::keyPressEvent(QKeyEvent* event)
                 return;
             }
         }
-        CellPos at = cursor_.value_or(CellPos{0, 0});
-        switch (key) {
-        case Qt::Key_Left: --at.X; break;
-        case Qt::Key_Right: ++at.X; break;
-        case Qt::Key_Up: --at.Y; break;
-        case Qt::Key_Down: ++at.Y; break;
-        case Qt::Key_Space:
-            if (pressed_ == Qt::NoButton) {
-                context_.modifiers = Qt::NoModifier;
-                SetCursor(at);
-                PressAt(at, Qt::LeftButton);
-                tool_->Release(at);
-                AfterTool();
-            }
+        if (key == Qt::Key_Space) {
+            ClickAtCursor(Qt::LeftButton);
             return;
-        default: QWidget::keyPressEvent(event); return;
         }
-        // The first arrow shows the cursor where the pointer left it.
-        if (!cursorShown_ && cursor_)
-            at = *cursor_;
-        at.X = std::clamp(at.X, 0, LayoutSide - 1);
-        at.Y = std::clamp(at.Y, 0, LayoutSide - 1);
-        SetCursor(at);
-        return;
     }
     QWidget::keyPressEvent(event);
 }

@@ -1,12 +1,13 @@
-// The level drawn as `korvane-cli render` draws it, at 50 to 400 %, and
-// edited with the mouse or the keyboard through small tool classes.
+// The level drawn as `korvane-cli render` draws it, at any whole number of
+// pixels a cell (fitted to the window by default), and edited with the
+// mouse or the keyboard through small tool classes.
 //
 // The picture is kept between paints: after a change only the cells whose
 // value or marks differ are drawn again, so that a stroke costs the cells
 // it touches whatever the zoom. Nothing is drawn over the picture except the
 // cell cursor (after an arrow key, until the pointer moves) and a tool's
-// preview, so at a whole zoom the canvas is the command-line picture pixel
-// for pixel.
+// preview, so at 16 × K pixels a cell the canvas is the command-line
+// picture at --scale K pixel for pixel.
 #pragma once
 
 #include "document/cellops.h"
@@ -28,15 +29,24 @@ namespace korvane {
 class LevelCanvas : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int Zooms[] = {50, 100, 200, 300, 400};
-
     explicit LevelCanvas(LevelSite& site, QWidget* parent = nullptr);
     ~LevelCanvas() override;
 
-    int Zoom() const { return zoom_; }
-    void SetZoom(int percent);           // one of Zooms; others are ignored
-    void StepZoom(int steps);            // +1: the next larger zoom
-    int CellPixels() const { return PictureCellPixels * zoom_ / 100; }
+    // The zoom as a percentage of 16 pixels a cell.
+    int Zoom() const { return cellPixels_ * 100 / PictureCellPixels; }
+    // The nearest whole number of pixels a cell to `percent`; fitting ends.
+    void SetZoom(int percent);
+    // `steps` pixels a cell more (or fewer); fitting ends.
+    void StepZoom(int steps);
+    int CellPixels() const { return cellPixels_; }
+    void SetCellPixels(int pixels); // within MinCellPixels..MaxCellPixels
+    // While fitting, the maze takes the largest whole number of pixels a
+    // cell at which all of it shows in `room` (FitTo, called on every
+    // resize of the view).
+    bool Fitting() const { return fitting_; }
+    void SetFitting(bool on);
+    void FitTo(QSize room);
+    static int FittingCellPixels(QSize room);
 
     bool ShowGrid() const { return options_.grid; }
     bool ShowLamps() const { return options_.lamps; }
@@ -48,6 +58,11 @@ public:
     // The document told a change: a change of the level's layout that names
     // its cells redraws and repaints those alone, anything else is Refresh.
     void Follow(const DocumentChange& change);
+
+    // Another level is shown (the site's level changed): whatever a tool
+    // held is dropped and the whole picture drawn again.
+    void ShowOtherLevel();
+    bool KeyDrawing() const { return keyDrag_; }
 
     // --- tools ------------------------------------------------------------
     ToolContext& Context() { return context_; }
@@ -71,6 +86,20 @@ public:
     void SetProblemCells(std::vector<CellPos> cells);
     const std::vector<CellPos>& ProblemCells() const { return problems_; }
 
+    // One click of the current tool at the cursor's cell (the cell menu).
+    void ClickAtCursor(Qt::MouseButton button);
+    // A key of the current tool from a menu command, as if pressed on the
+    // canvas at the cursor.
+    // A keyboard drag under way is finished first.
+    void ToolKeyFromMenu(int key, Qt::KeyboardModifiers mods)
+    {
+        EndKeyDrag(true);
+        ToolKey(key, mods);
+    }
+    // The level as `korvane-cli render --scale` draws it, with the view's
+    // grid and lamps.
+    LevelImage LevelPicture(int scale) const;
+
     // The picture as shown, at the widget's size (for the tests: whether it
     // is the level's picture).
     QImage Shown();
@@ -83,8 +112,18 @@ signals:
     void Refused(const QString& text);
     void ToolChosen(LevelTool* tool);
     void CellValueChosen(std::uint8_t value);
+    void ViewOptionsChanged();
     void ZoomChanged(int percent);
     void MonsterSelected(std::optional<int> monster);
+    // Ctrl+wheel zoomed: the point at `fraction` of the maze's width and
+    // height was at `inParent` of the widget's parent (the view), where the
+    // window keeps it.
+    void ZoomedAround(QPointF fraction, QPoint inParent);
+    // The canvas took or lost the keyboard focus (the window frames it).
+    void FocusChanged(bool focused);
+    // Ctrl and the right button on a cell, or the menu key at the cursor:
+    // the cell's menu at `global`. (The right button alone is the tools'.)
+    void CellMenuRequested(CellPos cell, QPoint global);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,9 +133,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    // Focus shows as nothing; the default would repaint the whole canvas.
-    void focusInEvent(QFocusEvent*) override {}
-    void focusOutEvent(QFocusEvent*) override {}
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Focus shows round the canvas (the window's frame), never over the
+    // picture; the default would repaint the whole canvas.
+    void focusInEvent(QFocusEvent*) override { emit FocusChanged(true); }
+    void focusOutEvent(QFocusEvent*) override { emit FocusChanged(false); }
 
 private:
     struct LevelState {
@@ -104,7 +145,6 @@ private:
         LevelMarks marks;
     };
     LevelState ReadState() const;
-    int PictureScale() const { return zoom_ < 100 ? 1 : zoom_ / 100; }
     void Redraw(); // the whole picture again
     // The cells, whose values and marks state_ holds already, drawn again.
     void RedrawChanged(const std::bitset<LayoutCells>& changed);
@@ -115,12 +155,17 @@ private:
     // A key the current tool takes (the Select tool's copy, paste, flips).
     bool ToolKey(int key, Qt::KeyboardModifiers mods);
     void PaintProblems(QPainter& painter) const;
+    // Keyboard drawing (LevelTool::KeyboardDrags): Space, Enter, Esc and the
+    // arrows; says whether the key was taken.
+    bool DrawKey(int key, Qt::KeyboardModifiers mods);
+    void EndKeyDrag(bool finish);
 
     LevelSite& site_;
     ToolContext context_;
     std::vector<std::unique_ptr<LevelTool>> tools_;
     LevelTool* tool_ = nullptr;
-    int zoom_ = 100;
+    int cellPixels_ = PictureCellPixels;
+    bool fitting_ = true;
     PictureOptions options_;
     LevelState state_;
     LevelImage picture_;
@@ -128,6 +173,8 @@ private:
     bool cursorShown_ = false;
     bool pointerOn_ = false; // the pointer is over the canvas: the status names its cell
     Qt::MouseButton pressed_ = Qt::NoButton;
+    bool keyDrag_ = false; // the press in pressed_ came from Space, not the mouse
+    std::optional<CellPos> shiftAnchor_; // Shift+arrows select from here
     QString status_;
     std::vector<CellPos> problems_;
 };

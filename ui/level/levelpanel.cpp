@@ -5,6 +5,7 @@
 #include "document/resourceops.h"
 #include "ui/common/platform.h"
 #include "ui/level/findingspanel.h"
+#include "ui/level/toolicons.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -113,6 +114,9 @@ void LevelPanel::BuildTools(QVBoxLayout* column)
         const QString name = QString::fromUtf8(value.name.data(), static_cast<qsizetype>(value.name.size()));
         auto* b = new QToolButton(this);
         b->setText(QStringLiteral("%1 %2").arg(v).arg(name));
+        // Filled with the cell's colour, as the layout editor's buttons are.
+        b->setIcon(CellSwatch(v, b->fontMetrics().height()));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setToolTip(QStringLiteral("%1 (%2): the value the left button paints").arg(name).arg(v));
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -141,6 +145,12 @@ void LevelPanel::BuildTools(QVBoxLayout* column)
     };
     connect(grid_, &QCheckBox::toggled, this, viewChanged);
     connect(lamps_, &QCheckBox::toggled, this, viewChanged);
+    // The window's View menu sets them too.
+    connect(&canvas_, &LevelCanvas::ViewOptionsChanged, this, [this] {
+        const QSignalBlocker g(grid_), l(lamps_);
+        grid_->setChecked(canvas_.ShowGrid());
+        lamps_->setChecked(canvas_.ShowLamps());
+    });
     viewRow->addWidget(grid_);
     viewRow->addWidget(lamps_);
     viewRow->addWidget(zoom_);
@@ -366,6 +376,16 @@ void LevelPanel::AddKind(std::uint8_t kind)
     if (doc_.Patch().ResourceCount() >= MaxResources)
         return;
     doc_.AddResources({NewResource(kind, site_.Level())}, "Add");
+    // The focus goes on into the new value's box: the button it was on is
+    // gone, and the next keys are the value's.
+    QWidget* next = kind == LevelPassword      ? static_cast<QWidget*>(password_)
+                    : kind == LevelTimes       ? startTime_
+                    : kind == MusicSelection   ? music_
+                    : kind == LevelMonsters    ? monsterKind_
+                                               : static_cast<QWidget*>(&canvas_);
+    next->setFocus(Qt::OtherFocusReason);
+    if (auto* box = qobject_cast<QLineEdit*>(next))
+        box->selectAll();
 }
 
 void LevelPanel::StorePassword()

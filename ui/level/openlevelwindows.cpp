@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-#include "ui/level/windowfit.h"
 
 namespace korvane {
 
@@ -25,6 +24,35 @@ std::vector<QPointer<LevelWindow>>& OpenWindows()
 {
     static std::vector<QPointer<LevelWindow>> windows;
     return windows;
+}
+
+// The open windows, the last active first.
+std::vector<QPointer<LevelWindow>>& Live()
+{
+    auto& windows = OpenWindows();
+    windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.isNull(); }),
+                  windows.end());
+    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+        return a->isActiveWindow() && !b->isActiveWindow();
+    });
+    return windows;
+}
+
+QRect WorkArea(QWidget* near)
+{
+    QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The frame's size round the window, guessed from `like` (a shown window)
+// before the new one has its own.
+QMargins FrameOf(QWidget* like)
+{
+    if (!like || !like->isVisible())
+        return {};
+    const QRect frame = like->frameGeometry(), inner = like->geometry();
+    return QMargins(std::max(0, inner.left() - frame.left()), std::max(0, inner.top() - frame.top()),
+                    std::max(0, frame.right() - inner.right()), std::max(0, frame.bottom() - inner.bottom()));
 }
 
 } // namespace
@@ -38,13 +66,16 @@ void CommitLevelWindows()
 
 LevelWindow* FindLevelWindow(int level)
 {
-    auto& windows = OpenWindows();
-    windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.isNull(); }),
-                  windows.end());
-    for (const auto& w : windows)
+    for (const auto& w : Live())
         if (w->Level() == level)
             return w.data();
     return nullptr;
+}
+
+LevelWindow* ActiveLevelWindow()
+{
+    auto& windows = Live();
+    return windows.empty() ? nullptr : windows.front().data();
 }
 
 void CloseLevelWindows()
@@ -57,33 +88,11 @@ void CloseLevelWindows()
 
 namespace {
 
-// At the largest zoom at which the whole window fits beside the main window,
-// else over it at the largest that fits the screen.
-void PlaceLevelWindow(LevelWindow* window, QWidget* mainWindow)
+void Bring(LevelWindow* window)
 {
-    QScreen* screen = mainWindow && mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
-        window->resize(window->SizeAt(window->Canvas()->Zoom()));
-        return;
-    }
-    // The window's own frame is not known before it is shown; it is taken to
-    // be the main window's.
-    QSize border(0, 0);
-    std::optional<QRect> mainFrame;
-    if (mainWindow && mainWindow->isVisible()) {
-        mainFrame = mainWindow->frameGeometry();
-        border = (mainFrame->size() - mainWindow->size()).expandedTo(QSize(0, 0));
-    }
-    const LevelWindowFit fit = FitLevelWindow(screen->availableGeometry(), mainFrame,
-                                              [&](int zoom) { return window->SizeAt(zoom) + border; });
-    window->Canvas()->SetZoom(fit.zoom);
-    const QRect area = screen->availableGeometry();
-    window->ResizeWithin(fit.zoom, area.size() - border);
-    // A window cut to the screen's height (its panel's scroll bar making it
-    // wider) is kept inside the screen's area.
-    const QSize frame = window->size() + border;
-    window->move(std::max(area.left(), std::min(fit.frame.left(), area.right() + 1 - frame.width())),
-                 std::max(area.top(), std::min(fit.frame.top(), area.bottom() + 1 - frame.height())));
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
@@ -91,16 +100,39 @@ void PlaceLevelWindow(LevelWindow* window, QWidget* mainWindow)
 LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
 {
     LevelWindow* window = FindLevelWindow(level);
-    if (!window) {
-        // A window of its own beside the main window (no parent): it has its
-        // own entry in the task bar and stays open beside the editor.
-        window = new LevelWindow(document, level);
-        OpenWindows().push_back(window);
-        PlaceLevelWindow(window, mainWindow);
+    if (!window)
+        window = ActiveLevelWindow();
+    if (window) {
+        window->ShowLevel(level);
+        Bring(window);
+        return window;
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    // A window of its own (no parent): it has its own entry in the task bar.
+    // A designer's window takes the screen's work area; the main window is
+    // one command (or Alt+Tab) away.
+    window = new LevelWindow(document, level);
+    OpenWindows().push_back(window);
+    const QRect area = WorkArea(mainWindow);
+    const QMargins frame = FrameOf(mainWindow);
+    window->setGeometry(area.marginsRemoved(frame));
+    Bring(window);
+    return window;
+}
+
+LevelWindow* OpenNewLevelWindow(Document& document, int level, QWidget* from)
+{
+    auto* window = new LevelWindow(document, level);
+    OpenWindows().push_back(window);
+    const QRect area = WorkArea(from);
+    const QMargins frame = FrameOf(from);
+    // Down and right by a title bar's height (and some), so that both title
+    // bars show; no larger than what is left of the area.
+    const int step = std::max(frame.top(), 24) + 8;
+    QRect at = from ? from->geometry().translated(step, step) : area.marginsRemoved(frame);
+    at.setRight(std::min(at.right(), area.right() - frame.right()));
+    at.setBottom(std::min(at.bottom(), area.bottom() - frame.bottom()));
+    window->setGeometry(at);
+    Bring(window);
     return window;
 }
 

@@ -60,7 +60,7 @@ constexpr CommandRow kCommandTable[] = {
     {CommandId::TestPlayLevel, MenuId::File, false, "mnuFileTestPlayLevel", "Test-play This &Level",
      {Keys(Qt::SHIFT | Qt::Key_F5)}, Reach::EveryWindow, Stores,
      [](MainWindow& m) { PlayCommands::Of(&m)->TestPlayThisLevel(); }},
-    {CommandId::TestPlayFromHere, MenuId::NoMenu, false, "mnuTestPlayFromHere", "Test-play from &Here",
+    {CommandId::TestPlayFromHere, MenuId::Cell, false, "mnuTestPlayFromHere", "Test-play from &Here",
      {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)}, Reach::EveryWindow, Stores,
      [](MainWindow& m) { PlayCommands::Of(&m)->TestPlayFromHere(); }},
     {CommandId::Exit, MenuId::File, Separator, "mnuFileExit", "E&xit", {Keys(Qt::CTRL | Qt::Key_Q)},
@@ -135,17 +135,13 @@ void BuildCommandMenus(MainWindow& main)
         menus[static_cast<std::size_t>(m.id)] = menu;
     }
     for (const CommandRow& row : kCommandTable) {
-        QAction* action = nullptr;
-        if (row.menu == MenuId::NoMenu) {
-            // Its keys still answer in the main window.
-            action = new QAction(row.caption, &main);
-            main.addAction(action);
-        } else {
-            QMenu* menu = menus[static_cast<std::size_t>(row.menu)];
-            if (row.separatorBefore)
-                menu->addSeparator();
-            action = menu->addAction(row.caption);
-        }
+        const auto menuAt = static_cast<std::size_t>(row.menu);
+        QMenu* menu = menuAt < menus.size() ? menus[menuAt] : nullptr;
+        if (menu && row.separatorBefore)
+            menu->addSeparator();
+        // A Level-window command has its action here, where its keys and
+        // enabled state live, and its entries in the Level windows' menus.
+        QAction* action = menu ? menu->addAction(row.caption) : new QAction(QString::fromUtf8(row.caption), &main);
         action->setObjectName(row.name);
         action->setShortcuts(KeysOf(row));
         if (row.reach == Reach::EveryWindow)
@@ -157,7 +153,7 @@ void BuildCommandMenus(MainWindow& main)
                 CommitResourceEditor();
             row.run(main);
         });
-        RegisterCommandAction(row.id, action);
+        RegisterCommandAction(row.id, action, {row.menu, row.separatorBefore});
     }
 }
 

@@ -15,9 +15,6 @@ namespace korvane {
 
 class MainWindow;
 
-// NoMenu: a command of the Level windows' own menus (a cell's context menu),
-// which the main window's menus leave out.
-enum class MenuId { File, Edit, Resource, Help, NoMenu };
 
 // One key of a command: a platform's standard key (its first binding), or a
 // fixed combination.

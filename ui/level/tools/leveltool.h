@@ -61,6 +61,10 @@ public:
     virtual bool Hover(CellPos) { return false; }
     // Another tool is chosen: whatever this one was about to do is dropped.
     virtual void Leave() {}
+    // Whether Space draws by the keyboard as a drag does: it anchors at the
+    // cursor, the arrows extend (the preview following), Space again
+    // finishes and Esc cancels. Otherwise Space is one click.
+    virtual bool KeyboardDrags() const { return false; }
     // A key pressed on the canvas, before the canvas's own keys; `at` is the
     // cell under the pointer or cursor, if any. Says whether the tool took it.
     virtual bool KeyPress(int /*key*/, Qt::KeyboardModifiers, std::optional<CellPos> /*at*/) { return false; }

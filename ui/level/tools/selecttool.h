@@ -26,6 +26,8 @@ public:
     bool Hover(CellPos cell) override;
     void Leave() override;
     bool KeyPress(int key, Qt::KeyboardModifiers mods, std::optional<CellPos> at) override;
+    // While pasting, Space places the cells (one click).
+    bool KeyboardDrags() const override { return !paste_; }
     bool Previews() const override { return true; }
     void PaintOverlay(QPainter& painter, int cellPixels) const override;
 

@@ -16,6 +16,7 @@ public:
     void Release(CellPos cell) override;
     void Cancel() override { down_ = false; }
     bool Previews() const override { return true; }
+    bool KeyboardDrags() const override { return true; }
     void PaintOverlay(QPainter& painter, int cellPixels) const override;
 
 protected:

@@ -1,0 +1,108 @@
+// The Level window as the workspace: one window showing levels in place,
+// keyboard drawing, the history panel, the title.
+#include "harness.h"
+
+#include "support/leveltest.h"
+#include "ui/level/historydock.h"
+#include "ui/level/levelwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+class WorkspaceFixture : public LevelFixture {
+public:
+    LevelWindow* Open(int level) { return OpenLevelWindow(Doc(), level, main.get()); }
+    CellGrid LayoutOf(int level)
+    {
+        const int n = FindLevelResources(Doc().Patch(), level)[LevelLayout];
+        CellGrid g;
+        g.fill(WallCell);
+        return n ? ReadLayout(Doc().Patch().Res(n)) : g;
+    }
+};
+
+TEST_F(WorkspaceFixture, AnotherLevelShowsInTheSameWindowAndNewWindowOpensASecond)
+{
+    LevelWindow* w = Open(1);
+    int shown = -1;
+    QObject::connect(w, &LevelWindow::LevelShown, [&](int level) { shown = level; });
+    EXPECT_EQ(Open(4), w);
+    EXPECT_EQ(w->Level(), 4);
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Level 4 — untitled[*]"));
+    EXPECT_FALSE(w->isWindowModified());
+    QTest::keyClick(w->Canvas(), Qt::Key_2); // Floor
+    QTest::keyClick(w->Canvas(), Qt::Key_Space);
+    EXPECT_EQ(LayoutOf(4)[0], FloorCell);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isWindowModified());
+
+    LevelWindow* second = OpenNewLevelWindow(Doc(), w->Level(), w);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, w);
+    EXPECT_EQ(second->Level(), 4);
+    EXPECT_NE(second->geometry().topLeft(), w->geometry().topLeft());
+}
+
+TEST_F(WorkspaceFixture, LineAndRectangleFromTheKeyboardAreOneStepAndEscCancels)
+{
+    LevelWindow* w = Open(2);
+    LevelCanvas* c = w->Canvas();
+    const auto keys = [c](std::initializer_list<Qt::Key> ks) {
+        for (Qt::Key k : ks)
+            QTest::keyClick(c, k);
+    };
+    keys({Qt::Key_L, Qt::Key_2, Qt::Key_Space, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right});
+    EXPECT_TRUE(c->KeyDrawing());
+    EXPECT_EQ(Doc().History().StepCount(), 0u); // only the preview so far
+    keys({Qt::Key_Space});
+    EXPECT_FALSE(c->KeyDrawing());
+    ASSERT_EQ(Doc().History().StepCount(), 1u);
+    EXPECT_EQ(Doc().History().UndoName(), "Line");
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(LayoutOf(2)[std::size_t(x)], FloorCell) << x;
+    EXPECT_EQ(LayoutOf(2)[4], WallCell);
+
+    keys({Qt::Key_R, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape});
+    EXPECT_FALSE(c->KeyDrawing());
+    EXPECT_EQ(Doc().History().StepCount(), 1u);
+    keys({Qt::Key_Space, Qt::Key_Down, Qt::Key_Space});
+    ASSERT_EQ(Doc().History().StepCount(), 2u);
+    EXPECT_EQ(Doc().History().UndoName(), "Rectangle");
+    // From where Esc left the cursor, (3, 2), down to (3, 3).
+    EXPECT_EQ(LayoutOf(2)[std::size_t(3 + 24)], WallCell);
+    EXPECT_EQ(LayoutOf(2)[std::size_t(3 + 24 * 2)], FloorCell);
+    EXPECT_EQ(LayoutOf(2)[std::size_t(3 + 24 * 3)], FloorCell);
+}
+
+TEST_F(WorkspaceFixture, TheHistoryPanelNamesEveryStepAndAClickGoesThere)
+{
+    LevelWindow* w = Open(0);
+    LevelCanvas* c = w->Canvas();
+    for (Qt::Key k : {Qt::Key_2, Qt::Key_Space, Qt::Key_Right, Qt::Key_Space, Qt::Key_Right, Qt::Key_Space})
+        QTest::keyClick(c, k);
+    auto* dock = w->findChild<HistoryDock*>("historyDock");
+    ASSERT_NE(dock, nullptr);
+    dock->show();
+    QListWidget* list = dock->List();
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->currentRow(), 3);
+    EXPECT_TRUE(list->item(3)->text().contains("Paint")) << list->item(3)->text().toStdString();
+    dock->GoTo(1);
+    EXPECT_EQ(Doc().History().AppliedCount(), 1u);
+    EXPECT_EQ(LayoutOf(0)[1], WallCell);
+    EXPECT_EQ(list->currentRow(), 1);
+    dock->GoTo(3);
+    EXPECT_EQ(LayoutOf(0)[2], FloorCell);
+    dock->GoTo(0);
+    EXPECT_EQ(FindLevelResources(Doc().Patch(), 0)[LevelLayout], 0);
+}
+
+} // namespace
