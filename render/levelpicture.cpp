@@ -131,7 +131,7 @@ void DrawStart(Tile& tile, const StartMark& s)
 {
     // Row k of the arrowhead (k = 0 at its tip, one pixel in from the edge)
     // is 2k + 2 pixels wide; the rim is the same shape one pixel larger.
-    const auto row = [&](int k, int grow, std::uint32_t colour) {
+    const auto row = [&](int k, int grow, std::uint8_t colour) {
         const int across = 7 - k - grow, width = 2 * k + 2 + 2 * grow, depth = 1 + k;
         switch (s.direction) {
         case 1: tile.Box(across, depth, width, 1, colour); break;
@@ -143,11 +143,11 @@ void DrawStart(Tile& tile, const StartMark& s)
     };
     if (s.direction >= 1 && s.direction <= 4) {
         constexpr int Rows = 5;
-        row(-1, 1, MarkRim); // the rim beyond the tip, on the cell's edge
+        row(-1, 1, Ink(MarkRim)); // the rim beyond the tip, on the cell's edge
         for (int k = 0; k <= Rows; ++k)
-            row(k, 1, MarkRim);
+            row(k, 1, Ink(MarkRim));
         for (int k = 0; k < Rows; ++k)
-            row(k, 0, StartColour);
+            row(k, 0, Ink(StartColour));
         return;
     }
     tile.Frame(3, 3, 10, 10, 1, Ink(MarkRim));

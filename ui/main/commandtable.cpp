@@ -142,6 +142,8 @@ void BuildCommandMenus(MainWindow& main)
         // A Level-window command has its action here, where its keys and
         // enabled state live, and its entries in the Level windows' menus.
         QAction* action = menu ? menu->addAction(row.caption) : new QAction(QString::fromUtf8(row.caption), &main);
+        if (!menu)
+            main.addAction(action); // its keys answer in the main window too
         action->setObjectName(row.name);
         action->setShortcuts(KeysOf(row));
         if (row.reach == Reach::EveryWindow)

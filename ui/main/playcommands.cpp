@@ -69,7 +69,7 @@ Message EndedEarly(const QString& program, int exitCode, const QString& log)
 }
 
 // The Level window the user is working in, if the command came from one.
-LevelWindow* ActiveLevelWindow() { return qobject_cast<LevelWindow*>(QApplication::activeWindow()); }
+LevelWindow* LevelWindowInFront() { return qobject_cast<LevelWindow*>(QApplication::activeWindow()); }
 
 } // namespace
 
@@ -133,7 +133,7 @@ void PlayCommands::TestPlay() { Play(std::nullopt); }
 
 void PlayCommands::TestPlayThisLevel()
 {
-    if (LevelWindow* window = ActiveLevelWindow()) {
+    if (LevelWindow* window = LevelWindowInFront()) {
         TestPlayLevel(window->Level());
         return;
     }
@@ -150,7 +150,7 @@ void PlayCommands::TestPlayThisLevel()
 
 void PlayCommands::TestPlayFromHere()
 {
-    LevelWindow* window = ActiveLevelWindow();
+    LevelWindow* window = LevelWindowInFront();
     const std::optional<CellPos> cell = window ? window->Canvas()->Cursor() : std::nullopt;
     if (!cell) {
         ShowMessage(main_, Message{"Point at a cell of a Level window's maze, or put its cell cursor there with the "
