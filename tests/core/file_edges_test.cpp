@@ -1,20 +1,26 @@
 // Reads and writes that fail part-way, and paths that are not ordinary files:
 // what the user is told, and what is left on disk.
 #include "document/patchfile.h"
+#include "document/processidentity.h"
 #include "document/savefile.h"
 #include "rom/ips.h"
 #include "rom/romcopy.h"
+#include "rom/romimage.h"
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvane;
 using namespace romtest;
@@ -336,3 +342,99 @@ TEST_F(FileEdges, SameFileIsFoundUnderAnyName)
     EXPECT_FALSE(ExportPatchForRom(SmallPatch(), rom, romLink, PatchFormat::Ips).ok());
     EXPECT_TRUE(ReadFile(rom) == SyntheticRom());
 }
+
+// --- files that are cut short -----------------------------------------------
+
+namespace {
+
+// A file cut back to `shrinkAt` bytes by someone else once that much of it
+// has been read. A reader that asks again and again after the end is
+// answered with an error of its own, so a loop that never ends shows as a
+// wrong message instead of a test that never ends.
+class ShrinkingFile : public QFile {
+public:
+    ShrinkingFile(const QString& path, qint64 shrinkAt) : QFile(path), shrinkAt_(shrinkAt) {}
+
+protected:
+    qint64 readData(char* data, qint64 len) override
+    {
+        if (!shrunk_ && delivered_ >= shrinkAt_) {
+            EXPECT_EQ(::truncate(QFile::encodeName(fileName()).constData(), shrinkAt_), 0);
+            shrunk_ = true;
+        }
+        const qint64 k = QFile::readData(data, shrunk_ ? len : std::min(len, shrinkAt_ - delivered_));
+        if (k == 0 && ++emptyReads_ > 100) {
+            setErrorString("read on and on after the end");
+            return -1;
+        }
+        delivered_ += std::max<qint64>(k, 0);
+        return k;
+    }
+
+private:
+    const qint64 shrinkAt_;
+    qint64 delivered_ = 0;
+    int emptyReads_ = 0;
+    bool shrunk_ = false;
+};
+
+} // namespace
+
+TEST_F(FileEdges, AFileThatShrinksWhileItIsReadEndsInItsMessage)
+{
+    const Bytes patchBytes = SerializePatch(SmallPatch());
+    const Bytes rom = SyntheticRom();
+    for (const qint64 at : {qint64{0}, qint64{5}, qint64{12}, static_cast<qint64>(patchBytes.size() - 1)}) {
+        SCOPED_TRACE(at);
+        WriteFile(Path("p.orl"), patchBytes);
+        ShrinkingFile patch(Path("p.orl"), at);
+        ASSERT_TRUE(patch.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        const LoadedPatch r = LoadPatchFile(patch);
+        EXPECT_FALSE(r.status.ok());
+        EXPECT_EQ(r.patch, Patch{});
+        const auto shown = std::find_if(r.steps.begin(), r.steps.end(),
+                                        [](const LoadStep& s) { return s.kind == LoadStep::ShowMessage; });
+        ASSERT_NE(shown, r.steps.end());
+        EXPECT_EQ(Text(shown->message),
+                  "Can't open file: The patch file could not be read.\r\nThe file became shorter while it was read.");
+    }
+    for (const qint64 at : {qint64{0}, qint64{4096}, qint64{0xFFFFF}}) {
+        SCOPED_TRACE(at);
+        WriteFile(Path("game.vb"), rom);
+        ShrinkingFile image(Path("game.vb"), at);
+        ASSERT_TRUE(image.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        Bytes into(rom.size());
+        const Status read = ReadRomImage(image, into.data());
+        ASSERT_TRUE(read.failed());
+        EXPECT_EQ(Text(read.message()),
+                  "Can't patch ROM: The ROM file could not be read.\r\nThe file ended before its 1 MiB had been read.");
+    }
+}
+
+// Every way a patch file on disk can end early gives the message the same
+// bytes give from memory, and no resource.
+TEST_F(FileEdges, ATruncatedPatchFileSaysWhatTheSameBytesSayFromMemory)
+{
+    Patch p = SmallPatch();
+    p.AppendRaw(MakeRes(LevelLayout, 3, Bytes(576, 2)));
+    const Bytes whole = SerializePatch(p);
+    int damaged = 0, tried = 0;
+    // Every cut in the header and the first records, then through the layout.
+    for (std::size_t cut = 0; cut < whole.size(); cut += cut < 64 ? 1 : 37) {
+        ++tried;
+        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        WriteFile(Path("cut.orl"), part);
+        const LoadedPatch fromFile = LoadPatchFile(Path("cut.orl"));
+        const LoadedPatch fromMemory = ParsePatch(part);
+        ASSERT_EQ(fromFile.status.ok(), fromMemory.status.ok()) << cut;
+        ASSERT_EQ(fromFile.patch, fromMemory.patch) << cut;
+        ASSERT_EQ(fromFile.steps.size(), fromMemory.steps.size()) << cut;
+        for (std::size_t i = 0; i < fromFile.steps.size(); ++i) {
+            ASSERT_EQ(fromFile.steps[i].kind, fromMemory.steps[i].kind) << cut;
+            ASSERT_EQ(Text(fromFile.steps[i].message), Text(fromMemory.steps[i].message)) << cut;
+        }
+        damaged += fromFile.status.ok() ? 0 : 1;
+    }
+    EXPECT_EQ(damaged, tried) << "every cut, the empty file too, is refused";
+}
+
