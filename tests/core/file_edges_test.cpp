@@ -438,3 +438,70 @@ TEST_F(FileEdges, ATruncatedPatchFileSaysWhatTheSameBytesSayFromMemory)
     EXPECT_EQ(damaged, tried) << "every cut, the empty file too, is refused";
 }
 
+// --- what a save leaves beside the file -------------------------------------
+
+// A save leaves the file alone in its folder, keeps its permissions and a
+// link to it, and removes the temporary files that killed saves left.
+TEST_F(FileEdges, ASaveLeavesOnlyItsFileAndSweepsWhatKilledSavesLeft)
+{
+    const QString a = Path("a.orl");
+    WriteFile(a, Bytes{1});
+    ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0640), 0);
+    ASSERT_EQ(SaveFileBytes(a, Bytes{2, 3}), std::nullopt);
+    EXPECT_EQ(ReadFile(a), (Bytes{2, 3}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), QStringList{"a.orl"});
+
+    ASSERT_TRUE(QFile::link("a.orl", Path("link.orl")));
+    ASSERT_EQ(SaveFileBytes(Path("link.orl"), Bytes{4}), std::nullopt);
+    EXPECT_TRUE(QFileInfo(Path("link.orl")).isSymLink());
+    EXPECT_EQ(ReadFile(a), Bytes{4});
+    ASSERT_TRUE(QFile::remove(Path("link.orl")));
+
+    // Named as a save names them: the file, its writer's pid and start time.
+    const ProcessIdentity me = ThisProcess();
+    const QString dead = "a.orl.korvane-999999999-1-0.tmp";
+    const QString running = QStringLiteral("a.orl.korvane-%1-%2-7.tmp").arg(me.pid).arg(me.startTime);
+    const QString young = "a.orl.korvane-999999999-1-1.tmp";
+    const QString others = "b.orl.korvane-999999999-1-0.tmp";
+    const QString users = "a.orl.Ab3dE1";
+    for (const QString& name : {dead, running, young, others, users}) {
+        WriteFile(dir.filePath(name), Bytes{9});
+        if (name != young) {
+            const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), old, 0), 0);
+        }
+    }
+    ASSERT_EQ(SaveFileBytes(a, Bytes{5}), std::nullopt);
+    QStringList left = Entries();
+    left.sort();
+    QStringList kept{"a.orl", running, young, others, users};
+    kept.sort();
+    EXPECT_EQ(left, kept) << "only the old leftover of a process that ended goes";
+}
+
+// Killed at any moment of a save, the file is the old one or the new one,
+// and nothing half written is left beside it.
+TEST_F(FileEdges, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew)
+{
+    const QString path = Path("big.orl");
+    const Bytes first(1 << 20, 0x11), second(1 << 20, 0x22);
+    WriteFile(path, first);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;)
+                (void)SaveFileBytes(path, second);
+        }
+        ::usleep(static_cast<useconds_t>(200 + round * 700));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const Bytes now = ReadFile(path);
+        EXPECT_TRUE(now == first || now == second) << "round " << round;
+        for (const QString& name : Entries())
+            if (name != "big.orl")
+                EXPECT_EQ(ReadFile(dir.filePath(name)), second) << name.toStdString() << " is left half written";
+    }
+}
