@@ -170,6 +170,11 @@ constexpr Command kCommands[] = {
      "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 the image\n"
      "could not be read (its message on standard error, nothing on standard output).\n",
      Arguments::Names, {}, 1, INT_MAX, true, CheckRomLevels},
+    {"restore-rom", "ROM.vb",
+     "Put back the bytes an unfinished 'apply' in place overwrote in ROM.vb.",
+     "Patching in place keeps the bytes it overwrites until it has finished; when\n"
+     "it was ended part-way, this puts them back, so the image is as it was before.\n",
+     Arguments::Names, {}, 1, 1, true, RestoreRom, true},
 };
 
 std::string Overview()

@@ -1,6 +1,7 @@
 #include "rom/romimage.h"
 
 #include "document/savefile.h"
+#include "rom/patchjournal.h"
 
 #include <QIODevice>
 #include <cstring>
@@ -64,6 +65,10 @@ Status ReadRomImage(QIODevice& device, std::uint8_t* image)
 
 Status ReadRomImage(const QString& path, std::vector<std::uint8_t>& image)
 {
+    // An image a killed Patch ROM left half written is neither the game nor
+    // the patched game: every command that reads one says so first.
+    if (Status left = RefuseIfPartlyPatched(path); left.failed())
+        return left;
     const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
     if (!opened.file)
         return ReadFailure("The ROM file could not be opened.", opened.error);

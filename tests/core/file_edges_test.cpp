@@ -500,8 +500,10 @@ TEST_F(FileEdges, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew)
         ::waitpid(child, nullptr, 0);
         const Bytes now = ReadFile(path);
         EXPECT_TRUE(now == first || now == second) << "round " << round;
-        for (const QString& name : Entries())
-            if (name != "big.orl")
+        for (const QString& name : Entries()) {
+            if (name != "big.orl") {
                 EXPECT_EQ(ReadFile(dir.filePath(name)), second) << name.toStdString() << " is left half written";
+            }
+        }
     }
 }
