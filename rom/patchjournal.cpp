@@ -2,6 +2,7 @@
 
 #include "document/bytes.h"
 #include "document/inplacewrite.h"
+#include "document/recovery.h"
 #include "document/savefile.h"
 
 #include <QCryptographicHash>
@@ -127,13 +128,7 @@ std::string Native(const QString& path) { return QDir::toNativeSeparators(path).
 
 } // namespace
 
-QString PatchJournalFolder()
-{
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/korvane/patch-journal"));
-}
+QString PatchJournalFolder() { return StateFolder() + QStringLiteral("/patch-journal"); }
 
 QString JournalPathFor(const QString& imagePath)
 {

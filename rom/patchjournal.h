@@ -20,7 +20,7 @@
 
 namespace korvane {
 
-// $XDG_STATE_HOME/korvane/patch-journal (or ~/.local/state/…).
+// patch-journal in the state folder (see StateFolder).
 QString PatchJournalFolder();
 
 struct PatchJournal {

@@ -21,6 +21,22 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
+// Patch ROM keeps its journals in the state folder. Tests across this program
+// fail writes part-way on purpose: their journals go to a folder of the
+// tests' own, never to the user's.
+class PrivateStateFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(folder_.path()));
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+::testing::Environment* const kPrivateState = ::testing::AddGlobalTestEnvironment(new PrivateStateFolder);
+
 // Stretches far enough apart to go down as writes of their own, and one
 // record past the end, so the image grows: a patch written in five writes.
 Patch SpreadPatch(const Bytes& clean)
