@@ -120,8 +120,9 @@ QByteArray ReadWhole(const QString& path)
 
 bool Holds(const QByteArray& image, std::size_t pos, const std::vector<std::uint8_t>& bytes)
 {
+    // An empty stretch (nothing held past the old end) has no data to compare.
     return pos + bytes.size() <= std::size_t(image.size())
-           && std::memcmp(image.constData() + pos, bytes.data(), bytes.size()) == 0;
+           && (bytes.empty() || std::memcmp(image.constData() + pos, bytes.data(), bytes.size()) == 0);
 }
 
 std::string Native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
