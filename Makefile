@@ -6,7 +6,8 @@
 #             into PREFIX (/usr/local), under DESTDIR when given
 # make package  build the Debian package in build-package/
 # make asan   build and run every test (the windows offscreen) with AddressSanitizer and UBSan
-# make soak   a long random-input soak of the windows under the sanitizers (SOAK_ACTIONS=12000, SOAK_SEED=...)
+# make soak   a long random-input soak of the windows under the sanitizers (SOAK_ACTIONS=12000,
+#             SOAK_SEED=...; a new seed each run unless given)
 # make fuzz   build the fuzz targets with clang and run each (FUZZ_SECONDS=60), printing
 #             its inputs a second; its log is build-fuzz/NAME.log
 # make bench  build and run the benchmarks and the command-line tool's timings
@@ -18,7 +19,11 @@ JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 FUZZ_SECONDS ?= 60
 SOAK_ACTIONS ?= 12000
-SOAK_SEED ?= 20261215
+# A new seed each time unless one is given; the soak prints it, so that a
+# failure can be made again with SOAK_SEED=.
+ifeq ($(origin SOAK_SEED),undefined)
+SOAK_SEED := $(shell echo $$(( $$(od -An -N4 -tu4 /dev/urandom) % 2147483647 )))
+endif
 # Qt and fontconfig keep some allocations for the life of the process.
 SAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 QT_QPA_PLATFORM=offscreen
@@ -94,6 +99,7 @@ asan-build: deps
 
 # The long soak runs under the sanitizers too.
 soak: asan-build
+	@echo "soak seed: $(SOAK_SEED)"
 	cd $(BUILD)-asan && $(SAN_ENV) KORVANE_SOAK_ACTIONS=$(SOAK_ACTIONS) KORVANE_SOAK_SEED=$(SOAK_SEED) \
 	  tests/korvane_ui_tests --gtest_filter='Soak.*'
 

@@ -305,6 +305,11 @@ constexpr Command kCommands[] = {
      "unless --even-with-findings is given. Files already in OUTDIR are replaced\n"
      "only with --force. Nothing is written unless all of it can be.\n",
      kReleaseOptions, kInputsThenOutput, 3, 3, CantRelease, Release, true},
+    {"restore-rom", "ROM.vb",
+     "Put back the bytes an unfinished 'apply' in place overwrote in ROM.vb.",
+     "Patching in place keeps the bytes it overwrites until it has finished; when\n"
+     "it was ended part-way, this puts them back, so the image is as it was before.\n",
+     {}, kInputs, 1, 1, "Can't restore ROM", RestoreRom, true},
 };
 
 std::string Overview()

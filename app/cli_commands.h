@@ -86,5 +86,7 @@ int Combine(const CommandLine& cl);
 int RenderLevel(const CommandLine& cl);
 // cli_release.cpp
 int Release(const CommandLine& cl);
+// cli_restore.cpp
+int RestoreRom(const CommandLine& cl);
 
 } // namespace korvane::cli

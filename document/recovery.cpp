@@ -166,13 +166,15 @@ Message DamageOf(const LoadedPatch& r)
 
 } // namespace
 
-QString RecoveryFolder()
+QString StateFolder()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/korvane/recovery"));
+    return QDir::cleanPath(base + QStringLiteral("/korvane"));
 }
+
+QString RecoveryFolder() { return StateFolder() + QStringLiteral("/recovery"); }
 
 std::optional<FileStamp> StampOf(const QString& path)
 {

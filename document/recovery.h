@@ -26,8 +26,12 @@
 
 namespace korvane {
 
-// The folder of the copies. An XDG_STATE_HOME that is unset, empty or not an
-// absolute path counts as unset, as the XDG base directory rules say.
+// The program's own state folder, $XDG_STATE_HOME/korvane. An XDG_STATE_HOME
+// that is unset, empty or not an absolute path counts as unset
+// (~/.local/state), as the XDG base directory rules say.
+QString StateFolder();
+
+// The folder of the copies, in the state folder.
 QString RecoveryFolder();
 
 // The user's file as it was when a copy was written, to tell later whether

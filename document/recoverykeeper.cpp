@@ -1,15 +1,35 @@
 #include "document/recoverykeeper.h"
 
 #include <QDir>
+#include <QTimer>
 #include <memory>
 
 namespace korvane {
 
-RecoveryKeeper::RecoveryKeeper(Document& doc) : doc_(doc)
+namespace {
+
+class TimerClock : public RecoveryClock {
+public:
+    TimerClock()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Due(); });
+    }
+    QDateTime Now() const override { return QDateTime::currentDateTimeUtc(); }
+    void Start(int ms) override { timer_.start(ms); }
+    void Stop() override { timer_.stop(); }
+    bool Started() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+RecoveryKeeper::RecoveryKeeper(Document& doc, std::unique_ptr<RecoveryClock> clock)
+    : doc_(doc), clock_(clock ? std::move(clock) : std::make_unique<TimerClock>())
 {
-    timer_.setSingleShot(true);
-    timer_.setInterval(WriteDelayMs);
-    connect(&timer_, &QTimer::timeout, this, [this] { WriteChanges(); });
+    clock_->Due = [this] { WriteChanges(); };
     connect(&doc_, &Document::Changed, this, &RecoveryKeeper::Follow);
     // The writer's reason comes once; it is told on this object's thread.
     writer_.SetFailureHandler([this] {
@@ -25,9 +45,12 @@ RecoveryKeeper::RecoveryKeeper(Document& doc) : doc_(doc)
 
 void RecoveryKeeper::Follow()
 {
-    lastChange_ = QDateTime::currentDateTimeUtc();
+    lastChange_ = clock_->Now();
     // An opened patch that is not modified needs no copy; WriteChanges decides.
-    timer_.start();
+    // A write already due is not put off: restarting it on every change would
+    // keep a busy user's work off the disk until the first pause.
+    if (!clock_->Started())
+        clock_->Start(WriteDelayMs);
 }
 
 void RecoveryKeeper::WriteChanges()
@@ -41,13 +64,13 @@ void RecoveryKeeper::WriteChanges()
     }
     const korvane::Patch& patch = std::as_const(doc_).Patch();
     writer_.Submit(std::make_shared<const korvane::Patch>(patch), doc_.FileName,
-                   lastChange_.isValid() ? lastChange_ : QDateTime::currentDateTimeUtc());
+                   lastChange_.isValid() ? lastChange_ : clock_->Now());
     copyOnDisk_ = true;
 }
 
 void RecoveryKeeper::Drop()
 {
-    timer_.stop();
+    clock_->Stop();
     writer_.Remove();
     copyOnDisk_ = false;
 }
@@ -56,7 +79,7 @@ void RecoveryKeeper::WriteNow()
 {
     // Also without a change waiting: a window may have marked the patch
     // modified without telling (see History::MarkChanged).
-    timer_.stop();
+    clock_->Stop();
     WriteChanges();
     writer_.Flush();
 }

@@ -1,9 +1,16 @@
 #include "document/savefile.h"
 
-#include <QSaveFile>
+#include "document/processidentity.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +70,161 @@ std::optional<QString> WriteIntoSpecialFile(const QByteArray& native, const stru
     return failure;
 }
 
+// The temporary file that becomes the user's file. Hand-written rather than
+// QSaveFile: that names its file with Qt's random generator, whose seeding
+// cost a command that replaces one small file a third of a millisecond; it
+// never syncs the folder; and a kill leaves its file, under a name nothing
+// can tell from a save still going on.
+//
+// Where the file system allows, the file has no name until it is complete
+// (O_TMPFILE), so a kill while writing leaves nothing. It is then linked
+// under a name that says whose it is, for the moment before the rename; one
+// that a killed process left there is removed by the next save beside it.
+constexpr char kTempMark[] = ".korvane-";
+constexpr char kTempEnd[] = ".tmp";
+// Older than this, a leftover cannot be a save in progress of another host
+// that shares the folder, whose processes cannot be looked at from here.
+constexpr qint64 kLeftoverAgeSec = 60;
+
+quint64 StartTimeOf(pid_t pid)
+{
+    const QByteArray text = ReadSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : text.mid(close + 1).simplified().split(' ');
+    return fields.size() > 19 ? fields[19].toULongLong() : 0;
+}
+
+// This process as temporary names carry it; read again after a fork.
+ProcessIdentity Self()
+{
+    static std::mutex mutex;
+    static ProcessIdentity self;
+    const std::lock_guard lock(mutex);
+    if (self.pid != ::getpid()) {
+        self.pid = ::getpid();
+        self.startTime = StartTimeOf(::getpid());
+    }
+    return self;
+}
+
+QByteArray TempName(const QByteArray& target)
+{
+    static std::atomic<unsigned> counter{0};
+    const ProcessIdentity self = Self();
+    return target + kTempMark + QByteArray::number(self.pid) + "-" + QByteArray::number(self.startTime) + "-"
+           + QByteArray::number(counter++) + kTempEnd;
+}
+
+std::pair<QByteArray, QByteArray> SplitPath(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {".", path};
+    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+// Temporary files of `name` that processes no longer running left in the folder.
+void RemoveLeftovers(int dirFd, const QByteArray& name)
+{
+    const int scanFd = ::dup(dirFd);
+    DIR* dir = scanFd < 0 ? nullptr : ::fdopendir(scanFd);
+    if (!dir) {
+        if (scanFd >= 0)
+            ::close(scanFd);
+        return;
+    }
+    const QByteArray prefix = name + kTempMark;
+    const qint64 now = ::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (!entry.startsWith(prefix) || !entry.endsWith(kTempEnd))
+            continue;
+        const QList<QByteArray> parts = entry.mid(prefix.size(), entry.size() - prefix.size() - 4).split('-');
+        bool pidOk = false, startOk = false;
+        ProcessIdentity owner;
+        owner.pid = parts.size() == 3 ? parts[0].toLongLong(&pidOk) : 0;
+        owner.startTime = parts.size() == 3 ? parts[1].toULongLong(&startOk) : 0;
+        struct stat st {};
+        if (!pidOk || !startOk || ::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || now - st.st_mtim.tv_sec < kLeftoverAgeSec || IsRunning(owner))
+            continue;
+        ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Writes `bytes` to a new file and renames it over `target`: the earlier file
+// stays exactly as it was until the new one is whole on the disk.
+std::optional<QString> ReplaceFile(const QByteArray& target, std::optional<mode_t> keepMode,
+                                   std::span<const std::uint8_t> bytes)
+{
+    const auto [folder, name] = SplitPath(target);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return SystemReason(errno);
+    const auto fail = [&](int err, int fd, const QByteArray& named) {
+        if (fd >= 0)
+            ::close(fd);
+        if (!named.isEmpty())
+            ::unlinkat(dirFd, named.constData(), 0);
+        ::close(dirFd);
+        return std::optional<QString>(SystemReason(err));
+    };
+    RemoveLeftovers(dirFd, name);
+
+    const mode_t mode = keepMode.value_or(0666);
+    QByteArray named;
+    int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // A file system without unnamed files: the name from the start.
+        for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+            named = TempName(name);
+            fd = ::openat(dirFd, named.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EEXIST)
+                return fail(errno, -1, {});
+        }
+        if (fd < 0)
+            return fail(EEXIST, -1, {});
+    }
+    // The umask does not apply to an existing file's permissions.
+    if (keepMode && ::fchmod(fd, *keepMode) != 0 && errno != EPERM)
+        return fail(errno, fd, named);
+    if (auto failure = WriteFd(fd, bytes)) {
+        ::close(fd);
+        if (!named.isEmpty())
+            ::unlinkat(dirFd, named.constData(), 0);
+        ::close(dirFd);
+        return failure;
+    }
+    if (::fdatasync(fd) != 0)
+        return fail(errno, fd, named);
+    if (named.isEmpty()) {
+        for (int tries = 0; named.isEmpty() && tries < 100; ++tries) {
+            named = TempName(name);
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            if (::linkat(AT_FDCWD, self.constData(), dirFd, named.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                const int err = errno;
+                named.clear();
+                if (err != EEXIST)
+                    return fail(err, fd, {});
+            }
+        }
+        if (named.isEmpty())
+            return fail(EEXIST, fd, {});
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        return fail(errno, -1, named);
+    if (::renameat(dirFd, named.constData(), dirFd, name.constData()) != 0)
+        return fail(errno, -1, named);
+    // The rename is in the folder, not in the file: until the folder itself
+    // is on the disk, a power cut can bring the old file back after "saved".
+    // File systems that cannot sync a folder (EINVAL) keep it some other way.
+    if (::fsync(dirFd) != 0 && errno != EINVAL && errno != EROFS)
+        return fail(errno, -1, {});
+    ::close(dirFd);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> WriteAll(QIODevice& device, std::span<const std::uint8_t> bytes)
@@ -80,21 +242,19 @@ std::optional<QString> WriteAll(QIODevice& device, std::span<const std::uint8_t>
 
 std::optional<QString> SaveFileBytes(const QString& path, std::span<const std::uint8_t> bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
+    QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return WriteIntoSpecialFile(native, st, bytes);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (auto failure = WriteAll(file, bytes)) {
-        file.cancelWriting();
-        return failure;
+    if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link is kept and what it points to replaced, as an editor that
+        // writes the file itself would.
+        native = QFile::encodeName(QFileInfo(path).symLinkTarget());
+        if (::stat(native.constData(), &st) != 0)
+            st = {};
     }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    const bool exists = st.st_mode != 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return WriteIntoSpecialFile(native, st, bytes);
+    return ReplaceFile(native, exists ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt, bytes);
 }
 
 OpenedFile OpenOrdinaryFile(const QString& path, QIODevice::OpenMode mode)

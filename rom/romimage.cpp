@@ -2,12 +2,12 @@
 
 #include "document/savefile.h"
 #include "rom/bps.h"
+#include "rom/patchjournal.h"
 
 #include <QFileInfo>
-#include <cstdio>
-
 #include <QIODevice>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace korvane {
@@ -69,6 +69,10 @@ Status ReadRomImage(QIODevice& device, std::uint8_t* image)
 
 Status ReadRomImage(const QString& path, std::vector<std::uint8_t>& image)
 {
+    // An image a killed Patch ROM left half written is neither the game nor
+    // the patched game: every command that reads one says so first.
+    if (Status left = RefuseIfPartlyPatched(path); left.failed())
+        return left;
     const OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadOnly);
     if (!opened.file)
         return ReadFailure("The ROM file could not be opened.", opened.error);

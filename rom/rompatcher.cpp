@@ -6,13 +6,16 @@
 #include "rom/changedranges.h"
 #include "rom/ips.h"
 #include "rom/levelreader.h"
+#include "rom/patchjournal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace korvane {
 
@@ -233,37 +236,99 @@ std::vector<ByteRange> JoinWrites(const WrittenBytes& written)
     return out;
 }
 
+// The image file being patched, for its journal (see patchjournal.h), and
+// the test's hook before each write.
+struct JournalSite {
+    QString path;
+    std::uint64_t device = 0, inode = 0;
+    std::vector<std::uint8_t> original; // the image as read, before the patch
+    const std::function<void(int)>* beforeWrite = nullptr;
+    int writes = 0;
+
+    void Step()
+    {
+        if (beforeWrite && *beforeWrite)
+            (*beforeWrite)(writes);
+        ++writes;
+    }
+};
+
+// The journal of the writes about to be made: what they overwrite and what
+// they put there, the growth past the image's end included.
+PatchJournal JournalOf(const JournalSite& site, const Target& image, const std::vector<ByteRange>& writes)
+{
+    PatchJournal j{site.path, site.device, site.inode, RomSize, image.End(), {}};
+    for (const ByteRange& range : writes) {
+        const auto at = [&](std::span<const std::uint8_t> from) {
+            return std::vector<std::uint8_t>(from.begin() + std::ptrdiff_t(range.begin),
+                                             from.begin() + std::ptrdiff_t(range.end));
+        };
+        j.stretches.push_back({range.begin, at(site.original), at(image.base)});
+    }
+    if (!image.tail.empty())
+        j.stretches.push_back({RomSize, {}, image.tail});
+    return j;
+}
+
 // The patched image back into the device, only where the patch wrote.
 // Growth comes first: a disk too full for it then fails the command before
 // any byte of the original image has changed, and the length is put back.
-Result<Message> WriteBack(QIODevice& device, const Target& image, const std::vector<ByteRange>& writes)
+// With a site, the journal is on the disk before the first byte changes and
+// goes once every byte is; a write that fails part-way keeps it, for the
+// next command on the image to find.
+Result<Message> WriteBack(QIODevice& device, const Target& image, const std::vector<ByteRange>& writes,
+                          JournalSite* site)
 {
     if (auto noRoom = RoomToGrow(device, RomSize, image.tail.size()))
         return Failed(RefusalBecause(title::CantPatch, "The ROM file could not be made longer for the patch's IPS records.",
                                      noRoom->toStdString()));
+    const bool journaled = site && (!writes.empty() || !image.tail.empty());
+    if (journaled) {
+        site->Step();
+        if (auto failure = WriteJournal(JournalOf(*site, image, writes)))
+            return Failed(RefusalBecause(title::CantPatch,
+                                         "The record of the bytes the patch overwrites could not be kept.",
+                                         failure->toStdString()));
+    }
+    const auto step = [&] {
+        if (site)
+            site->Step();
+    };
     if (!image.tail.empty()) {
+        step();
         if (auto failure = WriteAt(device, RomSize, image.tail)) {
-            if (SetLength(device, RomSize))
+            if (SetLength(device, RomSize)) {
+                if (journaled)
+                    RemoveJournal(site->path);
                 return Failed(RefusalBecause(title::CantPatch,
                                              "The ROM file could not be made longer for the patch's IPS records.",
                                              failure->toStdString()));
+            }
             return PartlyPatched(*failure);
         }
     }
-    for (const ByteRange& range : writes)
+    for (const ByteRange& range : writes) {
+        step();
         if (auto failure = WriteAt(device, range.begin, image.base.subspan(range.begin, range.end - range.begin)))
             return PartlyPatched(*failure);
+    }
     // "ROM patched successfully." is a promise that the bytes are on the
     // disk, as a saved patch is: a write error found while the cache goes
     // back surfaces here instead of after the success message.
+    step();
     if (auto failure = SyncWrites(device))
         return PartlyPatched(*failure);
+    if (journaled) {
+        step();
+        RemoveJournal(site->path);
+    }
     return msg::RomPatched;
 }
 
 // The command once the image is open. `writeError` says why the device is
 // open for reading only, when it is; that is reported after the refusals.
-Result<Message> PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError)
+Result<Message> PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError,
+                               JournalSite* site = nullptr)
 {
     // Read into memory that is never zero-filled first, and patched in that
     // same memory: a fresh megabyte costs a page fault per page, and copies
@@ -278,10 +343,12 @@ Result<Message> PatchOpenImage(const Patch& patch, QIODevice& device, const QStr
     if (!device.isWritable())
         return Failed(RefusalBecause(title::CantPatch, "The ROM file could not be opened for writing.",
                                      writeError.isEmpty() ? "It is open for reading only." : writeError.toStdString()));
+    if (site)
+        site->original.assign(image.get(), image.get() + RomSize);
     WrittenBytes written;
     Target target{{image.get(), RomSize}, {}, &written};
     Apply(patch, target);
-    return WriteBack(device, target, JoinWrites(written));
+    return WriteBack(device, target, JoinWrites(written), site);
 }
 
 } // namespace
@@ -366,6 +433,15 @@ Result<Message> PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
 
 Result<Message> PatchRomFile(const Patch& patch, const QString& path)
 {
+    return PatchRomFile(patch, path, std::function<void(int)>());
+}
+
+Result<Message> PatchRomFile(const Patch& patch, const QString& path, const std::function<void(int)>& beforeWrite)
+{
+    // An image a killed Patch ROM left half written is not patched over:
+    // its earlier bytes could then no longer be told from the patch's.
+    if (Status left = RefuseIfPartlyPatched(path); left.failed())
+        return left;
     // One open serves reading and writing; a file that may only be read
     // still gets its refusals before the write access is reported missing.
     OpenedFile opened = OpenOrdinaryFile(path, QIODevice::ReadWrite);
@@ -376,7 +452,12 @@ Result<Message> PatchRomFile(const Patch& patch, const QString& path)
     }
     if (!opened.file)
         return Failed(SystemFailure("The ROM file could not be opened.", opened.error));
-    Result<Message> outcome = PatchOpenImage(patch, *opened.file, writeError);
+    JournalSite site{QFileInfo(path).absoluteFilePath(), 0, 0, {}, &beforeWrite};
+    if (struct stat st {}; ::fstat(opened.file->handle(), &st) == 0) {
+        site.device = std::uint64_t(st.st_dev);
+        site.inode = std::uint64_t(st.st_ino);
+    }
+    Result<Message> outcome = PatchOpenImage(patch, *opened.file, writeError, &site);
     opened.file->close();
     if (outcome.ok() && opened.file->error() != QFileDevice::NoError)
         return PartlyPatched(opened.file->errorString());

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -71,7 +72,15 @@ Result<Message> PatchImage(const Patch& patch, std::vector<std::uint8_t>& image)
 // image are written first, so a disk too full for them fails the command with
 // the image as it was (its length put back); only a failure after that leaves
 // it partly patched (FailureKind::PartlyWritten).
+//
+// While it writes, the bytes it overwrites are kept in a journal (see
+// patchjournal.h); an image a killed Patch ROM left partly patched is refused,
+// with how to get the earlier image back.
 Result<Message> PatchRomFile(const Patch& patch, const QString& path);
+// The same, calling `beforeWrite` with the number of writes made so far
+// before each write to the image or its journal, and before the sync and the
+// journal's removal: the place for a test to end the process.
+Result<Message> PatchRomFile(const Patch& patch, const QString& path, const std::function<void(int)>& beforeWrite);
 // The same on a device open for reading and writing at position 0 (a device
 // open for reading only gets every refusal, then fails). Files and buffers
 // get their length put back; other devices keep what they took.

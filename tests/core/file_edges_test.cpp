@@ -1,20 +1,26 @@
 // Reads and writes that fail part-way, and paths that are not ordinary files:
 // what the user is told, and what is left on disk.
 #include "document/patchfile.h"
+#include "document/processidentity.h"
 #include "document/savefile.h"
 #include "rom/ips.h"
 #include "rom/romcopy.h"
+#include "rom/romimage.h"
 #include "rom/rompatcher.h"
 #include "support/romtest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvane;
 using namespace romtest;
@@ -335,4 +341,169 @@ TEST_F(FileEdges, SameFileIsFoundUnderAnyName)
     ASSERT_EQ(::link(QFile::encodeName(rom).constData(), QFile::encodeName(romLink).constData()), 0);
     EXPECT_FALSE(ExportPatchForRom(SmallPatch(), rom, romLink, PatchFormat::Ips).ok());
     EXPECT_TRUE(ReadFile(rom) == SyntheticRom());
+}
+
+// --- files that are cut short -----------------------------------------------
+
+namespace {
+
+// A file cut back to `shrinkAt` bytes by someone else once that much of it
+// has been read. A reader that asks again and again after the end is
+// answered with an error of its own, so a loop that never ends shows as a
+// wrong message instead of a test that never ends.
+class ShrinkingFile : public QFile {
+public:
+    ShrinkingFile(const QString& path, qint64 shrinkAt) : QFile(path), shrinkAt_(shrinkAt) {}
+
+protected:
+    qint64 readData(char* data, qint64 len) override
+    {
+        if (!shrunk_ && delivered_ >= shrinkAt_) {
+            EXPECT_EQ(::truncate(QFile::encodeName(fileName()).constData(), shrinkAt_), 0);
+            shrunk_ = true;
+        }
+        const qint64 k = QFile::readData(data, shrunk_ ? len : std::min(len, shrinkAt_ - delivered_));
+        if (k == 0 && ++emptyReads_ > 100) {
+            setErrorString("read on and on after the end");
+            return -1;
+        }
+        delivered_ += std::max<qint64>(k, 0);
+        return k;
+    }
+
+private:
+    const qint64 shrinkAt_;
+    qint64 delivered_ = 0;
+    int emptyReads_ = 0;
+    bool shrunk_ = false;
+};
+
+} // namespace
+
+TEST_F(FileEdges, AFileThatShrinksWhileItIsReadEndsInItsMessage)
+{
+    const Bytes patchBytes = SerializePatch(SmallPatch());
+    const Bytes rom = SyntheticRom();
+    for (const qint64 at : {qint64{0}, qint64{5}, qint64{12}, static_cast<qint64>(patchBytes.size() - 1)}) {
+        SCOPED_TRACE(at);
+        WriteFile(Path("p.orl"), patchBytes);
+        ShrinkingFile patch(Path("p.orl"), at);
+        ASSERT_TRUE(patch.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        const LoadedPatch r = LoadPatchFile(patch);
+        EXPECT_FALSE(r.status.ok());
+        EXPECT_EQ(r.patch, Patch{});
+        const auto shown = std::find_if(r.steps.begin(), r.steps.end(),
+                                        [](const LoadStep& s) { return s.kind == LoadStep::ShowMessage; });
+        ASSERT_NE(shown, r.steps.end());
+        EXPECT_EQ(Text(shown->message),
+                  "Can't open file: The patch file could not be read.\r\nThe file became shorter while it was read.");
+    }
+    for (const qint64 at : {qint64{0}, qint64{4096}, qint64{0xFFFFF}}) {
+        SCOPED_TRACE(at);
+        WriteFile(Path("game.vb"), rom);
+        ShrinkingFile image(Path("game.vb"), at);
+        ASSERT_TRUE(image.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        Bytes into(rom.size());
+        const Status read = ReadRomImage(image, into.data());
+        ASSERT_TRUE(read.failed());
+        EXPECT_EQ(Text(read.message()),
+                  "Can't patch ROM: The ROM file could not be read.\r\nThe file ended before its 1 MiB had been read.");
+    }
+}
+
+// Every way a patch file on disk can end early gives the message the same
+// bytes give from memory, and no resource.
+TEST_F(FileEdges, ATruncatedPatchFileSaysWhatTheSameBytesSayFromMemory)
+{
+    Patch p = SmallPatch();
+    p.AppendRaw(MakeRes(LevelLayout, 3, Bytes(576, 2)));
+    const Bytes whole = SerializePatch(p);
+    int damaged = 0, tried = 0;
+    // Every cut in the header and the first records, then through the layout.
+    for (std::size_t cut = 0; cut < whole.size(); cut += cut < 64 ? 1 : 37) {
+        ++tried;
+        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        WriteFile(Path("cut.orl"), part);
+        const LoadedPatch fromFile = LoadPatchFile(Path("cut.orl"));
+        const LoadedPatch fromMemory = ParsePatch(part);
+        ASSERT_EQ(fromFile.status.ok(), fromMemory.status.ok()) << cut;
+        ASSERT_EQ(fromFile.patch, fromMemory.patch) << cut;
+        ASSERT_EQ(fromFile.steps.size(), fromMemory.steps.size()) << cut;
+        for (std::size_t i = 0; i < fromFile.steps.size(); ++i) {
+            ASSERT_EQ(fromFile.steps[i].kind, fromMemory.steps[i].kind) << cut;
+            ASSERT_EQ(Text(fromFile.steps[i].message), Text(fromMemory.steps[i].message)) << cut;
+        }
+        damaged += fromFile.status.ok() ? 0 : 1;
+    }
+    EXPECT_EQ(damaged, tried) << "every cut, the empty file too, is refused";
+}
+
+// --- what a save leaves beside the file -------------------------------------
+
+// A save leaves the file alone in its folder, keeps its permissions and a
+// link to it, and removes the temporary files that killed saves left.
+TEST_F(FileEdges, ASaveLeavesOnlyItsFileAndSweepsWhatKilledSavesLeft)
+{
+    const QString a = Path("a.orl");
+    WriteFile(a, Bytes{1});
+    ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0640), 0);
+    ASSERT_EQ(SaveFileBytes(a, Bytes{2, 3}), std::nullopt);
+    EXPECT_EQ(ReadFile(a), (Bytes{2, 3}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), QStringList{"a.orl"});
+
+    ASSERT_TRUE(QFile::link("a.orl", Path("link.orl")));
+    ASSERT_EQ(SaveFileBytes(Path("link.orl"), Bytes{4}), std::nullopt);
+    EXPECT_TRUE(QFileInfo(Path("link.orl")).isSymLink());
+    EXPECT_EQ(ReadFile(a), Bytes{4});
+    ASSERT_TRUE(QFile::remove(Path("link.orl")));
+
+    // Named as a save names them: the file, its writer's pid and start time.
+    const ProcessIdentity me = ThisProcess();
+    const QString dead = "a.orl.korvane-999999999-1-0.tmp";
+    const QString running = QStringLiteral("a.orl.korvane-%1-%2-7.tmp").arg(me.pid).arg(me.startTime);
+    const QString young = "a.orl.korvane-999999999-1-1.tmp";
+    const QString others = "b.orl.korvane-999999999-1-0.tmp";
+    const QString users = "a.orl.Ab3dE1";
+    for (const QString& name : {dead, running, young, others, users}) {
+        WriteFile(dir.filePath(name), Bytes{9});
+        if (name != young) {
+            const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), old, 0), 0);
+        }
+    }
+    ASSERT_EQ(SaveFileBytes(a, Bytes{5}), std::nullopt);
+    QStringList left = Entries();
+    left.sort();
+    QStringList kept{"a.orl", running, young, others, users};
+    kept.sort();
+    EXPECT_EQ(left, kept) << "only the old leftover of a process that ended goes";
+}
+
+// Killed at any moment of a save, the file is the old one or the new one,
+// and nothing half written is left beside it.
+TEST_F(FileEdges, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew)
+{
+    const QString path = Path("big.orl");
+    const Bytes first(1 << 20, 0x11), second(1 << 20, 0x22);
+    WriteFile(path, first);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;)
+                (void)SaveFileBytes(path, second);
+        }
+        ::usleep(static_cast<useconds_t>(200 + round * 700));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const Bytes now = ReadFile(path);
+        EXPECT_TRUE(now == first || now == second) << "round " << round;
+        for (const QString& name : Entries()) {
+            if (name != "big.orl") {
+                EXPECT_EQ(ReadFile(dir.filePath(name)), second) << name.toStdString() << " is left half written";
+            }
+        }
+    }
 }

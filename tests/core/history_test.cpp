@@ -223,3 +223,26 @@ TEST(History, KeepsAtMostTheLimitsDroppingTheOldestFirst)
     EXPECT_EQ(big.StepCount(), 1u);
     EXPECT_TRUE(big.CanUndo());
 }
+
+// The limit is 1,000 steps, not one fewer: from exactly 1,000 edits every
+// step leads back to the opened state; from one more, it is out of reach.
+TEST(History, AThousandStepsLeadBackToTheOpenedStateAndOneMoreDoesNot)
+{
+    for (const int edits : {1000, 1001}) {
+        SCOPED_TRACE(edits);
+        Patch p;
+        p.AddResource(LevelLayout);
+        const Patch opened = p;
+        History h(p);
+        for (int i = 1; i <= edits; ++i)
+            h.Edit(1, "Paint", [&] { p.Res(1).set(i % 576, static_cast<std::uint8_t>(2 + i % 250)); });
+        int undone = 0;
+        while (h.CanUndo()) {
+            h.Undo();
+            ++undone;
+        }
+        EXPECT_EQ(undone, 1000);
+        EXPECT_EQ(h.AtSavedState(), edits == 1000);
+        EXPECT_EQ(p == opened, edits == 1000);
+    }
+}

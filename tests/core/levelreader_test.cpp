@@ -216,6 +216,13 @@ TEST(LevelReader, LoadRomImageRefusesAsPatchRomDoes)
     EXPECT_EQ(out, SyntheticRom());
     EXPECT_EQ(LoadRomImage(padded, out), msg::RomNotUnpadded);
     EXPECT_EQ(LoadRomImage(other, out), msg::RomNotOmbrelane);
+    // Every one of the six identification bytes counts.
+    for (std::size_t k = 0; k < 6; ++k) {
+        Bytes off = SyntheticRom();
+        off[0xFFDF9 + k] ^= 0x20;
+        WriteFile(other, off);
+        EXPECT_EQ(LoadRomImage(other, out), msg::RomNotOmbrelane) << "byte " << k;
+    }
     // Never read for ever, never waited on for a writer.
     const QString fifo = dir.filePath("fifo.vb");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

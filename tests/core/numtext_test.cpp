@@ -17,7 +17,9 @@ TEST(NumberText, LeadingNumberRoundedHalfToEven)
     for (const Case c : {Case{"", 0}, Case{"7", 7}, Case{"07", 7}, Case{"-7", -7}, Case{"7x", 7}, Case{"x7", 0},
                          Case{".5", 0}, Case{".6", 1}, Case{"2.5", 2}, Case{"3.5", 4}, Case{"  12", 12},
                          Case{"+3", 3}, Case{"-", 0}, Case{"1e3", 1000}, Case{"1e", 1}, Case{"9e99", 2147483647},
-                         Case{"-9e99", -2147483648LL}}) {
+                         Case{"-9e99", -2147483648LL}, Case{"1E3", 1000}, Case{"1d3", 1000}, Case{"1D2", 100},
+                         Case{"1e+2", 100}, Case{"2.5e1", 25}, Case{"1e-1", 0}, Case{"6e-1", 1}, Case{"1e+", 1},
+                         Case{"12e2x", 1200}, Case{"-1.5e3", -1500}, Case{"e3", 0}}) {
         EXPECT_EQ(LeadingInteger(c.text), c.value) << c.text;
     }
 }

@@ -184,3 +184,23 @@ TEST(Charset, EveryByteReadsBackAsItself)
     EXPECT_EQ(text[0xE9], QChar(0xE9));
     EXPECT_EQ(ToAnsi(QString::fromUtf8("a\u4e2d\U0001F600b")), "a??b"); // one '?' per character
 }
+
+// 0x80 to 0x9F are where Windows-1252 leaves Latin-1: each byte is its own
+// character there, and the five it leaves undefined are the C1 controls of
+// their number. The C1 controls the set replaces have no byte.
+TEST(Charset, TheBytes80To9FAreWindows1252)
+{
+    const QString expected = QString::fromUtf8("€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ");
+    ASSERT_EQ(expected.size(), 32);
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        const QChar ch = expected[b - 0x80];
+        EXPECT_EQ(AnsiToUnicode(static_cast<unsigned char>(b)), ch.unicode()) << std::hex << b;
+        EXPECT_EQ(UnicodeToAnsi(ch.unicode()), b) << std::hex << b;
+        EXPECT_TRUE(HasAnsiCode(ch.unicode()));
+    }
+    for (char32_t c1 : {0x80, 0x82, 0x8A, 0x9C, 0x9F}) {
+        EXPECT_EQ(UnicodeToAnsi(c1), '?') << std::hex << int(c1);
+        EXPECT_FALSE(HasAnsiCode(c1));
+    }
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("Ÿ€™")), "\x9F\x80\x99");
+}

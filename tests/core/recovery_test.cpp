@@ -1,4 +1,7 @@
+#include "document/document.h"
+#include "document/patchfile.h"
 #include "document/recovery.h"
+#include "document/recoverykeeper.h"
 #include "document/recoverywriter.h"
 #include "support/testfiles.h"
 
@@ -7,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <csignal>
 #include <poll.h>
 #include <sys/stat.h>
@@ -356,3 +360,109 @@ TEST_F(Recovery, UnwritableStateFolderGivesItsReasonOnceAndEditingGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+// Time that moves only when the test says, firing the keeper's write when due.
+class SteppedClock : public RecoveryClock {
+public:
+    QDateTime Now() const override { return origin_.addMSecs(now_); }
+    void Start(int ms) override { due_ = now_ + ms; }
+    void Stop() override { due_.reset(); }
+    bool Started() const override { return due_.has_value(); }
+    void Advance(qint64 ms)
+    {
+        const qint64 until = now_ + ms;
+        while (due_ && *due_ <= until) {
+            now_ = *due_;
+            due_.reset();
+            Due();
+        }
+        now_ = until;
+    }
+    qint64 Ms() const { return now_; }
+
+private:
+    const QDateTime origin_ = QDateTime::fromString("2026-01-01T00:00:00Z", Qt::ISODate);
+    qint64 now_ = 0;
+    std::optional<qint64> due_;
+};
+
+// A document that the keeper follows on a clock of the test's.
+struct Kept {
+    Document doc;
+    SteppedClock* clock;
+    RecoveryKeeper keeper;
+    Kept() : Kept(std::make_unique<SteppedClock>()) {}
+    explicit Kept(std::unique_ptr<SteppedClock> c) : clock(c.get()), keeper(doc, std::move(c)) {}
+    // What a kill now would leave: what the writer was handed, and nothing more.
+    std::optional<Bytes> OnDisk()
+    {
+        keeper.Writer().Flush();
+        if (!QFile::exists(keeper.Writer().CopyPath()))
+            return std::nullopt;
+        return ReadFile(keeper.Writer().CopyPath());
+    }
+    void SetByte(int n, std::uint8_t v)
+    {
+        doc.Edit(n, "Edit", [v](Resource& r) {
+            r.set(0, v);
+            return true;
+        });
+    }
+};
+
+} // namespace
+
+// A user who never pauses: an edit every 150 ms for 10 s. At every moment a
+// kill would find on disk every edit made more than 2 s before it.
+TEST_F(Recovery, ABusyUserLosesAtMostTheLastTwoSecondsToAKill)
+{
+    Kept k;
+    k.doc.AddResource(LevelTimes);
+    std::vector<std::pair<qint64, Bytes>> states{{0, SerializePatch(k.doc.Patch())}};
+    std::uint8_t value = 0;
+    for (qint64 at = 50; at <= 10000; at += 50) {
+        k.clock->Advance(50);
+        if (at % 150 == 0) {
+            k.SetByte(1, ++value);
+            states.emplace_back(at, SerializePatch(k.doc.Patch()));
+        }
+        // The newest state older than the delay must be held.
+        qint64 mustHold = -1;
+        for (const auto& [t, bytes] : states)
+            if (t <= at - RecoveryKeeper::WriteDelayMs)
+                mustHold = t;
+        const std::optional<Bytes> copy = k.OnDisk();
+        if (mustHold < 0)
+            continue; // nothing is older than the delay yet
+        ASSERT_TRUE(copy.has_value()) << "no copy " << at << " ms after the first edit";
+        const auto held = std::find_if(states.begin(), states.end(), [&](const auto& s) { return s.second == *copy; });
+        ASSERT_NE(held, states.end());
+        ASSERT_GE(held->first, mustHold) << "a kill at " << at << " ms loses the work since " << held->first << " ms";
+    }
+}
+
+// The delay itself: the first change is on disk exactly when it is due,
+// not before; undone back to the saved state, the copy goes as soon.
+TEST_F(Recovery, TheCopyIsDueTwoSecondsAfterTheFirstChangeAndGoesWhenUndoneToSaved)
+{
+    Kept k;
+    k.doc.AddResource(LevelTimes);
+    k.doc.MarkSaved();
+    k.clock->Advance(10000);
+    EXPECT_FALSE(k.OnDisk()) << "a saved patch needs no copy";
+    k.SetByte(1, 7);
+    k.clock->Advance(RecoveryKeeper::WriteDelayMs - 1);
+    EXPECT_FALSE(k.OnDisk()) << "written before it was due";
+    k.clock->Advance(1);
+    ASSERT_EQ(k.OnDisk(), SerializePatch(k.doc.Patch()));
+
+    k.doc.Undo();
+    ASSERT_FALSE(k.doc.IsModified());
+    k.clock->Advance(RecoveryKeeper::WriteDelayMs - 1);
+    EXPECT_TRUE(k.OnDisk()) << "removed before it was due";
+    k.clock->Advance(1);
+    EXPECT_FALSE(k.OnDisk()) << "a stale copy of the undone change is left";
+    EXPECT_TRUE(Names(folder_).isEmpty());
+}

@@ -3,6 +3,7 @@
 #include "korvane_version.h"
 
 #include "document/patchfile.h"
+#include "rom/patchjournal.h"
 #include "ui/editors/resourceeditor.h"
 #include "ui/info/aboutdialog.h"
 #include "ui/main/addresourcedialog.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -623,6 +625,50 @@ TEST_F(MainWindowTest, PatchRomWritesTheOpenPatchAndReports)
     EXPECT_EQ(f.readAll().mid(0x415C0, 4), QByteArray("QAMB")); // level 0's password entry
     EXPECT_TRUE(TheDoc().IsModified());
     EXPECT_EQ(main->windowTitle(), "untitled");
+}
+
+// An image a killed Patch ROM left half written: Patch ROM offers to put the
+// earlier bytes back instead of patching over them; No leaves it as it is.
+TEST_F(MainWindowTest, PatchRomOnAPartlyPatchedImageOffersTheEarlierBytesBack)
+{
+    AddThroughDialog(LevelPassword);
+    CloseResourceEditor();
+    const QString rom = Path("game.vb");
+    QByteArray image(0x100000, '\0');
+    image.replace(0xFFDF9, 6, "2KWQTE");
+    const QByteArray earlier = image;
+    image[0x415C0] = 'Q'; // the first of two stretches written, the second not
+    {
+        QFile f(rom);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(image);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(rom).constData(), &st), 0);
+    PatchJournal journal{rom, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), 0x100000, 0x100000,
+                         {{0x415C0, {0}, {'Q'}}, {0x50000, {0}, {7}}}};
+    ASSERT_EQ(WriteJournal(journal), std::nullopt);
+
+    ui.files.push_back(rom);
+    ui.answers.push_back(Answer::No);
+    main->PatchRom();
+    ui.files.push_back(rom);
+    ui.answers.push_back(Answer::Yes);
+    main->PatchRom();
+    ui.files.push_back(rom);
+    main->PatchRom();
+    ASSERT_EQ(ui.messages.size(), 4u);
+    EXPECT_EQ(ui.messages[0].title, "Can't patch ROM");
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+    EXPECT_TRUE(ui.messages[0].text.startsWith("This ROM file was left partly patched")) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(ui.messages[1].text, ui.messages[0].text);
+    EXPECT_EQ(ui.messages[2].text, "The ROM file is as it was before the unfinished Patch ROM.");
+    EXPECT_EQ(ui.messages[3].text, "ROM patched successfully.");
+    QFile f(rom);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray now = f.readAll();
+    EXPECT_EQ(now.mid(0x415C0, 4), QByteArray("QAMB"));
+    EXPECT_EQ(now.mid(0x50000, 1), earlier.mid(0x50000, 1));
 }
 
 // The index typed into an editor reaches the resource before a command runs,

@@ -60,6 +60,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -73,6 +74,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 using namespace korvane;
@@ -164,6 +166,8 @@ protected:
     // dialog by its title (empty: cancelled).
     std::vector<std::pair<QString, QString>> shown;
     std::map<QString, QString> chosen;
+    // During Add Levels: the levels the user would not take a second time.
+    std::set<int> declinedLevels;
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     bool Chance(int percent) { return Pick(100) < percent; }
@@ -182,7 +186,14 @@ protected:
         shown.emplace_back(title, text);
         switch (buttons) {
         case Buttons::Ok: return Answer::Ok;
-        case Buttons::YesNo: return Chance(50) ? Answer::Yes : Answer::No;
+        case Buttons::YesNo: {
+            const Answer a = Chance(50) ? Answer::Yes : Answer::No;
+            // Add Levels asks level by level; a level answered No is not added.
+            static const QRegularExpression again("^Level (\\d+) is already in this patch\\. Add it again\\?$");
+            if (const QRegularExpressionMatch m = again.match(text); m.hasMatch() && a == Answer::No)
+                declinedLevels.insert(m.captured(1).toInt());
+            return a;
+        }
         case Buttons::YesNoCancel: break;
         // Only a start after a crash offers recovery copies: take the work back.
         case Buttons::YesNoDiscard: return Answer::Yes;
@@ -998,6 +1009,7 @@ protected:
                 kinds.push_back(LevelKinds[k]);
         if (Chance(15))
             CommandKeyInDialog(dlg);
+        declinedLevels.clear();
         switch (Pick(6)) {
         case 0: dlg->cmdCancel->click(); break;
         case 1: QTest::keyClick(dlg, Qt::Key_Escape); break;
@@ -1012,6 +1024,7 @@ protected:
         if (added == 0)
             return;
         ++levelAdds;
+        std::erase_if(chosenLevels, [&](int level) { return declinedLevels.count(level) > 0; });
         ASSERT_EQ(static_cast<std::size_t>(added), chosenLevels.size() * kinds.size());
         const Bytes image = romtest::ReadFile(chosen["Add levels from ROM…"]);
         int n = before;

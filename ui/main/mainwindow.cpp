@@ -21,6 +21,7 @@
 #include "ui/common/twips.h"
 #include "ui/common/keyboard.h"
 
+#include "rom/patchjournal.h"
 #include "rom/rompatcher.h"
 
 #include <QAction>
@@ -357,6 +358,16 @@ void MainWindow::PatchRom()
     const std::optional<QString> rom = ChooseRomFile(this, "Patch ROM…");
     if (!rom)
         return;
+    // An image a killed Patch ROM left half written: the way back is offered
+    // here rather than named as a command to run.
+    if (LookAtJournal(*rom) == ImageAfterJournal::Partly) {
+        const Message question = RestoreQuestion();
+        if (Ask(this, QString::fromStdString(question.text), QString::fromStdString(question.title), question.icon,
+                Buttons::YesNo)
+            == Answer::Yes)
+            korvane::ShowMessage(this, MessageToShow(RestoreFromJournal(*rom)));
+        return;
+    }
     korvane::ShowMessage(this, MessageToShow(PatchRomFile(doc_.Patch(), *rom)));
 }
 
