@@ -117,6 +117,7 @@ struct Command {
 
 constexpr OptionDef kApplyOptions[] = {{"--output", "-o", true}};
 constexpr OptionDef kPictureOptions[] = {{"--scale", "", true}, {"--grid", "", false}, {"--lamps", "", false}};
+constexpr OptionDef kPackOptions[] = {{"--compare", "", false}, {"--patch-levels", "", false}};
 
 constexpr Command kCommands[] = {
     {"info", "PATCH.orl", "List the resources of a patch: number, label and length, one per line.", "",
@@ -170,6 +171,14 @@ constexpr Command kCommands[] = {
      "Exit status: 0 no findings, 1 findings printed, 2 wrong usage, 3 the image\n"
      "could not be read (its message on standard error, nothing on standard output).\n",
      Arguments::Names, {}, 1, INT_MAX, true, CheckRomLevels},
+    {"render-pack", "PATCH.orl [ROM.vb] OUT.png [--compare] [--patch-levels]",
+     "Draw every level of the pack on one PNG sheet, in the game's order.",
+     "Each level is drawn as the game will have it, labelled with its number and\n"
+     "password; levels the patch changes are framed and marked '*'. With ROM.vb,\n"
+     "the kinds the patch lacks come from the image; with --compare the cells that\n"
+     "differ from the image are marked and so is each level that differs.\n"
+     "With --patch-levels only the levels the patch has data for are drawn.\n",
+     Arguments::Options, kPackOptions, 0, 0, false, RenderPack, true},
 };
 
 std::string Overview()

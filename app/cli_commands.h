@@ -62,5 +62,7 @@ int RenderRom(const CommandLine& cl);
 // cli_check.cpp
 int Check(const CommandLine& cl);
 int CheckRomLevels(const CommandLine& cl);
+// cli_pack.cpp
+int RenderPack(const CommandLine& cl);
 
 } // namespace korvane::cli
