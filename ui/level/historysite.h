@@ -19,6 +19,9 @@ public:
     bool PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,
                     bool keepOpen = false) override;
     void CloseStep() override { doc_.EndStroke(); }
+    std::span<const std::uint8_t> GameImage() const override;
+    // The level the site edits from now on (the window shows another).
+    void SetLevel(int level) { level_ = level; }
 
 private:
     Document& doc_;

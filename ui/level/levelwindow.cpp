@@ -2,14 +2,19 @@
 
 #include "ui/level/findingspanel.h"
 #include "ui/level/levelpanel.h"
+#include "ui/level/levelspanel.h"
 #include "ui/level/windowfit.h"
 #include "ui/common/keyboard.h"
+#include "ui/common/commands.h"
 #include "ui/common/platform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -101,6 +106,7 @@ LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
     canvas_->SetZoom(FittingZoom());
     panel_->ShowZoom(canvas_->Zoom());
     canvas_->setFocus();
+    InstallLevelsPanel(*this, doc_);
 }
 
 LevelWindow::~LevelWindow()
@@ -150,7 +156,7 @@ QSize LevelWindow::SizeAt(int zoom) const
     // and a maze one pixel wider than its view brings both scroll bars.
     const int side = PicturePixels * zoom / 100 + 2 * scroll_->frameWidth() + 2;
     const QSize panelSize = panel_->FullestSize();
-    return {margins.left() + side + layout->spacing() + panelSize.width() + margins.right(),
+    return {margins.left() + side + layout->spacing() + panelSize.width() + margins.right() + DocksWidth(),
             margins.top() + std::max(side, panelSize.height()) + margins.bottom() + statusBar()->sizeHint().height()};
 }
 
@@ -167,6 +173,54 @@ void LevelWindow::ResizeWithin(int zoom, QSize room)
     // Only the height is cut: a narrower window would take the width from
     // the maze.
     resize(size.width(), std::min(size.height(), room.height()));
+}
+
+// --- the workspace's levels ----------------------------------------------------
+
+void LevelWindow::ShowLevel(int level)
+{
+    if (level == level_ || level < 0 || level >= LevelCount)
+        return;
+    CommitTyped();
+    site_.CloseStep();
+    level_ = level;
+    site_.SetLevel(level);
+    setObjectName(QStringLiteral("levelWindow%1").arg(level));
+    setWindowTitle(QStringLiteral("Level %1").arg(level));
+    canvas_->Context().selectedMonster.reset();
+    canvas_->Refresh();
+    panel_->Findings()->SetLevel(level);
+    panel_->Follow();
+    emit LevelShown(level);
+}
+
+QMenu* LevelWindow::LevelMenu()
+{
+    if (!levelMenu_) {
+        levelMenu_ = menuBar()->addMenu(QStringLiteral("&Level"));
+        StoreTypedWhenOpened(levelMenu_);
+    }
+    return levelMenu_;
+}
+
+QMenu* LevelWindow::ViewMenu()
+{
+    if (!viewMenu_) {
+        viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
+        StoreTypedWhenOpened(viewMenu_);
+    }
+    return viewMenu_;
+}
+
+void LevelWindow::AddDock(QDockWidget* dock, Qt::DockWidgetArea area) { addDockWidget(area, dock); }
+
+int LevelWindow::DocksWidth() const
+{
+    int width = 0;
+    for (const QDockWidget* dock : findChildren<QDockWidget*>())
+        if (!dock->isHidden() && !dock->isFloating() && dockWidgetArea(const_cast<QDockWidget*>(dock)) != Qt::TopDockWidgetArea)
+            width += dock->minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+    return width;
 }
 
 void LevelWindow::closeEvent(QCloseEvent* event)

@@ -12,6 +12,8 @@
 
 #include <QMainWindow>
 
+class QDockWidget;
+class QMenu;
 class QScrollArea;
 
 namespace korvane {
@@ -44,6 +46,19 @@ public:
     // screen's area less the frame): the panel then scrolls.
     void ResizeWithin(int zoom, QSize room);
 
+    // --- the workspace's levels (the levels panel plugs in through these) ---
+    // Shows `level` in the canvas, the panel and the title.
+    void ShowLevel(int level);
+    // The window's Level and View menus, made on first use.
+    QMenu* LevelMenu();
+    QMenu* ViewMenu();
+    void AddDock(QDockWidget* dock, Qt::DockWidgetArea area);
+    // The room the docks beside the canvas take.
+    int DocksWidth() const;
+
+signals:
+    void LevelShown(int level);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -57,6 +72,8 @@ private:
     LevelCanvas* canvas_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     LevelPanel* panel_ = nullptr;
+    QMenu* levelMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
 };
 
 } // namespace korvane
