@@ -193,6 +193,7 @@ constexpr Role kInputsThenOutput[] = {Role::Input, Role::Input, Role::Output};
 constexpr Role kInputNumberOutput[] = {Role::Input, Role::Other, Role::Output};
 constexpr Role kInputOutputNumbers[] = {Role::Input, Role::Output, Role::Other};
 constexpr Role kInputNumbers[] = {Role::Input, Role::Other};
+constexpr OptionDef kPackOptions[] = {{"--compare", "", false}, {"--patch-levels", "", false}};
 
 constexpr Command kCommands[] = {
     {"info", "PATCH.orl [--long] [--json]", "List the resources of a patch: number, label and length, one per line.",
@@ -310,6 +311,14 @@ constexpr Command kCommands[] = {
      "Patching in place keeps the bytes it overwrites until it has finished; when\n"
      "it was ended part-way, this puts them back, so the image is as it was before.\n",
      {}, kInputs, 1, 1, "Can't restore ROM", RestoreRom, true},
+    {"render-pack", "PATCH.orl [ROM.vb] OUT.png [--compare] [--patch-levels]",
+     "Draw every level of the pack on one PNG sheet, in the game's order.",
+     "Each level is drawn as the game will have it, labelled with its number and\n"
+     "password; levels the patch changes are framed and marked '*'. With ROM.vb,\n"
+     "the kinds the patch lacks come from the image; with --compare the cells that\n"
+     "differ from the image are marked and so is each level that differs.\n"
+     "With --patch-levels only the levels the patch has data for are drawn.\n",
+     kPackOptions, kInputsThenOutput, 2, 3, "Can't render pack", RenderPack, true},
 };
 
 std::string Overview()

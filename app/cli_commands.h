@@ -88,5 +88,7 @@ int RenderLevel(const CommandLine& cl);
 int Release(const CommandLine& cl);
 // cli_restore.cpp
 int RestoreRom(const CommandLine& cl);
+// cli_pack.cpp
+int RenderPack(const CommandLine& cl);
 
 } // namespace korvane::cli

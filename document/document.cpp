@@ -9,7 +9,19 @@ bool DocumentChange::Changed(int n) const
     return replaced || std::find(changed.begin(), changed.end(), n) != changed.end();
 }
 
-Document::Document(QObject* parent) : QObject(parent) {}
+Document::Document(QObject* parent) : QObject(parent)
+{
+    history_.SetPartListener([this](const HistoryChange& part) { Tell(part); });
+}
+
+void Document::Group(const std::string& name, const std::function<void()>& body)
+{
+    EndStroke();
+    history_.BeginGroup(name);
+    body();
+    EndStroke();
+    history_.EndGroup();
+}
 
 bool Document::IsModified() const { return !history_.AtSavedState(); }
 
@@ -247,7 +259,8 @@ void Document::Tell(const HistoryChange& c)
 {
     DocumentChange change;
     switch (c.type) {
-    case HistoryChange::Nothing: return;
+    case HistoryChange::Nothing:
+    case HistoryChange::Several: return;
     case HistoryChange::Resource: change.changed.push_back(c.first); break;
     case HistoryChange::Inserted:
         change.insertedFirst = c.first;

@@ -124,6 +124,10 @@ public:
     int AddResource(std::uint8_t kind);
     void RemoveResource(int n);
     void SetDescription(std::string text);
+    // Every edit `body` makes through the functions above is one undo step
+    // named `name`; each is told as it is made, and again part by part, in
+    // the table's state after each part, when undone or redone.
+    void Group(const std::string& name, const std::function<void()>& body);
     HistoryChange Undo();
     HistoryChange Redo();
 

@@ -140,12 +140,23 @@ std::size_t History::Cost(const Step& step)
             return total;
         }
         std::size_t operator()(const DescriptionEdit& e) const { return e.before.size() + e.after.size(); }
+        std::size_t operator()(const GroupEdit& e) const
+        {
+            std::size_t total = 0;
+            for (const Step& part : e.parts)
+                total += Cost(part);
+            return total;
+        }
     };
     return sizeof(Step) + step.name.size() + std::visit(Visitor{}, step.edit);
 }
 
 void History::Push(Step step)
 {
+    if (group_) {
+        group_->parts.push_back(std::move(step));
+        return;
+    }
     // A new step ends the branch that could have been redone.
     while (steps_.size() > applied_) {
         bytes_ -= steps_.back().bytes;
@@ -208,8 +219,41 @@ HistoryChange History::Redo()
     return change;
 }
 
+void History::BeginGroup(std::string name)
+{
+    End();
+    group_ = OpenGroup{std::move(name), {}};
+}
+
+void History::EndGroup()
+{
+    End();
+    if (!group_)
+        return;
+    OpenGroup group = std::move(*group_);
+    group_.reset();
+    if (group.parts.empty()) {
+        Notify();
+        return;
+    }
+    Push(Step{std::move(group.name), GroupEdit{std::move(group.parts)}});
+}
+
 HistoryChange History::Apply(const Step& step, bool forward)
 {
+    if (const auto* g = std::get_if<GroupEdit>(&step.edit)) {
+        const auto tell = [this](const HistoryChange& change) {
+            if (partListener_)
+                partListener_(change);
+        };
+        if (forward)
+            for (const Step& part : g->parts)
+                tell(Apply(part, true));
+        else
+            for (auto part = g->parts.rbegin(); part != g->parts.rend(); ++part)
+                tell(Apply(*part, false));
+        return {HistoryChange::Several, 0, 0};
+    }
     if (const auto* e = std::get_if<ResourceEdit>(&step.edit))
         return ApplyResource(*e, forward);
     if (const auto* e = std::get_if<TableEdit>(&step.edit))
@@ -263,6 +307,7 @@ void History::MarkChanged() { changed_ = true; }
 void History::Clear()
 {
     open_.reset();
+    group_.reset();
     steps_.clear();
     applied_ = 0;
     saved_ = 0;

@@ -53,6 +53,7 @@ struct HistoryChange {
         Inserted,    // resources first .. first + count - 1 are new in the table
         Removed,     // count resources that were numbered from first are gone
         Description, // the description changed
+        Several,     // a group of changes, each already told through the part listener
     };
     Type type = Nothing;
     int first = 0;
@@ -112,6 +113,18 @@ public:
     void RemoveResource(int n, std::string name);
     // Sets the description; a step only when the text differs.
     void SetDescription(std::string text, std::string name);
+
+    // --- several changes as one step -----------------------------------------
+    // Every step recorded between BeginGroup and EndGroup becomes a part of
+    // one step named `name` (a level operation edits, removes and adds
+    // resources of several levels at once, and is undone at once). Undo
+    // applies the parts last first, redo first last, and tells each part to
+    // the part listener as soon as it is applied, so that whoever follows
+    // the table sees every change with the table as that change left it.
+    void BeginGroup(std::string name);
+    void EndGroup();
+    bool InGroup() const { return group_.has_value(); }
+    void SetPartListener(std::function<void(const HistoryChange&)> listener) { partListener_ = std::move(listener); }
 
     // --- moving through it ---------------------------------------------------
     // An open step counts as the one to undo: Undo closes it first.
@@ -183,9 +196,13 @@ private:
     struct DescriptionEdit {
         std::string before, after;
     };
+    struct Step;
+    struct GroupEdit {
+        std::vector<Step> parts;
+    };
     struct Step {
         std::string name;
-        std::variant<ResourceEdit, TableEdit, DescriptionEdit> edit;
+        std::variant<ResourceEdit, TableEdit, DescriptionEdit, GroupEdit> edit;
         std::size_t bytes = 0;
     };
     struct OpenStep {
@@ -211,6 +228,12 @@ private:
     std::size_t bytesLimit_ = DefaultBytesLimit;
     std::optional<OpenStep> open_;
     std::function<void()> listener_;
+    std::function<void(const HistoryChange&)> partListener_;
+    struct OpenGroup {
+        std::string name;
+        std::vector<Step> parts;
+    };
+    std::optional<OpenGroup> group_;
     bool inEdit_ = false;
     bool changed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "rom/levelcheck.h"
 
+#include "document/charset.h"
 #include "rom/levelreader.h"
 
 #include <algorithm>
@@ -62,6 +63,50 @@ bool IsLevelResource(const Resource& r)
 LevelFinding CannotBeRead(int level, const Message& why)
 {
     return LevelFinding{level, CannotBeReadRule, false, 0, 0, "cannot be read: " + why.text};
+}
+
+// A resource that a later one of its kind and level hides never reaches
+// the game: Patch ROM writes over it.
+void FindHidden(const Patch& patch, std::vector<LevelFinding>& out)
+{
+    std::array<LevelResources, LevelCount> last{};
+    for (int n = 1; n <= patch.ResourceCount(); ++n)
+        if (const Resource& r = patch.Res(n); IsLevelResource(r))
+            last[r.Index][r.Kind] = n;
+    for (int n = 1; n <= patch.ResourceCount(); ++n) {
+        const Resource& r = patch.Res(n);
+        if (!IsLevelResource(r) || last[r.Index][r.Kind] == n)
+            continue;
+        out.push_back(LevelFinding{r.Index, HiddenResourceRule, false, 0, 0,
+                                   "resource " + std::to_string(n) + ", " + patch.ResourceLabel(n) +
+                                       ", is hidden by resource " + std::to_string(last[r.Index][r.Kind])});
+    }
+}
+
+// The game takes the first level whose password was typed: a later level
+// with the same one cannot be reached by its password. `passwords` holds
+// every level's password as the game will have it, nothing where unknown;
+// only a pair with a level of `ours` is named, on the later level.
+void FindSharedPasswords(const std::array<std::optional<std::vector<std::uint8_t>>, LevelCount>& passwords,
+                         const std::vector<int>& ours, std::vector<LevelFinding>& out)
+{
+    const auto placed = [](const std::vector<std::uint8_t>& p) {
+        return std::string(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(p.size(), 4)));
+    };
+    for (int b = 0; b < LevelCount; ++b) {
+        if (!passwords[b])
+            continue;
+        for (int a = 0; a < b; ++a) {
+            if (!passwords[a] || placed(*passwords[a]) != placed(*passwords[b]))
+                continue;
+            if (!std::binary_search(ours.begin(), ours.end(), a) && !std::binary_search(ours.begin(), ours.end(), b))
+                continue;
+            out.push_back(LevelFinding{b, SharedPasswordRule, false, 0, 0,
+                                       "the password \"" + FromAnsi(placed(*passwords[b])).toStdString() +
+                                           "\" is also level " + std::to_string(a) + "'s"});
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -194,23 +239,42 @@ AssembledLevel LevelFromPatch(const Patch& patch, int level, std::span<const std
 std::vector<LevelFinding> CheckPatch(const Patch& patch)
 {
     std::vector<LevelFinding> out;
-    for (int level : PatchLevels(patch)) {
-        std::vector<LevelFinding> found = CheckLevel(level, LevelFromPatch(patch, level));
+    std::array<std::optional<std::vector<std::uint8_t>>, LevelCount> passwords;
+    const std::vector<int> levels = PatchLevels(patch);
+    for (int level : levels) {
+        LevelData data = LevelFromPatch(patch, level);
+        std::vector<LevelFinding> found = CheckLevel(level, data);
         out.insert(out.end(), found.begin(), found.end());
+        passwords[level] = std::move(data[LevelPassword]);
     }
+    FindHidden(patch, out);
+    FindSharedPasswords(passwords, levels, out);
+    SortFindings(out);
     return out;
 }
 
 std::vector<LevelFinding> CheckPatch(const Patch& patch, std::span<const std::uint8_t> image)
 {
     std::vector<LevelFinding> out;
-    for (int level : PatchLevels(patch)) {
+    std::array<std::optional<std::vector<std::uint8_t>>, LevelCount> passwords;
+    const std::vector<int> levels = PatchLevels(patch);
+    for (int level : levels) {
         AssembledLevel assembled = LevelFromPatch(patch, level, image);
         if (assembled.read.failed())
             out.push_back(CannotBeRead(level, assembled.read.message()));
         std::vector<LevelFinding> found = CheckLevel(level, assembled.data);
         out.insert(out.end(), found.begin(), found.end());
+        passwords[level] = std::move(assembled.data[LevelPassword]);
     }
+    // The levels the patch leaves alone keep the game's passwords, which a
+    // patch's password may repeat.
+    for (int level = 0; level < LevelCount; ++level)
+        if (!passwords[level])
+            if (Result<Resource> read = ReadLevelResource(image, level, LevelPassword); read.ok())
+                passwords[level] = Content(read.value());
+    FindHidden(patch, out);
+    FindSharedPasswords(passwords, levels, out);
+    SortFindings(out);
     return out;
 }
 

@@ -24,11 +24,16 @@ namespace korvane {
 // The rule number of the finding that the image cannot give a level; it sorts
 // before the level's other findings.
 inline constexpr int CannotBeReadRule = 0;
+// The rules that look at the patch as a whole rather than one level's data:
+// a resource that a later one of its kind and level hides, and a level
+// whose password an earlier level has too.
+inline constexpr int HiddenResourceRule = 13;
+inline constexpr int SharedPasswordRule = 14;
 
 struct LevelFinding {
     int level = 0;
-    int rule = 0;         // 1 to 12, or CannotBeReadRule
-    bool hasCell = false; // all but rules 5, 6, 12 and CannotBeReadRule
+    int rule = 0;         // 1 to 14, or CannotBeReadRule
+    bool hasCell = false; // all but rules 5, 6, 12, 13, 14 and CannotBeReadRule
     int x = 0;            // column, as the data holds it (may lie past 23)
     int y = 0;            // row
     std::string text;     // without the "level N" part
@@ -64,7 +69,9 @@ AssembledLevel LevelFromPatch(const Patch& patch, int level, std::span<const std
 
 // The findings of every level PatchLevels gives, sorted; with an image, over
 // it as LevelFromPatch says, a level it cannot read getting the finding
-// "cannot be read: MESSAGE" first.
+// "cannot be read: MESSAGE" first. Beside each level's own: every hidden
+// resource, and every level whose password an earlier level has (with an
+// image, the game's levels count too).
 std::vector<LevelFinding> CheckPatch(const Patch& patch);
 std::vector<LevelFinding> CheckPatch(const Patch& patch, std::span<const std::uint8_t> image);
 

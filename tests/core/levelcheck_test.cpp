@@ -257,7 +257,9 @@ TEST(LevelCheck, LevelsOfAPatch)
     EXPECT_EQ(PatchLevels(p), (std::vector<int>{2, 5, 7, 45}));
     EXPECT_EQ(Lines(CheckPatch(p)), (std::vector<std::string>{
                                         "5 level 2: the layout has no exit",
+                                        "13 level 2: resource 3, level layout #2, is hidden by resource 4",
                                         "4 level 5, 0, 0: the starting position faces no known direction",
+                                        "13 level 7: resource 1, level layout #7, is hidden by resource 2",
                                         "7 level 45, 24, 24: a monster is outside the maze",
                                     }));
 

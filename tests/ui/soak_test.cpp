@@ -29,6 +29,10 @@
 #include "render/levelpicture_qt.h"
 #include "document/cellops.h"
 #include "ui/check/levelcheckwindow.h"
+#include "render/packsheet.h"
+#include "rom/playedlevel.h"
+#include "ui/common/romofrun.h"
+#include "ui/level/levelspanel.h"
 #include "ui/level/levelwindow.h"
 #include "ui/level/tools/selecttool.h"
 
@@ -155,7 +159,8 @@ protected:
     int saves = 0, reopens = 0, withEditor = 0;
     int undos = 0, redos = 0, backToSaved = 0, savedOutOfReach = 0, levelAdds = 0, copies = 0, exports = 0,
         plays = 0, pictures = 0, drops = 0, ipsDrops = 0, editorChecks = 0, crashes = 0, recoveries = 0,
-        levelWindowsOpened = 0, levelStrokes = 0, levelChecks = 0, cellClipboard = 0;
+        levelWindowsOpened = 0, levelStrokes = 0, levelChecks = 0, cellClipboard = 0, levelsPanelSteps = 0,
+        panelChecks = 0;
     int workspaceMenus = 0, workspaceToolbar = 0, historyClicks = 0, keyboardDrawings = 0, workspaceResizes = 0,
         levelsShown = 0;
     Bytes clean;   // clean.vb, which nothing may change
@@ -301,7 +306,7 @@ protected:
     {
         using Action = std::pair<const char*, std::function<void()>>;
         static const int weights[] = {6, 3, 4, 2, 3, 2, 6, 3, 5, 1, 1, 30, 8, 6, 4, 4, 3,
-                                      6, 4, 5, 3, 1, 1, 1, 1, 2, 8, 1};
+                                      6, 4, 5, 3, 1, 1, 1, 1, 2, 8, 1, 6};
         const Action actions[] = {
             {"add", [&] { AddResource(); }},
             {"remove", [&] { SelectRandomRow(); main->RemoveResource(); }},
@@ -331,6 +336,7 @@ protected:
             {"drop", [&] { Drop(); }},
             {"level window", [&] { UseLevelWindow(); }},
             {"crash", [&] { CrashAndRecover(); }},
+            {"levels panel", [&] { UseLevelsPanel(); }},
         };
         static_assert(std::size(weights) == std::size(actions));
         std::discrete_distribution<int> which(std::begin(weights), std::end(weights));
@@ -703,6 +709,77 @@ protected:
         }
     }
 
+    // --- the levels panel ---------------------------------------------------
+    // A Level window of level 0 to 4, then navigation, a click on a
+    // thumbnail, a drag onto another, a level operation or a tick of the
+    // panel: the levels stay among 0 to 4, which the other checks watch.
+    void UseLevelsPanel()
+    {
+        LevelWindow* w = nullptr;
+        for (int level = 0; level < 5 && !w; ++level)
+            w = FindLevelWindow(level);
+        if (!w) {
+            w = OpenLevelWindow(TheDoc(), Pick(3), main.get());
+            ++levelWindowsOpened;
+        }
+        auto* panel = w->findChild<LevelsPanel*>();
+        ASSERT_NE(panel, nullptr);
+        const int a = Pick(5), b = Pick(5);
+        const auto thumbnail = [panel](int level) {
+            QListWidgetItem* item = panel->List()->item(level);
+            return panel->List()->visualItemRect(item).center();
+        };
+        switch (Pick(10)) {
+        case 0:
+            w->findChild<QAction*>(w->Level() < 4 ? "actNextLevel" : "actPreviousLevel")->trigger();
+            break;
+        case 1:
+            QApplication::setActiveWindow(w);
+            QTest::keyClick(w->Canvas(), w->Level() > 0 ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::ControlModifier);
+            break;
+        case 2:
+            if (!panel->List()->item(a)->isHidden())
+                QTest::mouseClick(panel->List()->viewport(), Qt::LeftButton, {}, thumbnail(a));
+            break;
+        case 3:
+            if (!panel->List()->item(a)->isHidden() && !panel->List()->item(b)->isHidden()) {
+                // A drag onto another thumbnail: a move, or with Ctrl a swap.
+                const Qt::KeyboardModifiers mods = Chance(50) ? Qt::ControlModifier : Qt::NoModifier;
+                QTest::mousePress(panel->List()->viewport(), Qt::LeftButton, mods, thumbnail(a));
+                QTest::mouseRelease(panel->List()->viewport(), Qt::LeftButton, mods, thumbnail(b));
+            }
+            break;
+        case 4: panel->CopyTo(a, b); break;
+        case 5: panel->Swap(a, b); break;
+        case 6: panel->Move({a}, b); break;
+        case 7: panel->Revert(a); break;
+        case 8: panel->Take(a); break;
+        case 9:
+            if (Chance(50))
+                panel->PatchLevelsOnly()->toggle();
+            else
+                panel->CompareAction()->toggle();
+            break;
+        }
+        ++levelsPanelSteps;
+    }
+
+    // Every thumbnail of every open levels panel shows what the document
+    // holds, and its window's title the level it shows.
+    void CheckLevelsPanels()
+    {
+        for (int level = 0; level < LevelCount; ++level) {
+            LevelWindow* w = FindLevelWindow(level);
+            if (!w)
+                continue;
+            auto* panel = w->findChild<LevelsPanel*>();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_EQ(panel->Mismatch().toStdString(), "") << "the levels panel of the window of level " << level;
+            ASSERT_TRUE(w->windowTitle().startsWith(QStringLiteral("Level %1 ").arg(level))) << w->windowTitle().toStdString();
+            ++panelChecks;
+        }
+    }
+
     // Every open Level window shows what the document holds.
     void CheckLevelWindows()
     {
@@ -718,7 +795,15 @@ protected:
             cells.fill(WallCell);
             if (found[LevelLayout])
                 cells = ReadLayout(p.Res(found[LevelLayout]));
-            const QImage expected = AsQImage(RenderLayout(cells, MarksForLevel(p, level),
+            LevelMarks marks = MarksForLevel(p, level);
+            // With the game's image of this run, what the patch lacks is the game's.
+            if (RomOfRun::Instance().Has()) {
+                const PlayedLevel played = LevelAsPlayed(p, level, RomOfRun::Instance().Image());
+                const std::vector<std::uint8_t> fromGame = PlayedCells(played.data);
+                std::copy(fromGame.begin(), fromGame.end(), cells.begin());
+                marks = MarksForData(played.data);
+            }
+            const QImage expected = AsQImage(RenderLayout(cells, marks,
                                                           {1, canvas->ShowGrid(), canvas->ShowLamps(),
                                                            canvas->CellPixels()}))
                                         .copy();
@@ -739,6 +824,25 @@ protected:
                 const auto cover = [&](QRect r) { painter.drawImage(r, expected, r); };
                 for (const CellPos& c : problems)
                     cover(canvas->CellBounds(c));
+                // The comparison's marks, where it is on.
+                auto* panel = w->findChild<LevelsPanel*>();
+                if (panel && panel->CompareAction()->isChecked() && RomOfRun::Instance().Has()) {
+                    const auto& image = RomOfRun::Instance().Image();
+                    const PlayedLevel played = LevelAsPlayed(p, level, image);
+                    const LevelDifferences d = CompareWithGame(played.data, level, image);
+                    const auto coverAt = [&](int x, int y) {
+                        if (x >= 0 && x < LayoutSide && y >= 0 && y < LayoutSide)
+                            cover(canvas->CellBounds({x, y}));
+                    };
+                    for (int i : d.cells)
+                        coverAt(i % LayoutSide, i / LayoutSide);
+                    const LevelMarks shownMarks = MarksForData(played.data);
+                    if (d.start && shownMarks.start)
+                        coverAt(shownMarks.start->x, shownMarks.start->y);
+                    if (d.monsters)
+                        for (const MonsterMark& m : shownMarks.monsters)
+                            coverAt(m.x, m.y);
+                }
                 if (canvas->Cursor())
                     cover(canvas->CellBounds(*canvas->Cursor()));
                 if (auto* select = dynamic_cast<SelectTool*>(canvas->CurrentTool())) {
@@ -1230,6 +1334,7 @@ protected:
         ASSERT_EQ(DialogUp(), nullptr);
         ASSERT_TRUE(main->isEnabled());
         CheckLevelWindows();
+        CheckLevelsPanels();
         if (ActiveEditor()) {
             ASSERT_GE(TheDoc().CurrentResource, 1);
             ASSERT_LE(TheDoc().CurrentResource, p.ResourceCount());
@@ -1273,7 +1378,9 @@ TEST_F(Soak, RandomActionsKeepTheDocumentWholeThroughSaveAndReopen)
               << " pictures checked against the document\n"
               << "[ soak     ] workspace: " << workspaceMenus << " menu commands, " << workspaceToolbar
               << " toolbar choices, " << historyClicks << " history clicks, " << keyboardDrawings
-              << " keyboard drawings, " << workspaceResizes << " resizes, " << levelsShown << " levels shown\n";
+              << " keyboard drawings, " << workspaceResizes << " resizes, " << levelsShown << " levels shown\n"
+              << "[ soak     ] " << levelsPanelSteps << " steps on the levels panel, " << panelChecks
+              << " levels panels checked against the document\n";
     EXPECT_GT(saves, 0);
     EXPECT_GT(backToSaved, 0);
 }

@@ -24,6 +24,12 @@ public:
 
     // Checks the level again (the document or the ROM of this run changed).
     void Refresh();
+    // Shows the findings of another level.
+    void SetLevel(int level)
+    {
+        level_ = level;
+        Refresh();
+    }
 
     const std::vector<LevelFinding>& Findings() const { return findings_; }
     // The cells to outline: those of the findings that name a cell inside the

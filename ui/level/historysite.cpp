@@ -1,5 +1,8 @@
 #include "ui/level/historysite.h"
 
+#include "rom/playedlevel.h"
+#include "ui/common/romofrun.h"
+
 namespace korvane {
 
 bool HistorySite::Edit(std::uint8_t kind, const std::string& name, const std::function<bool(Resource&)>& change,
@@ -11,9 +14,17 @@ bool HistorySite::Edit(std::uint8_t kind, const std::string& name, const std::fu
         return keepOpen ? doc_.StrokeEdit(*found, name, change) : doc_.Edit(*found, name, change);
     if (doc_.Patch().ResourceCount() >= MaxResources)
         return false;
-    // What the Add command would bring, with the level's Index.
-    Resource fresh = NewResource(kind, level_);
+    // The game's own data for the level where an image of it was chosen,
+    // so that painting one cell changes one cell of what was shown; what
+    // the Add command would bring otherwise.
+    Resource fresh = NewResourceFromGame(kind, level_, GameImage());
     return doc_.AddEdited(std::move(fresh), name, change, keepOpen) != 0;
+}
+
+std::span<const std::uint8_t> HistorySite::GameImage() const
+{
+    const RomOfRun& rom = RomOfRun::Instance();
+    return rom.Has() ? std::span<const std::uint8_t>(rom.Image()) : std::span<const std::uint8_t>();
 }
 
 bool HistorySite::PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,

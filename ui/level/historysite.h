@@ -25,6 +25,7 @@ public:
     bool PaintCells(const std::vector<CellPos>& cells, std::uint8_t value, const std::string& name,
                     bool keepOpen = false) override;
     void CloseStep() override { doc_.EndStroke(); }
+    std::span<const std::uint8_t> GameImage() const override;
 
 private:
     Document& doc_;

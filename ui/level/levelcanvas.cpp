@@ -1,5 +1,8 @@
 #include "ui/level/levelcanvas.h"
 
+#include "render/packsheet.h"
+#include "rom/playedlevel.h"
+
 #include "render/levelpicture_qt.h"
 #include "ui/level/tools/filltool.h"
 #include "ui/level/tools/linetool.h"
@@ -80,6 +83,13 @@ LevelCanvas::LevelState LevelCanvas::ReadState() const
     else
         state.cells.fill(WallCell); // what Add would bring, and what painting starts from
     state.marks = MarksForLevel(patch, site_.Level());
+    // With the game's image, what the patch lacks shows as the game has it.
+    if (const std::span<const std::uint8_t> game = site_.GameImage(); !game.empty()) {
+        const PlayedLevel played = LevelAsPlayed(patch, site_.Level(), game);
+        const std::vector<std::uint8_t> cells = PlayedCells(played.data);
+        std::copy(cells.begin(), cells.end(), state.cells.begin());
+        state.marks = MarksForData(played.data);
+    }
     return state;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
         }, keepOpen);
     }
     virtual void CloseStep() = 0;
+
+    // The game's ROM image of this run, empty when none was chosen: the
+    // kinds the patch lacks show from it, and a resource the level gains
+    // starts from the game's data in it.
+    virtual std::span<const std::uint8_t> GameImage() const { return {}; }
 };
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include "ui/level/findingspanel.h"
 #include "ui/level/historydock.h"
 #include "ui/level/levelpanel.h"
+#include "ui/level/levelspanel.h"
 #include "ui/level/toolicons.h"
 
 #include <QAction>
@@ -129,6 +130,7 @@ LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
     // takes its printable keys first). After Space or Enter on a button the
     // focus stays on it: the next key is the user's next choice.
     canvas_->setFocus();
+    InstallLevelsPanel(*this, doc_);
 }
 
 LevelWindow::~LevelWindow()
@@ -138,6 +140,10 @@ LevelWindow::~LevelWindow()
     // gone: the boxes stop talking to it first.
     for (QLineEdit* box : panel_->findChildren<QLineEdit*>())
         box->disconnect(panel_);
+    // The same for every signal of the window's own parts that reaches this
+    // window: the canvas losing the focus as the window hides, for one.
+    for (QObject* part : findChildren<QObject*>())
+        QObject::disconnect(part, nullptr, this, nullptr);
     // A drag cut off by the window closing keeps what it did as its step.
     site_.CloseStep();
 }

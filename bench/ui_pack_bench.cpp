@@ -1,0 +1,79 @@
+// The levels panel's thumbnails: all 46 drawn when the panel opens (goal
+// under 10 ms), and the update after a one-cell edit of one level, which
+// must find and redraw that level's thumbnail alone (goal under 0.3 ms);
+// and the pack sheet render-pack draws, without its PNG.
+#include "render/packsheet.h"
+#include "support/leveltest.h"
+#include "ui/level/levelthumbnails.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace korvane;
+
+namespace {
+
+// A pack of 20 levels with all six kinds over the game's image.
+struct Pack {
+    std::vector<std::uint8_t> game = romtest::GameRom();
+    Patch patch;
+    Pack()
+    {
+        for (int level = 0; level < 20; ++level)
+            for (std::uint8_t kind : LevelKinds) {
+                Resource r = NewResource(kind, level);
+                if (kind == LevelLayout)
+                    for (int i = 0; i < LayoutCells; ++i)
+                        r.Data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + (i * 7 + level) % 5);
+                patch.AppendRaw(r);
+            }
+    }
+};
+
+Pack& ThePack()
+{
+    static Pack pack;
+    return pack;
+}
+
+void AllThumbnails(benchmark::State& state)
+{
+    Pack& pack = ThePack();
+    LevelThumbnails thumbnails;
+    for (auto _ : state) {
+        thumbnails.SetGame(pack.game, pack.patch);
+        benchmark::DoNotOptimize(thumbnails.At(45).image.argb.data());
+    }
+}
+BENCHMARK(AllThumbnails)->Unit(benchmark::kMillisecond);
+
+void OneCellEdit(benchmark::State& state)
+{
+    Pack& pack = ThePack();
+    LevelThumbnails thumbnails;
+    thumbnails.SetGame(pack.game, pack.patch);
+    Patch patch = pack.patch;
+    const int layout = FindLevelResources(patch, 12)[LevelLayout];
+    std::size_t redrawn = 0;
+    for (auto _ : state) {
+        Resource& r = patch.Res(layout);
+        r.Data[100] = static_cast<std::uint8_t>(r.Data[100] % 5 + 1);
+        redrawn += thumbnails.Update(patch).size();
+    }
+    if (redrawn != static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("an edit of one level redrew another");
+}
+BENCHMARK(OneCellEdit)->Unit(benchmark::kMicrosecond);
+
+void PackSheet(benchmark::State& state)
+{
+    Pack& pack = ThePack();
+    for (auto _ : state) {
+        const LevelImage sheet = RenderPackSheet(PackLevels(pack.patch, pack.game, false, true));
+        benchmark::DoNotOptimize(sheet.argb.data());
+    }
+}
+BENCHMARK(PackSheet)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
