@@ -138,6 +138,10 @@ LevelWindow::~LevelWindow()
     // gone: the boxes stop talking to it first.
     for (QLineEdit* box : panel_->findChildren<QLineEdit*>())
         box->disconnect(panel_);
+    // The same for every signal of the window's own parts that reaches this
+    // window: the canvas losing the focus as the window hides, for one.
+    for (QObject* part : findChildren<QObject*>())
+        QObject::disconnect(part, nullptr, this, nullptr);
     // A drag cut off by the window closing keeps what it did as its step.
     site_.CloseStep();
 }
