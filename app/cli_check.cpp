@@ -145,16 +145,11 @@ int korvane::cli::Check(const CommandLine& cl)
 // check-rom ROM.vb [LEVEL...]
 int korvane::cli::CheckRomLevels(const CommandLine& cl)
 {
-    std::vector<int> levels;
-    for (std::size_t a = 1; a < cl.positional.size(); ++a) {
-        const auto level = LevelNumber(cl.positional[a]);
-        if (!level)
-            return NotALevel(cl.positional[a]);
-        levels.push_back(*level);
-    }
-    if (levels.empty())
-        for (int level = 0; level < LevelCount; ++level)
-            levels.push_back(level);
+    int rc = 0;
+    const std::optional<std::vector<int>> named = LevelsNamed(cl, 1, rc);
+    if (!named)
+        return rc;
+    std::vector<int> levels = *named;
     std::vector<std::uint8_t> image;
     if (!LoadImage(cl.positional[0], image))
         return Unread;

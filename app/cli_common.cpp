@@ -120,6 +120,23 @@ int NotALevel(std::string_view text)
                       + std::to_string(LevelCount - 1));
 }
 
+std::optional<std::vector<int>> LevelsNamed(const CommandLine& cl, std::size_t first, int& rc)
+{
+    std::vector<int> levels;
+    for (std::size_t a = first; a < cl.positional.size(); ++a) {
+        const auto level = LevelNumber(cl.positional[a]);
+        if (!level) {
+            rc = NotALevel(cl.positional[a]);
+            return std::nullopt;
+        }
+        levels.push_back(*level);
+    }
+    if (levels.empty())
+        for (int level = 0; level < LevelCount; ++level)
+            levels.push_back(level);
+    return levels;
+}
+
 std::optional<int> StdinTwice(std::initializer_list<const char*> inputs)
 {
     int stdins = 0;

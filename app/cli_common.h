@@ -16,8 +16,11 @@ class QJsonDocument;
 #include <string>
 #include <string_view>
 #include <vector>
+#include <vector>
 
 namespace korvane::cli {
+
+struct CommandLine;
 
 // "-" as a file name: standard input or output.
 inline constexpr std::string_view kStdio = "-";
@@ -88,6 +91,10 @@ std::optional<int> LevelNumber(std::string_view text);
 
 // The usage error for a name that is not a level number.
 int NotALevel(std::string_view text);
+
+// The levels named from positional argument `first` on, or all 46 when none
+// is named; on a name that is no level number, its usage error in `rc`.
+std::optional<std::vector<int>> LevelsNamed(const CommandLine& cl, std::size_t first, int& rc);
 
 // Two inputs of one command that are both "-": standard input is one stream.
 // Usage error (status 2) when so, else nothing.

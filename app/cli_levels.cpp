@@ -270,16 +270,11 @@ std::string LevelLine(const ImageLevel& l)
 // levels ROM.vb [LEVEL...]
 int korvane::cli::Levels(const CommandLine& cl)
 {
-    std::vector<int> levels;
-    for (std::size_t a = 1; a < cl.positional.size(); ++a) {
-        const auto level = LevelNumber(cl.positional[a]);
-        if (!level)
-            return NotALevel(cl.positional[a]);
-        levels.push_back(*level);
-    }
-    if (levels.empty())
-        for (int level = 0; level < LevelCount; ++level)
-            levels.push_back(level);
+    int rc = 0;
+    const std::optional<std::vector<int>> named = LevelsNamed(cl, 1, rc);
+    if (!named)
+        return rc;
+    std::vector<int> levels = *named;
     const char* romPath = cl.positional[0];
     std::vector<std::uint8_t> image;
     if (Status stop = ReadRom(romPath, image); stop.failed())

@@ -101,7 +101,7 @@ void LevelCanvas::Redraw()
     update();
 }
 
-void LevelCanvas::ShowOtherLevel()
+void LevelCanvas::DropGesture()
 {
     if (pressed_ != Qt::NoButton) {
         tool_->Cancel();
@@ -110,6 +110,11 @@ void LevelCanvas::ShowOtherLevel()
     keyDrag_ = false;
     shiftAnchor_.reset();
     tool_->Leave();
+}
+
+void LevelCanvas::ShowOtherLevel()
+{
+    DropGesture();
     context_.selectedMonster.reset();
     state_ = ReadState();
     Redraw();
@@ -262,13 +267,7 @@ void LevelCanvas::ChooseTool(LevelTool* tool)
 {
     if (!tool || tool == tool_)
         return;
-    if (pressed_ != Qt::NoButton) {
-        tool_->Cancel();
-        pressed_ = Qt::NoButton;
-    }
-    keyDrag_ = false;
-    shiftAnchor_.reset();
-    tool_->Leave();
+    DropGesture();
     tool_ = tool;
     update();
     emit ToolChosen(tool_);

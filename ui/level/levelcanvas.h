@@ -140,6 +140,9 @@ protected:
     void focusOutEvent(QFocusEvent*) override { emit FocusChanged(false); }
 
 private:
+    // Ends a press or keyboard gesture half-way and leaves the tool, as a
+    // change of tool or of level must.
+    void DropGesture();
     struct LevelState {
         CellGrid cells{};
         LevelMarks marks;

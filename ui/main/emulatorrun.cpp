@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <vector>
 
 namespace korvane {
 
@@ -43,7 +44,10 @@ EmulatorRun::~EmulatorRun()
     // instead, to run on after this program.
     if (Running()) {
         process_->disconnect();
-        (void)process_.release();
+        // Kept, never destroyed, where the leak checker sees it is meant to
+        // last: destroying it would end the emulator.
+        static auto* const letGo = new std::vector<QProcess*>;
+        letGo->push_back(process_.release());
     }
 }
 
