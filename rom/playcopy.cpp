@@ -1,7 +1,6 @@
 #include "rom/playcopy.h"
 
 #include "document/level.h"
-#include "rom/levelcheck.h"
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
 
@@ -45,7 +44,7 @@ std::vector<std::uint8_t> PlayedStart(std::vector<std::uint8_t> start, std::span
 
 // Patch ROM's words for a list of the played level name a resource the user
 // never made; they are put in terms of the level played instead.
-Message InTermsOfPlayedLevel(Message m, const Patch& played, int firstAdded, int level)
+Message InTermsOfPlayedLevel(Message m, const Patch& played, const std::vector<int>& playedResources, int level)
 {
     const std::string as = ", written into level 0's places for the test,";
     auto replace = [&m](const std::string& from, const std::string& to) {
@@ -53,7 +52,7 @@ Message InTermsOfPlayedLevel(Message m, const Patch& played, int firstAdded, int
         if (at != std::string::npos)
             m.text.replace(at, from.size(), to);
     };
-    for (int n = firstAdded; n <= played.ResourceCount(); ++n) {
+    for (int n : playedResources) {
         const std::string named = "Resource " + std::to_string(n) + " (" + played.ResourceLabel(n) + ")";
         replace("from " + named + " on,", "from level " + std::to_string(level) + "'s" + as);
         replace(named, "Level " + std::to_string(level) + as);
@@ -61,9 +60,30 @@ Message InTermsOfPlayedLevel(Message m, const Patch& played, int firstAdded, int
     return m;
 }
 
-} // namespace
+// The played level's monster list may be longer than level 0's, and pushes
+// the lists packed after it over those of levels the patch leaves alone;
+// Patch ROM would ask the user to add those levels from the ROM. For a
+// throwaway copy that is this program's job: the covered levels' lists come
+// along from the image, unchanged, until no list is in the way. A list the
+// image cannot read stays covered, and Patch ROM's refusal names it.
+void CarryCoveredLists(Patch& played, std::span<const std::uint8_t> image)
+{
+    for (int round = 0; round < LevelCount; ++round) {
+        const std::optional<ListClash> clash = FindListClash(played, image);
+        if (!clash || !clash->unreadable.empty())
+            return;
+        for (int level : clash->levels) {
+            Result<Resource> list = ReadLevelResource(image, level, LevelMonsters);
+            if (list.failed())
+                return;
+            played.AppendRaw(std::move(list).value());
+        }
+    }
+}
 
-Result<Patch> PlayPatch(const Patch& patch, std::span<const std::uint8_t> image, const PlayFrom& play)
+// PlayPatch, and which of its resources hold the played level.
+Result<Patch> PlayedPatch(const Patch& patch, std::span<const std::uint8_t> image, const PlayFrom& play,
+                          std::vector<int>& playedResources)
 {
     if (play.level < 0 || play.level >= LevelCount)
         return Message{"Level " + std::to_string(play.level)
@@ -74,26 +94,60 @@ Result<Patch> PlayPatch(const Patch& patch, std::span<const std::uint8_t> image,
     if (level.read.failed())
         return level.read;
     Patch played = patch;
+    // Level 0's own resource of a kind, where the patch has one, takes the
+    // played data in its place: its list then keeps the place Patch ROM
+    // gives it, and the lists after it stay where they were.
+    const LevelResources zero = FindLevelResources(patch, FirstLevel);
     for (std::uint8_t kind : LevelKinds) {
         std::vector<std::uint8_t> bytes = std::move(*level.data[kind]);
         if (kind == StartingPosition)
             bytes = PlayedStart(std::move(bytes), image, play);
-        played.AppendRaw(LevelResource(kind, std::move(bytes)));
+        if (zero[kind] != 0) {
+            played.Res(zero[kind]) = LevelResource(kind, std::move(bytes));
+            playedResources.push_back(zero[kind]);
+        } else {
+            played.AppendRaw(LevelResource(kind, std::move(bytes)));
+            playedResources.push_back(played.ResourceCount());
+        }
     }
+    CarryCoveredLists(played, image);
     return played;
+}
+
+} // namespace
+
+Result<Patch> PlayPatch(const Patch& patch, std::span<const std::uint8_t> image, const PlayFrom& play)
+{
+    std::vector<int> playedResources;
+    return PlayedPatch(patch, image, play, playedResources);
 }
 
 Result<Message> MakePlayCopy(const Patch& patch, std::vector<std::uint8_t>& image, const PlayFrom& play)
 {
     if (Status rom = CheckRomImage(image); rom.failed())
         return rom;
-    Result<Patch> played = PlayPatch(patch, image, play);
+    std::vector<int> playedResources;
+    Result<Patch> played = PlayedPatch(patch, image, play, playedResources);
     if (played.failed())
         return std::move(played).status();
     Result<Message> outcome = PatchImage(played.value(), image);
     if (outcome.failed())
-        return Status(InTermsOfPlayedLevel(outcome.message(), played.value(), patch.ResourceCount() + 1, play.level));
+        return Status(InTermsOfPlayedLevel(outcome.message(), played.value(), playedResources, play.level));
     return outcome;
+}
+
+std::vector<LevelFinding> CheckPlayCopy(const Patch& patch, std::span<const std::uint8_t> image, const PlayFrom& play)
+{
+    const Result<Patch> played = PlayPatch(patch, image, play);
+    if (played.failed())
+        return CheckPatch(patch, image);
+    std::vector<LevelFinding> out = CheckPatch(played.value(), image);
+    std::erase_if(out, [](const LevelFinding& f) { return f.rule == SharedPasswordRule; });
+    for (LevelFinding& f : CheckPatch(patch, image))
+        if (f.rule == SharedPasswordRule)
+            out.push_back(std::move(f));
+    SortFindings(out);
+    return out;
 }
 
 } // namespace korvane

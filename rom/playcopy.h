@@ -7,6 +7,7 @@
 #include "document/message.h"
 #include "document/patch.h"
 #include "document/result.h"
+#include "rom/levelcheck.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,22 +26,31 @@ struct PlayFrom {
     std::optional<Cell> start;
 };
 
-// The patch whose Patch ROM run makes the test copy: `patch`, then one
-// resource of each level kind for level 0 holding level `play.level` as the
-// game will have it over `image` (the patch's last resource of the kind, else
-// the image's own bytes), its start moved when asked. A starting position
-// without a direction byte takes the image's direction of the level, as the
-// game would. Refused: a level outside 0 to 45, and a level whose data the
-// image cannot give (the level reader's words). `image` must have passed
+// The patch whose Patch ROM run makes the test copy: `patch` with level
+// `play.level`, as the game will have it over `image` (the patch's last
+// resource of each level kind, else the image's own bytes), in level 0's
+// resources: those of the patch where it has them, in their places, else
+// added after it. Its start is moved when asked; a starting position without
+// a direction byte takes the image's direction of the level, as the game
+// would. Where the played monster list pushes the lists packed after it over
+// those of levels the patch lacks, those levels' lists come along from the
+// image unchanged. Refused: a level outside 0 to 45, and a level whose data
+// the image cannot give (the level reader's words). `image` must have passed
 // CheckRomImage.
 Result<Patch> PlayPatch(const Patch& patch, std::span<const std::uint8_t> image, const PlayFrom& play);
 
 // The whole copy: `image` (the clean ROM) patched with PlayPatch. The
 // refusals are Patch ROM's, in its order (the image, then the patch), and a
-// level whose monster list the copy cannot hold in level 0's places (it
-// would run over another level's list or past the monster area) is refused
-// in Patch ROM's words, naming the level played. On a refusal `image` is
+// level whose monster list the copy cannot hold in level 0's places (past the
+// monster area, or over a list the image cannot read) is refused in Patch
+// ROM's words, naming the level played. On a refusal `image` is
 // left exactly as it was.
 Result<Message> MakePlayCopy(const Patch& patch, std::vector<std::uint8_t>& image, const PlayFrom& play);
+
+// The level check of the test: the copy's levels as they will be played
+// (the played level as level 0 too), except that level 0 always shares the
+// played level's password there; the pack's own shared passwords are named
+// instead. Without a copy to check (PlayPatch refuses), the patch's findings.
+std::vector<LevelFinding> CheckPlayCopy(const Patch& patch, std::span<const std::uint8_t> image, const PlayFrom& play);
 
 } // namespace korvane

@@ -74,11 +74,10 @@ TEST_F(CliPlay, RefusesWhatItCannotPlay)
         EXPECT_EQ(ReadFile(rom), GameRom(0xF0000));
     }
 
-    // Level 3's three monsters would cover the lists of levels 1 and 2 in
-    // an image whose lists start the monster area.
-    const QString packed = FileIn("packed.vb", GameRom());
-    const CliRun r = Cli({"apply", orl, packed, "-o", out, "--play-level", "3"});
+    // An image whose lists cannot be read gives no level 3 to play.
+    const QString unreadable = FileIn("unreadable.vb", Rom());
+    const CliRun r = Cli({"apply", orl, unreadable, "-o", out, "--play-level", "3"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Can't patch ROM: The monster lists of this patch, from level 3's"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Level 3 cannot be read from the ROM"), std::string::npos) << r.err;
     EXPECT_FALSE(QFileInfo::exists(out));
 }

@@ -52,10 +52,23 @@ TEST(PlayCopy, LevelZeroHoldsThePlayedLevelAndTheRestIsF5sCopy)
     twice.AppendRaw(MakeRes(LevelPassword, 7, {'L', 'A', 'S', 'T'}));
     twice.AppendRaw(MakeRes(LevelMonsters, 0, {1, 0, 0, 2, 2}));
 
+    // Lists packed from the start of the monster area, as a pack made from
+    // the ROM has them: a played list longer than level 0's pushes the ones
+    // after it over the image's, which then come along.
+    Patch firstLevels;
+    for (const Resource& r : [] {
+             std::vector<Resource> rs;
+             for (int level = 0; level <= 20; ++level)
+                 EXPECT_TRUE(ReadLevel(GameRom(), level, rs).ok());
+             return rs;
+         }())
+        firstLevels.AppendRaw(r);
+
     struct Case {
         const char* name;
         Patch patch;
         PlayFrom play;
+        Bytes clean = Clean();
     };
     const Case cases[] = {
         {"whole level", wholeLevel, {7, {}}},
@@ -65,10 +78,14 @@ TEST(PlayCopy, LevelZeroHoldsThePlayedLevelAndTheRestIsF5sCopy)
         {"a level the patch lacks", partLevel, {33, {}}},
         {"later resources win", twice, {7, {}}},
         {"level 0 itself", partLevel, {0, PlayFrom::Cell{2, 2}}},
+        {"a list over other levels' lists", MakePatch({MakeRes(LevelLayout, 3, Layout(3))}), {3, {}}, GameRom()},
+        {"a list over the played level's own", MakePatch({MakeRes(LevelLayout, 1, Layout(1))}), {1, {}}, GameRom()},
+        {"a pack of the first levels", firstLevels, {12, {}}, GameRom()},
+        {"a pack's last level", firstLevels, {19, PlayFrom::Cell{1, 1}}, GameRom()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes clean = Clean();
+        const Bytes& clean = c.clean;
         Bytes f5 = clean;
         ASSERT_TRUE(PatchImage(c.patch, f5).ok());
         Bytes copy = clean;
@@ -133,16 +150,6 @@ TEST(PlayCopy, RefusalsLeaveTheImageAsItWas)
         {"the patch's own refusal", Clean(), MakePatch({MakeRes(LevelLayout, 50, Layout(1))}), 3,
          "Resource 1 (level layout #50) is for level 50", title::CantPatch},
         {"a list the image cannot give", noLists, layout3, 3, "Level 3 cannot be read from the ROM", title::CantReadLevel},
-        // Level 3's three monsters, packed first, run over the lists of
-        // levels 1 and 2 that follow level 0's empty one.
-        {"a list over other levels' lists", GameRom(), layout3, 3,
-         "The monster lists of this patch, from level 3's, written into level 0's places for the test, would be "
-         "placed over the monster lists of levels 1 and 2, which this patch has no level monsters resources for.",
-         title::CantPatch},
-        {"a list over one level's list", GameRom(), MakePatch({MakeRes(LevelLayout, 1, Layout(1))}), 1,
-         "Level 1, written into level 0's places for the test, would place its monster list over the monster list "
-         "of level 1, which",
-         title::CantPatch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,4 +173,28 @@ TEST(PlayCopy, AListFitsAfterThePatchsOwnLists)
     Bytes copy = clean;
     ASSERT_TRUE(MakePlayCopy(patch, copy, {44, {}}).ok());
     EXPECT_EQ(LevelOf(copy, 0).back().Data, LevelOf(clean, 44).back().Data);
+}
+
+// Level 0 of the copy always has the played level's password; only the
+// pack's own shared passwords are findings of the test.
+TEST(PlayCopy, TheCheckNamesThePacksSharedPasswordsNotTheCopys)
+{
+    const auto passwords = [](const std::vector<LevelFinding>& findings) {
+        std::vector<std::pair<int, std::string>> out;
+        for (const LevelFinding& f : findings)
+            if (f.rule == SharedPasswordRule)
+                out.emplace_back(f.level, f.text);
+        return out;
+    };
+    const Bytes clean = Clean();
+    const Patch own = MakePatch({MakeRes(LevelPassword, 12, {'O', 'W', 'N', '1'})});
+    EXPECT_TRUE(passwords(CheckPatch(PlayPatch(own, clean, {12, {}}).value(), clean)).size() == 1)
+        << "the copy itself does share level 0's password";
+    EXPECT_TRUE(passwords(CheckPlayCopy(own, clean, {12, {}})).empty());
+
+    const Patch shared = MakePatch({MakeRes(LevelPassword, 5, {'S', 'A', 'M', 'E'}),
+                                    MakeRes(LevelPassword, 12, {'S', 'A', 'M', 'E'})});
+    const std::vector<std::pair<int, std::string>> expected{{12, "the password \"SAME\" is also level 5's"}};
+    EXPECT_EQ(passwords(CheckPlayCopy(shared, clean, {12, {}})), expected);
+    EXPECT_EQ(passwords(CheckPlayCopy(shared, clean, {5, PlayFrom::Cell{1, 1}})), expected);
 }
