@@ -33,13 +33,22 @@ std::vector<LevelFinding> CheckOpenPatch(const Patch& patch)
 
 bool PlayDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image)
 {
-    return GoAheadDespiteFindings(parent, patch, image, QStringLiteral("Play anyway?"));
+    return PlayDespiteFindings(parent, CheckPatch(patch, image));
+}
+
+bool PlayDespiteFindings(QWidget* parent, const std::vector<LevelFinding>& findings)
+{
+    return GoAheadDespiteFindings(parent, findings, QStringLiteral("Play anyway?"));
 }
 
 bool GoAheadDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image,
                             const QString& question)
 {
-    const std::vector<LevelFinding> findings = CheckPatch(patch, image);
+    return GoAheadDespiteFindings(parent, CheckPatch(patch, image), question);
+}
+
+bool GoAheadDespiteFindings(QWidget* parent, const std::vector<LevelFinding>& findings, const QString& question)
+{
     if (findings.empty())
         return true;
     QString text = findings.size() == 1 ? QStringLiteral("The level check found a problem:\r\n")

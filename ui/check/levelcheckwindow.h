@@ -27,7 +27,11 @@ std::vector<LevelFinding> CheckOpenPatch(const Patch& patch);
 // Test-play's question: true when the level check over `image` finds nothing,
 // or the user answers Yes to "Play anyway?" under the title "Level check".
 bool PlayDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image);
+bool PlayDespiteFindings(QWidget* parent, const std::vector<LevelFinding>& findings);
 // The same question for another command, ending with `question` ("Export anyway?").
+// Asked of findings already made, where a command checks something else than
+// the patch as it is.
+bool GoAheadDespiteFindings(QWidget* parent, const std::vector<LevelFinding>& findings, const QString& question);
 bool GoAheadDespiteFindings(QWidget* parent, const Patch& patch, std::span<const std::uint8_t> image,
                             const QString& question);
 

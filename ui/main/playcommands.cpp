@@ -186,8 +186,7 @@ void PlayCommands::Play(const std::optional<PlayFrom>& level)
     // Over the clean ROM, the check sees the levels as they will be played
     // (the played level as level 0 too); a patch Patch ROM refuses has been
     // told so first.
-    const bool play = level ? PlayDespiteFindings(main_, PlayPatch(patch, clean.PlayedImage(), *level).value(),
-                                                  clean.PlayedImage())
+    const bool play = level ? PlayDespiteFindings(main_, CheckPlayCopy(patch, clean.PlayedImage(), *level))
                             : PlayDespiteFindings(main_, patch, clean.PlayedImage());
     if (!play)
         return;
