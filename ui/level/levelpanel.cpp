@@ -134,7 +134,7 @@ void LevelPanel::BuildTools(QVBoxLayout* column)
     auto* viewRow = new QHBoxLayout;
     grid_ = new QCheckBox(QStringLiteral("&Grid"), this);
     grid_->setChecked(doc_.ShowGrid);
-    lamps_ = new QCheckBox(QStringLiteral("&Lamps"), this);
+    lamps_ = new QCheckBox(QStringLiteral("La&mps"), this);
     lamps_->setChecked(doc_.ShowLamps);
     zoom_ = new QLabel(this);
     const auto viewChanged = [this] {
