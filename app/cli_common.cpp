@@ -217,7 +217,7 @@ Message CantReadRom(const char* arg, Message m)
 {
     m = AsReadRefusal(std::move(m));
     m.title = title::CantReadRom;
-    return AboutFile(arg, std::move(m));
+    return AboutFile(arg, WithImageDescription(arg == kStdio ? QString() : Arg(arg), std::move(m)));
 }
 
 int FinishOutput(const char* out, const Result<Message>& outcome)
