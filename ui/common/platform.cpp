@@ -182,12 +182,33 @@ bool HasExtension(const QString& name, const QString& ext)
 
 Platform* g_override = nullptr;
 
+// Qt's folder dialog takes only a folder that exists; a folder to be made
+// (a release's, under the name offered) is taken as well when the folder it
+// goes in exists.
+class NewFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !QFileInfo::exists(chosen.first())
+            && QFileInfo(QFileInfo(chosen.first()).absolutePath()).isDir()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest& r)
 {
     KeepFileDialogStateOutOfTheUsersSettings();
-    auto dlg = std::make_unique<QFileDialog>(parent, r.title);
+    std::unique_ptr<QFileDialog> dlg = r.chooseFolder ? std::make_unique<NewFolderDialog>(parent, r.title)
+                                                      : std::make_unique<QFileDialog>(parent, r.title);
     // Qt's own dialog rather than the desktop's, whose way of naming types
     // is out of this program's hands.
     dlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
