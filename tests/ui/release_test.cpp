@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QDir>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -92,7 +94,11 @@ TEST_F(ReleaseTest, TheFolderDialogTakesANewFolderInAnExistingOneButNoDeeper)
         SCOPED_TRACE(chosen.toStdString());
         request.fileName = chosen;
         const std::unique_ptr<QFileDialog> dlg = CreateFileDialog(nullptr, request);
-        dlg->selectFile(chosen);
+        dlg->show();
+        QApplication::processEvents();
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->isEnabled(), taken) << "the button a mouse user clicks";
         // A refusal of Qt's own would stop on its message box.
         QTimer::singleShot(0, [] {
             if (QWidget* box = QApplication::activeModalWidget(); box && qobject_cast<QMessageBox*>(box))

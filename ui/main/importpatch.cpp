@@ -44,7 +44,9 @@ QString CollisionQuestion(const std::vector<std::string>& collisions, const QStr
     if (collisions.size() > kListedCollisions)
         text += QStringLiteral("\r\n    … and %1 more").arg(collisions.size() - kListedCollisions);
     text += QStringLiteral("\r\n\r\nReplace this patch's resources with those of %1?\r\n"
-                           "Yes replaces them; No keeps them and imports the rest; Cancel imports nothing.")
+                           "    Yes: those of %1 take their places.\r\n"
+                           "    No: this patch keeps its own; the rest of %1 is imported.\r\n"
+                           "    Cancel: nothing is imported.")
                 .arg(name);
     return text;
 }
