@@ -43,7 +43,7 @@ void PutAction(std::vector<std::uint8_t>& out, Action action, std::size_t length
 constexpr std::size_t kMinRun = 8;
 
 // How sparsely the source is indexed for source copies.
-constexpr std::size_t kSourceStride = 4;
+constexpr std::size_t kSourceStride = 2;
 // Unchanged gaps this short are sent as target bytes: a source read and the
 // next target read's header cost about as much.
 constexpr std::size_t kMaxJoinedGap = 2;
@@ -208,9 +208,10 @@ public:
         : source_(source), target_(target), out_(out), sources_(source.size()), targets_(target.size())
     {
         // Every kSourceStride-th position: a copy from anywhere else is met a
-        // few bytes into it and stretched back to where it starts, and a
-        // quarter of the keys is a quarter of the time, which hashing the
-        // whole megabyte had been most of.
+        // byte into it and stretched back to where it starts, and half the
+        // keys is half the time, which hashing the whole megabyte had been
+        // most of. Every fourth was quicker still, but missed the short
+        // stretches between a maze's edits: 3% larger on a 42-level pack.
         for (std::size_t i = 0; i + Index::kKey <= source.size(); i += kSourceStride)
             sources_.Add(static_cast<std::uint32_t>(i), Index::Hash(source.data() + i));
     }

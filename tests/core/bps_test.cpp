@@ -169,7 +169,7 @@ TEST(Bps, RoundTripsEveryKindOfChange)
                  std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(1001 + 333 * k), 40,
                              t.begin() + static_cast<std::ptrdiff_t>(90001 + 97 * k));
          },
-         86}, // 89 when a copy met past its start is not stretched back
+         83}, // 84 when a copy met past its start is not stretched back
     };
     const Bytes source = Pattern(0x20000);
     for (const Case& c : cases) {
