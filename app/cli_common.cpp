@@ -162,6 +162,25 @@ Status WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const s
     return FailureBecause(title, what, failure->toStdString());
 }
 
+bool HoldsAlready(const char* out, std::span<const std::uint8_t> bytes)
+{
+    if (out == kStdio)
+        return false;
+    const OpenedFile opened = OpenOrdinaryFile(Arg(out), QIODevice::ReadOnly);
+    if (!opened.file || opened.file->size() != static_cast<qint64>(bytes.size()))
+        return false;
+    std::vector<std::uint8_t> there(bytes.size());
+    std::size_t got = 0;
+    while (got < there.size()) {
+        const qint64 n = opened.file->read(reinterpret_cast<char*>(there.data()) + got,
+                                           static_cast<qint64>(there.size() - got));
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return std::equal(there.begin(), there.end(), bytes.begin());
+}
+
 namespace {
 
 // Standard input has no length to ask for: it is read up to `limit` bytes,
@@ -217,7 +236,7 @@ Message CantReadRom(const char* arg, Message m)
 {
     m = AsReadRefusal(std::move(m));
     m.title = title::CantReadRom;
-    return AboutFile(arg, std::move(m));
+    return AboutFile(arg, WithImageDescription(arg == kStdio ? QString() : Arg(arg), std::move(m)));
 }
 
 int FinishOutput(const char* out, const Result<Message>& outcome)

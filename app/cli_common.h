@@ -105,6 +105,11 @@ std::optional<int> StdinTwice(std::initializer_list<const char*> inputs);
 // `what`, then the system's reason, under `title`.
 Status WriteOutput(const char* out, std::span<const std::uint8_t> bytes, const std::string& what, const char* title);
 
+// True when `out` is an ordinary file that holds exactly `bytes`: a text
+// made again from an unchanged patch (a dump regenerated on every commit)
+// then needs no write, and so no wait for the disk.
+bool HoldsAlready(const char* out, std::span<const std::uint8_t> bytes);
+
 // The ROM image named `arg` ("-" reads standard input) into `image`, with the
 // length and, when `identify`, the identification checked as Patch ROM does.
 // The messages are Patch ROM's, under its title.

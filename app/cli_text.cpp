@@ -98,7 +98,9 @@ int DumpSplit(const Patch& patch, const std::string& dirName)
     for (const PatchTextFile& f : files) {
         const QByteArray path = QFile::encodeName(dir.filePath(QString::fromStdString(f.name)));
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(f.text.data()), f.text.size());
-        if (Status s = cli::WriteOutput(path.constData(), bytes, "The text could not be written.", kDumpTitle);
+        if (Status s = cli::HoldsAlready(path.constData(), bytes)
+                           ? Status()
+                           : cli::WriteOutput(path.constData(), bytes, "The text could not be written.", kDumpTitle);
             s.failed())
             return Fail(s.message());
         written << QString::fromStdString(f.name);
@@ -131,6 +133,9 @@ int korvane::cli::Dump(const CommandLine& cl)
         return DumpSplit(patch, *split);
     const std::string text = PatchToText(patch);
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    // The text of an unchanged patch is left where it is, untouched.
+    if (HoldsAlready(out, bytes))
+        return Done;
     if (Status s = WriteOutput(out, bytes, "The text could not be written.", kDumpTitle); s.failed())
         return Fail(s.message());
     return Done;

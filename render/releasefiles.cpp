@@ -2,6 +2,7 @@
 
 #include "document/charset.h"
 #include "render/levelpicture.h"
+#include "render/packsheet.h"
 #include "rom/levelcheck.h"
 #include "rom/levelreader.h"
 #include "rom/rompatcher.h"
@@ -41,7 +42,14 @@ Result<std::vector<ReleaseFile>> ReleaseFiles(const Patch& patch, std::span<cons
         }
         levels.push_back(std::move(l));
     }
-    Result<std::vector<ReleaseFile>> files = MakeRelease(patch, rom, name, romName, levels);
+    // Every level of the game as the pack leaves it, so that a player sees
+    // the changed ones among the rest.
+    const QString overview = QStringLiteral("overview.png");
+    auto sheet = EncodePng(RenderPackSheet(PackLevels(patch, rom, false, false)));
+    if (!sheet)
+        return Status(Message{"The picture of the pack could not be made.", CantRelease, Icon::Error});
+    pictures.push_back({overview, std::move(*sheet)});
+    Result<std::vector<ReleaseFile>> files = MakeRelease(patch, rom, name, romName, levels, overview);
     if (files.failed())
         return files;
     std::vector<ReleaseFile> all = std::move(files).value();

@@ -5,7 +5,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace korvane {
 
@@ -38,6 +41,9 @@ void PutAction(std::vector<std::uint8_t>& out, Action action, std::size_t length
 // Below this a run is cheaper as plain target bytes than as a target copy,
 // whose action and offset take about three bytes.
 constexpr std::size_t kMinRun = 8;
+
+// How sparsely the source is indexed for source copies.
+constexpr std::size_t kSourceStride = 2;
 // Unchanged gaps this short are sent as target bytes: a source read and the
 // next target read's header cost about as much.
 constexpr std::size_t kMaxJoinedGap = 2;
@@ -146,11 +152,23 @@ std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_
 }
 
 // Positions of an image by the hash of the 6 bytes at each, newest first.
+// Neither table is cleared: the heads come zeroed from calloc (which gets
+// fresh pages of a large block from the system without writing them), a
+// position stored as its number plus one, and a position's link is written
+// when it is added, before anything can follow it. Clearing 10 MiB for two
+// 1 MiB images cost more than the search itself, and the links of a target
+// that mostly matches its source are never touched at all.
 class Index {
 public:
     static constexpr std::size_t kKey = 6;
 
-    explicit Index(std::size_t size) : head_(std::size_t{1} << kBits, kNone), prev_(size, kNone) {}
+    explicit Index(std::size_t size)
+        : head_(static_cast<std::uint32_t*>(std::calloc(std::size_t{1} << kBits, sizeof(std::uint32_t)))),
+          prev_(new std::uint32_t[std::max<std::size_t>(size, 1)])
+    {
+        if (!head_)
+            throw std::bad_alloc();
+    }
 
     static std::uint32_t Hash(const std::uint8_t* p)
     {
@@ -160,17 +178,21 @@ public:
     }
     void Add(std::uint32_t pos, std::uint32_t hash)
     {
-        prev_[pos] = head_[hash];
-        head_[hash] = pos;
+        prev_[pos] = head_.get()[hash];
+        head_.get()[hash] = pos + 1;
     }
-    std::uint32_t First(std::uint32_t hash) const { return head_[hash]; }
-    std::uint32_t Next(std::uint32_t pos) const { return prev_[pos]; }
+    std::uint32_t First(std::uint32_t hash) const { return head_.get()[hash] - 1; }
+    std::uint32_t Next(std::uint32_t pos) const { return prev_[pos] - 1; }
 
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
 private:
+    struct Free {
+        void operator()(std::uint32_t* p) const { std::free(p); }
+    };
     static constexpr int kBits = 18;
-    std::vector<std::uint32_t> head_, prev_;
+    std::unique_ptr<std::uint32_t, Free> head_;
+    std::unique_ptr<std::uint32_t[]> prev_;
 };
 
 // The actions of a patch found as the standard BPS creators find them: at
@@ -185,7 +207,12 @@ public:
                   std::vector<std::uint8_t>& out)
         : source_(source), target_(target), out_(out), sources_(source.size()), targets_(target.size())
     {
-        for (std::size_t i = 0; i + Index::kKey <= source.size(); ++i)
+        // Every kSourceStride-th position: a copy from anywhere else is met a
+        // byte into it and stretched back to where it starts, and half the
+        // keys is half the time, which hashing the whole megabyte had been
+        // most of. Every fourth was quicker still, but missed the short
+        // stretches between a maze's edits: 3% larger on a 42-level pack.
+        for (std::size_t i = 0; i + Index::kKey <= source.size(); i += kSourceStride)
             sources_.Add(static_cast<std::uint32_t>(i), Index::Hash(source.data() + i));
     }
 
@@ -206,11 +233,11 @@ public:
                 literal = pos;
                 continue;
             }
-            Choice best{SourceRead, read, 0, read >= 2 ? static_cast<std::int64_t>(read) - 1 : 0};
+            Choice best{SourceRead, read, 0, 0, read >= 2 ? static_cast<std::int64_t>(read) - 1 : 0};
             if (pos + Index::kKey <= n) {
                 const std::uint32_t hash = Index::Hash(target_.data() + pos);
-                Search(sources_, hash, source_, pos, SourceCopy, best);
-                Search(targets_, hash, target_, pos, TargetCopy, best);
+                Search(sources_, hash, source_, pos, pos - literal, SourceCopy, best);
+                Search(targets_, hash, target_, pos, 0, TargetCopy, best);
                 targets_.Add(static_cast<std::uint32_t>(pos), hash);
             }
             // Paid for only when it saves more than the literal action it
@@ -219,9 +246,11 @@ public:
                 ++pos;
                 continue;
             }
+            // A copy stretched back takes those bytes from the literal.
+            pos -= best.back;
             Literal(literal, pos);
             Put(best);
-            for (std::size_t k = pos + 1; k < pos + best.length && k + Index::kKey <= n; ++k)
+            for (std::size_t k = pos + best.back + 1; k < pos + best.length && k + Index::kKey <= n; ++k)
                 targets_.Add(static_cast<std::uint32_t>(k), Index::Hash(target_.data() + k));
             pos += best.length;
             literal = pos;
@@ -234,11 +263,14 @@ private:
         Action action;
         std::size_t length;
         std::size_t from; // for copies
+        std::size_t back; // bytes before the position the copy starts at
         std::int64_t gain; // bytes saved against sending them as target bytes
     };
 
+    // `backMost`: how far a match may reach back before `pos` (into the
+    // literal bytes not yet written).
     void Search(const Index& index, std::uint32_t hash, std::span<const std::uint8_t> image, std::size_t pos,
-                Action action, Choice& best) const
+                std::size_t backMost, Action action, Choice& best) const
     {
         constexpr int kDepth = 48;
         constexpr std::size_t kGoodEnough = 256;
@@ -249,15 +281,20 @@ private:
             // A target copy may run on into the bytes it writes itself.
             const std::size_t most = action == SourceCopy ? std::min(image.size() - at, target_.size() - pos)
                                                           : target_.size() - pos;
-            const std::size_t length = MatchLength(image.data() + at, target_.data() + pos, most);
+            std::size_t length = MatchLength(image.data() + at, target_.data() + pos, most);
             if (length < 4)
                 continue;
+            std::size_t back = 0;
+            while (back < backMost && back < at && image[at - back - 1] == target_[pos - back - 1])
+                ++back;
+            length += back;
+            const std::size_t from = at - back;
             const std::int64_t cost =
                 static_cast<std::int64_t>(NumberSize((std::uint64_t(length) - 1) << 2)
-                                          + NumberSize(Signed(static_cast<std::int64_t>(at) - static_cast<std::int64_t>(rel))));
+                                          + NumberSize(Signed(static_cast<std::int64_t>(from) - static_cast<std::int64_t>(rel))));
             const std::int64_t gain = static_cast<std::int64_t>(length) - cost;
             if (gain > best.gain) {
-                best = {action, length, at, gain};
+                best = {action, length, from, back, gain};
                 if (length >= kGoodEnough)
                     return;
             }

@@ -324,9 +324,9 @@ MergedPatch MergePatches(const Patch& base, const Patch& ours, const Patch& thei
     return out;
 }
 
-Result<CombinedPatch> CombinePatches(std::span<const NamedPatch> patches, const char* title)
+CombinedResources CombineResources(std::span<const NamedPatch> patches)
 {
-    CombinedPatch out;
+    CombinedResources out;
     // For each level kind and level: where its first resource stands, and
     // which patch gave it.
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::pair<std::size_t, std::size_t>> owner;
@@ -355,23 +355,34 @@ Result<CombinedPatch> CombinePatches(std::span<const NamedPatch> patches, const 
             it->second.second = p;
         }
     }
-    const auto count = static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](const auto& r) { return r.has_value(); }));
-    if (count > static_cast<std::size_t>(MaxResources))
-        return Message(Refusal(title,
-                               "The patches hold " + std::to_string(count) + " resources together; a patch holds at most "
-                                   + std::to_string(MaxResources) + ".",
-                               Icon::Warning, Closing::SameLine));
     for (std::optional<Resource>& r : list)
         if (r)
-            out.patch.AppendRaw(std::move(*r));
+            out.resources.push_back(std::move(*r));
     for (const NamedPatch& p : patches) {
         if (p.patch->Description.empty())
             continue;
-        if (!out.patch.Description.empty())
-            out.patch.Description += "\r\n";
-        out.patch.Description += p.patch->Description;
+        if (!out.description.empty())
+            out.description += "\r\n";
+        out.description += p.patch->Description;
     }
-    out.patch.Description.resize(std::min<std::size_t>(out.patch.Description.size(), MaxDescriptionLength));
+    out.description.resize(std::min<std::size_t>(out.description.size(), MaxDescriptionLength));
+    return out;
+}
+
+Result<CombinedPatch> CombinePatches(std::span<const NamedPatch> patches, const char* title)
+{
+    CombinedResources all = CombineResources(patches);
+    if (all.resources.size() > static_cast<std::size_t>(MaxResources))
+        return Message(Refusal(title,
+                               "The patches hold " + std::to_string(all.resources.size())
+                                   + " resources together; a patch holds at most " + std::to_string(MaxResources)
+                                   + ".",
+                               Icon::Warning, Closing::SameLine));
+    CombinedPatch out;
+    for (Resource& r : all.resources)
+        out.patch.AppendRaw(std::move(r));
+    out.patch.Description = std::move(all.description);
+    out.collisions = std::move(all.collisions);
     return out;
 }
 

@@ -42,5 +42,13 @@ struct NamedPatch {
     std::string name;
 };
 Result<CombinedPatch> CombinePatches(std::span<const NamedPatch> patches, const char* title);
+// The same, without the limit: `resources` may hold more than a patch can,
+// for a caller that words its own refusal.
+struct CombinedResources {
+    std::vector<Resource> resources;
+    std::string description;
+    std::vector<std::string> collisions;
+};
+CombinedResources CombineResources(std::span<const NamedPatch> patches);
 
 } // namespace korvane

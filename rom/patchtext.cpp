@@ -62,6 +62,16 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+// A number's digits straight into the text: a layout of values without a
+// character of their own is hundreds of "cell" lines, and a string made and
+// thrown away for each number was most of the dump's time.
+void AppendNumber(std::string& out, int v)
+{
+    char buf[12];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
 void AppendHexByte(std::string& out, std::uint8_t b)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -107,8 +117,12 @@ void AppendBytesLines(std::string& out, std::string_view key, const std::uint8_t
 
 void AppendHeading(std::string& out, int number, const Resource& r)
 {
-    out.append("[").append(std::to_string(number)).append("] ").append(KindText(r.Kind));
-    out.append(IsLevelKind(r.Kind) ? ", level " : ", index ").append(std::to_string(r.Index)).append("\n");
+    out.push_back('[');
+    AppendNumber(out, number);
+    out.append("] ").append(KindText(r.Kind));
+    out.append(IsLevelKind(r.Kind) ? ", level " : ", index ");
+    AppendNumber(out, r.Index);
+    out.push_back('\n');
 }
 
 std::string Hex(unsigned v, int digits)
@@ -152,14 +166,27 @@ void AppendBody(std::string& out, const Resource& r)
         if (n != LayoutCells)
             break;
         for (int y = 0; y < LayoutSide; ++y) {
+            char line[LayoutSide + 1];
             for (int x = 0; x < LayoutSide; ++x)
-                out.push_back(kCharOfValue[d[y * LayoutSide + x]]);
-            out.push_back('\n');
+                line[x] = kCharOfValue[d[y * LayoutSide + x]];
+            line[LayoutSide] = '\n';
+            out.append(line, sizeof line);
         }
         for (int i = 0; i < LayoutCells; ++i)
             if (kCharOfValue[d[i]] == kOtherCell)
-                out.append("cell ").append(std::to_string(i % LayoutSide)).append(", ")
-                    .append(std::to_string(i / LayoutSide)).append(" = ").append(std::to_string(d[i])).append("\n");
+            {
+                // Built whole and appended once: these lines are most of
+                // such a layout's text.
+                char line[32] = "cell ";
+                char* at = std::to_chars(line + 5, line + sizeof line, i % LayoutSide).ptr;
+                *at++ = ',';
+                *at++ = ' ';
+                at = std::to_chars(at, line + sizeof line, i / LayoutSide).ptr;
+                at = std::copy_n(" = ", 3, at);
+                at = std::to_chars(at, line + sizeof line, d[i]).ptr;
+                *at++ = '\n';
+                out.append(line, static_cast<std::size_t>(at - line));
+            }
         return;
     case LevelPassword:
         if (n != PasswordLength)
@@ -191,9 +218,15 @@ void AppendBody(std::string& out, const Resource& r)
         out.append("kind = ").append(std::to_string(d[0])).append("\n");
         for (int m = 0; MonsterListLength(m + 1) <= static_cast<int>(n); ++m) {
             const std::uint8_t* f = d + MonsterFieldOffset(m, 0);
-            out.append("monster = ").append(std::to_string(f[MonsterX])).append(", ");
-            out.append(std::to_string(f[MonsterY])).append(", ").append(std::to_string(f[MonsterSizeShade]));
-            out.append(", ").append(std::to_string(f[MonsterSpare])).append("\n");
+            out.append("monster = ");
+            AppendNumber(out, f[MonsterX]);
+            out.append(", ");
+            AppendNumber(out, f[MonsterY]);
+            out.append(", ");
+            AppendNumber(out, f[MonsterSizeShade]);
+            out.append(", ");
+            AppendNumber(out, f[MonsterSpare]);
+            out.push_back('\n');
         }
         return;
     case IpsPatch:
@@ -780,7 +813,9 @@ Result<Patch> Assemble(std::string description, std::vector<Named> all)
 std::string PatchToText(const Patch& patch)
 {
     std::string out;
-    out.reserve(64 + patch.Description.size() * 2 + static_cast<std::size_t>(patch.ResourceCount()) * 700);
+    // Enough for most packs without growing: a layout with many values that
+    // have no character of their own runs past a thousand bytes.
+    out.reserve(64 + patch.Description.size() * 2 + static_cast<std::size_t>(patch.ResourceCount()) * 1024);
     out.append(kFirstLine).append("\n");
     AppendDescription(out, DescriptionOf(patch));
     for (int n = 1; n <= patch.ResourceCount(); ++n)

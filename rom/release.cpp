@@ -61,7 +61,7 @@ QString ReleaseName(const QString& patchPath)
 
 std::string ReleaseReadme(const Patch& patch, const QString& name, const QString& romName,
                           const std::vector<ReleasedLevel>& levels, const ImageFacts& base,
-                          const ImageFacts& patched)
+                          const ImageFacts& patched, const QString& overview)
 {
     const std::string n = name.toStdString();
     std::string text = n + "\n" + std::string(n.size(), '=') + "\n\n";
@@ -84,6 +84,8 @@ std::string ReleaseReadme(const Patch& patch, const QString& name, const QString
         }
         text += "\n";
     }
+    if (!overview.isEmpty())
+        text += "The whole pack at a glance, the levels it changes framed: " + overview.toStdString() + "\n\n";
     text += "How to apply it\n"
             "  "
             + n + ".bps: with any BPS patcher (Flips, beat, a web patcher), to the base ROM\n"
@@ -100,7 +102,7 @@ std::string ReleaseReadme(const Patch& patch, const QString& name, const QString
 
 Result<std::vector<ReleaseFile>> MakeRelease(const Patch& patch, std::span<const std::uint8_t> rom,
                                              const QString& name, const QString& romName,
-                                             const std::vector<ReleasedLevel>& levels)
+                                             const std::vector<ReleasedLevel>& levels, const QString& overview)
 {
     std::vector<std::uint8_t> patched(rom.begin(), rom.end());
     if (Result<Message> outcome = PatchImage(patch, patched); outcome.failed())
@@ -112,7 +114,7 @@ Result<std::vector<ReleaseFile>> MakeRelease(const Patch& patch, std::span<const
             return std::move(file).status();
         files.push_back({name + (format == PatchFormat::Bps ? ".bps" : ".ips"), std::move(file).value()});
     }
-    const std::string readme = ReleaseReadme(patch, name, romName, levels, FactsOf(rom), FactsOf(patched));
+    const std::string readme = ReleaseReadme(patch, name, romName, levels, FactsOf(rom), FactsOf(patched), overview);
     files.push_back({QStringLiteral("readme.txt"), std::vector<std::uint8_t>(readme.begin(), readme.end())});
     return files;
 }

@@ -46,10 +46,11 @@ QString ReleaseName(const QString& patchPath);
 
 // The readme: the description, the levels with their passwords, how to
 // apply the patch (a BPS or IPS patcher, or Mednafen's FULLFILENAME.ips
-// beside the image), and the facts of both images.
+// beside the image), and the facts of both images; the picture of the whole
+// pack is named when there is one.
 std::string ReleaseReadme(const Patch& patch, const QString& name, const QString& romName,
                           const std::vector<ReleasedLevel>& levels, const ImageFacts& base,
-                          const ImageFacts& patched);
+                          const ImageFacts& patched, const QString& overview = {});
 
 // NAME.bps, NAME.ips and readme.txt for the clean image `rom`, named
 // `romName` in the readme, with `levels` (their pictures made by the caller)
@@ -57,7 +58,7 @@ std::string ReleaseReadme(const Patch& patch, const QString& name, const QString
 // export).
 Result<std::vector<ReleaseFile>> MakeRelease(const Patch& patch, std::span<const std::uint8_t> rom,
                                              const QString& name, const QString& romName,
-                                             const std::vector<ReleasedLevel>& levels);
+                                             const std::vector<ReleasedLevel>& levels, const QString& overview = {});
 
 // The files of `files` that stand in `folder` already.
 QStringList ExistingReleaseFiles(const std::vector<ReleaseFile>& files, const QString& folder);

@@ -139,16 +139,46 @@ std::string WhyNotTheGame(std::span<const std::uint8_t> image)
     return size + ", not 1 MiB as the game is.";
 }
 
-Message RefusedImage(const QString& name, std::span<const std::uint8_t> image, const char* title)
+namespace {
+
+std::string FileNameOf(const QString& name)
+{
+    return name.isEmpty() || name == QLatin1String("-") ? "standard input" : QFileInfo(name).fileName().toStdString();
+}
+
+std::string Crc32Text(std::span<const std::uint8_t> image)
 {
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08X", Crc32(image));
-    const std::string file = name.isEmpty() || name == QLatin1String("-") ? "standard input"
-                                                                           : QFileInfo(name).fileName().toStdString();
-    const std::string why = WhyNotTheGame(image);
-    return Message{file + " (" + std::to_string(image.size()) + " bytes, CRC32 " + crc + ") is not the game's ROM.\r\n"
-                       + why,
+    return crc;
+}
+
+} // namespace
+
+Message RefusedImage(const QString& name, std::span<const std::uint8_t> image, const char* title)
+{
+    return Message{FileNameOf(name) + " (" + std::to_string(image.size()) + " bytes, CRC32 " + Crc32Text(image)
+                       + ") is not the game's ROM.\r\n" + WhyNotTheGame(image),
                    title, Icon::Information};
+}
+
+Message WithImageDescription(const QString& path, Message m)
+{
+    const bool aboutTheImage = m.text == msg::RomNotUnpadded.text || m.text == msg::RomNotOmbrelane.text
+                               || m.text == AsReadRefusal(msg::RomNotUnpadded).text;
+    if (!aboutTheImage || path.isEmpty() || path == QLatin1String("-"))
+        return m;
+    // Read again, whole: the refusal came from the length alone, and what
+    // the file is shows only in all of it.
+    std::vector<std::uint8_t> image;
+    if (ReadImageUpTo(path, image, LongestDescribedImage).failed())
+        return m;
+    const std::string why = WhyNotTheGame(image);
+    if (why.empty())
+        return m;
+    // The size is the first thing the reason says.
+    m.text += "\r\n" + FileNameOf(path) + ", CRC32 " + Crc32Text(image) + ". " + why;
+    return m;
 }
 
 Status LoadDescribedImage(const QString& path, std::vector<std::uint8_t>& image, const char* title)

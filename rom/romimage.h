@@ -59,6 +59,13 @@ inline constexpr std::size_t LongestDescribedImage = 64u << 20;
 // their own (never Patch ROM's).
 Message RefusedImage(const QString& name, std::span<const std::uint8_t> image, const char* title);
 
+// `m`, a refusal of the image at `path`, with a line more when it is about
+// the image itself (its length or identification): the file's name, size,
+// CRC32 and WhyNotTheGame, so that the user sees which dump they picked.
+// The first line stays the refusal's own words. Other refusals, and
+// standard input, come back as they are.
+Message WithImageDescription(const QString& path, Message m);
+
 // LoadRomImage for a command whose words are its own: a file that is not the
 // game is read whole (up to LongestDescribedImage) and refused with
 // RefusedImage under `title`; a file that cannot be read, with AsReadRefusal.

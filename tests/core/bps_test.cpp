@@ -159,6 +159,17 @@ TEST(Bps, RoundTripsEveryKindOfChange)
         {"grows with varied bytes", [](Bytes& t) { for (int k = 0; k < 50; ++k) t.push_back(static_cast<std::uint8_t>(k)); }, 120},
         {"shrinks", [](Bytes& t) { t.resize(t.size() - 10); }, 40},
         {"every byte", [](Bytes& t) { for (auto& b : t) b ^= 0x55; }, 0x20000 + 80},
+        // Moved bytes are a source copy from wherever they start, aligned or not.
+        {"block moved from elsewhere",
+         [](Bytes& t) { std::copy_n(Pattern(0x20000).begin() + 7777, 4000, t.begin() + 60001); }, 44},
+        {"several short blocks moved",
+         [](Bytes& t) {
+             const Bytes s = Pattern(0x20000);
+             for (std::size_t k = 0; k < 8; ++k)
+                 std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(1001 + 333 * k), 40,
+                             t.begin() + static_cast<std::ptrdiff_t>(90001 + 97 * k));
+         },
+         83}, // 84 when a copy met past its start is not stretched back
     };
     const Bytes source = Pattern(0x20000);
     for (const Case& c : cases) {

@@ -265,7 +265,12 @@ TEST_F(CliConventions, LevelsListsTheImagesValues)
     const QString paddedRom = FileIn("padded.vb", padded);
     const CliRun refused = Cli({"levels", paddedRom});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "Can't read ROM: " + paddedRom.toStdString() + ": Only unpadded ROMs can be read.\n");
+    // The refusal's words, then what the file is (checked in full with the release's).
+    EXPECT_EQ(refused.err.rfind("Can't read ROM: " + paddedRom.toStdString() + ": Only unpadded ROMs can be read.\n"
+                                "padded.vb, CRC32 ",
+                                0),
+              0u)
+        << refused.err;
 }
 
 TEST_F(CliConventions, CheckThatCannotWriteItsFindingsIsStatusThree)

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace korvane;
 using namespace romtest;
@@ -74,6 +75,31 @@ TEST_F(CliTextTest, DumpAndBuildGiveBackTheBytes)
     const QString fromSplit = dir.filePath("split.orl");
     EXPECT_EQ(Cli({"build", split, "-o", fromSplit}).exitCode, 0);
     EXPECT_EQ(ReadFile(fromSplit), ReadFile(orl));
+}
+
+TEST_F(CliTextTest, ADumpThatWouldChangeNothingLeavesTheFileAlone)
+{
+    const QString orl = SavePatch("p.orl", Pack({3}));
+    const QString txt = dir.filePath("p.txt");
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_ino;
+    };
+    ASSERT_EQ(Cli({"dump", orl, "-o", txt}).exitCode, 0);
+    const auto first = inode(txt);
+    ASSERT_EQ(Cli({"dump", orl, "-o", txt}).exitCode, 0);
+    EXPECT_EQ(inode(txt), first) << "the same text is not written again";
+
+    // A file of the same length but other bytes, and a changed patch, are written.
+    std::vector<std::uint8_t> other = ReadFile(txt);
+    other.back() ^= 1;
+    WriteFile(txt, other);
+    ASSERT_EQ(Cli({"dump", orl, "-o", txt}).exitCode, 0);
+    EXPECT_EQ(ReadFile(txt), Bytes(Cli({"dump", orl}).out));
+    const QString grown = SavePatch("p.orl", Pack({3, 4}));
+    ASSERT_EQ(Cli({"dump", grown, "-o", txt}).exitCode, 0);
+    EXPECT_EQ(ReadFile(txt), Bytes(Cli({"dump", grown}).out));
 }
 
 TEST_F(CliTextTest, RefusalsWriteNothing)

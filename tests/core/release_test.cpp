@@ -88,7 +88,7 @@ TEST_F(Release, EveryFileCheckedOnItsOwn)
     const CliRun r = Cli({"release", orl, rom, out, "--even-with-findings"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
-              QStringList({"level-03.png", "mazes.bps", "mazes.ips", "readme.txt"}));
+              QStringList({"level-03.png", "mazes.bps", "mazes.ips", "overview.png", "readme.txt"}));
 
     const Bytes clean = GameRom();
     const Bytes patched = Patched(orl);
@@ -110,6 +110,7 @@ TEST_F(Release, EveryFileCheckedOnItsOwn)
     const QString patchedFile = FileIn("patched.vb", patched);
     for (const std::string& line :
          {std::string("Forty mazes.\nBy the team."), std::string("level 3, password MAZE (picture: level-03.png)"),
+          std::string("the levels it changes framed: overview.png"),
           std::string("game.vb.ips"), std::string("File:    game.vb"), std::string("Size:    1048576 bytes"),
           "CRC32:   " + Crc32Hex(clean), "MD5:     " + ToolHash("md5sum", rom), "SHA-1:   " + ToolHash("sha1sum", rom),
           "SHA-256: " + ToolHash("sha256sum", rom), "CRC32:   " + Crc32Hex(patched),
@@ -125,11 +126,16 @@ TEST_F(Release, EveryFileCheckedOnItsOwn)
     EXPECT_EQ(Text(Bytes(png.begin() + 1, png.begin() + 4)), "PNG");
     EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), 384); // width, from IHDR
 
+    // The overview is the pack's sheet over the same ROM.
+    const QString sheet = dir.filePath("sheet.png");
+    ASSERT_EQ(Cli({"render-pack", orl, rom, sheet}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(out + "/overview.png") == ReadFile(sheet));
+
     // A second release into the same folder replaces nothing unless forced.
     WriteFile(out + "/readme.txt", Bytes{'x'});
     const CliRun again = Cli({"release", orl, rom, out, "--even-with-findings"});
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_NE(again.err.find("mazes.bps, mazes.ips, readme.txt, level-03.png"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("mazes.bps, mazes.ips, readme.txt, level-03.png, overview.png"), std::string::npos) << again.err;
     EXPECT_EQ(ReadFile(out + "/readme.txt"), Bytes{'x'});
     const CliRun forced = Cli({"release", orl, rom, out, "--even-with-findings", "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
@@ -166,5 +172,24 @@ TEST_F(Release, RefusedRomsSayWhatTheyAre)
         EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_FALSE(QFileInfo::exists(out));
+
+        // The commands that only read the image keep their refusal's words as
+        // the first line and say what the file is on the second.
+        const QString crc = QString::fromStdString(Crc32Hex(c.image)).toUpper();
+        const std::string second = std::string(c.file) + ", CRC32 " + crc.toStdString() + ". ";
+        // check-rom keeps 1 for findings and gives 3 when it could not check.
+        for (const auto& [args, status] : {std::pair{QStringList{"check-rom", path}, 3},
+                                           std::pair{QStringList{"levels", path}, 1},
+                                           std::pair{QStringList{"extract", path, out + ".orl", "1"}, 1},
+                                           std::pair{QStringList{"render-rom", path, "1", out + ".png"}, 1}}) {
+            SCOPED_TRACE(args.first().toStdString());
+            const CliRun read = Cli(args);
+            EXPECT_EQ(read.exitCode, status);
+            const std::size_t lineBreak = read.err.find('\n');
+            ASSERT_NE(lineBreak, std::string::npos) << read.err;
+            EXPECT_EQ(read.err.rfind("Can't read ROM: " + path.toStdString() + ": ", 0), 0u) << read.err;
+            EXPECT_EQ(read.err.compare(lineBreak + 1, second.size(), second), 0) << read.err;
+            EXPECT_NE(read.err.find(c.why, lineBreak), std::string::npos) << read.err;
+        }
     }
 }

@@ -146,7 +146,8 @@ TEST_F(PlayTest, PlayEntriesSitBesideTheCommandsTheyBuildOn)
     QStringList resource;
     for (QAction* a : main->findChild<QMenu*>("mnuResource")->actions())
         resource << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(resource, QStringList({"&Add…", "&Remove", "&Edit", "-", "Add &Levels from ROM…", "Save Layout as P&NG…",
+    EXPECT_EQ(resource, QStringList({"&Add…", "&Remove", "&Edit", "-", "Add &Levels from ROM…",
+                                     "&Import from Patch…", "Save Layout as P&NG…",
                                      "Edit &Whole Level…", "Chec&k Levels…"}));
 
     QAction* play = main->findChild<QAction*>("mnuFileTestPlay");

@@ -5,7 +5,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -56,7 +62,11 @@ TEST_F(ReleaseTest, AsksAboutFindingsAndExistingFilesThenWritesTheFolder)
     Export();
     ASSERT_EQ(ui.Titles(), QStringList({"Level check", "Success!"}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-              QStringList({"level-03.png", "patch.bps", "patch.ips", "readme.txt"}));
+              QStringList({"level-03.png", "overview.png", "patch.bps", "patch.ips", "readme.txt"}));
+    // The folder offered: beside the ROM for a patch never saved, named after the patch.
+    ASSERT_FALSE(ui.fileRequests.empty());
+    EXPECT_TRUE(ui.fileRequests.back().chooseFolder);
+    EXPECT_EQ(ui.fileRequests.back().fileName, Path("patch-release"));
 
     // Into the same folder again: the files are replaced only when the user agrees.
     WriteFile(folder + "/readme.txt", Bytes{'x'});
@@ -73,6 +83,33 @@ TEST_F(ReleaseTest, AsksAboutFindingsAndExistingFilesThenWritesTheFolder)
     Export();
     EXPECT_EQ(ui.Titles(), QStringList({"Level check", "Export Release", "Success!"}));
     EXPECT_NE(ReadFile(folder + "/readme.txt"), Bytes{'x'});
+}
+
+TEST_F(ReleaseTest, TheFolderDialogTakesANewFolderInAnExistingOneButNoDeeper)
+{
+    FileRequest request;
+    request.chooseFolder = true;
+    for (const auto& [chosen, taken] : {std::pair{Path("new-release"), true}, std::pair{Path("none/deeper"), false},
+                                        std::pair{dir.path(), true}}) {
+        SCOPED_TRACE(chosen.toStdString());
+        request.fileName = chosen;
+        const std::unique_ptr<QFileDialog> dlg = CreateFileDialog(nullptr, request);
+        dlg->show();
+        QApplication::processEvents();
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->isEnabled(), taken) << "the button a mouse user clicks";
+        // A refusal of Qt's own would stop on its message box.
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget(); box && qobject_cast<QMessageBox*>(box))
+                box->close();
+        });
+        static_cast<QDialog*>(dlg.get())->accept(); // virtual: the dialog's own accept
+        EXPECT_EQ(dlg->result() == QDialog::Accepted, taken);
+        if (taken)
+            EXPECT_EQ(QFileInfo(dlg->selectedFiles().value(0)).absoluteFilePath(), QFileInfo(chosen).absoluteFilePath());
+        EXPECT_FALSE(QFileInfo::exists(Path("new-release")));
+    }
 }
 
 TEST_F(ReleaseTest, ARefusedRomSaysWhatItIs)

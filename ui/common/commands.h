@@ -16,7 +16,7 @@ enum class CommandId {
     New, Open, Save, SaveAs, Description, PatchRom, PatchCopy, Export, ExportRelease, TestPlay, TestPlayLevel,
     TestPlayFromHere, Exit,
     Undo, Redo,
-    Add, Remove, Edit, AddLevels, SaveLayoutPng, WholeLevel, CheckLevels,
+    Add, Remove, Edit, AddLevels, ImportPatch, SaveLayoutPng, WholeLevel, CheckLevels,
     Readme, About,
     Count
 };

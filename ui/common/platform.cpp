@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -182,12 +185,61 @@ bool HasExtension(const QString& name, const QString& ext)
 
 Platform* g_override = nullptr;
 
+// Qt's folder dialog takes only a folder that exists; a folder to be made
+// (a release's, under the name offered) is taken as well when the folder it
+// goes in exists, and its button is enabled for one, which Qt greys out.
+class NewFolderDialog : public QFileDialog {
+public:
+    NewFolderDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {}
+
+    // After the dialog's own widgets exist: Qt updates its button on these
+    // signals, and this runs after it.
+    void FollowTypedName()
+    {
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(edit, &QLineEdit::textChanged, this, [this] { EnableForNewFolder(); });
+        connect(this, &QFileDialog::directoryEntered, this, [this] { EnableForNewFolder(); });
+        connect(this, &QFileDialog::currentChanged, this, [this] { EnableForNewFolder(); });
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        EnableForNewFolder();
+    }
+
+    void accept() override
+    {
+        if (IsNewFolder(selectedFiles().value(0))) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    static bool IsNewFolder(const QString& path)
+    {
+        return !path.isEmpty() && !QFileInfo::exists(path) && QFileInfo(QFileInfo(path).absolutePath()).isDir();
+    }
+
+    void EnableForNewFolder()
+    {
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (choose && !choose->isEnabled() && IsNewFolder(selectedFiles().value(0)))
+            choose->setEnabled(true);
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest& r)
 {
     KeepFileDialogStateOutOfTheUsersSettings();
-    auto dlg = std::make_unique<QFileDialog>(parent, r.title);
+    auto* folderDialog = r.chooseFolder ? new NewFolderDialog(parent, r.title) : nullptr;
+    std::unique_ptr<QFileDialog> dlg(folderDialog ? folderDialog : new QFileDialog(parent, r.title));
     // Qt's own dialog rather than the desktop's, whose way of naming types
     // is out of this program's hands.
     dlg->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
@@ -217,6 +269,8 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const FileRequest
         const qsizetype end = filter.indexOf(QRegularExpression(QStringLiteral("[ ;)]")), star + 3);
         d->setDefaultSuffix(filter.mid(star + 3, end < 0 ? -1 : end - star - 3));
     });
+    if (folderDialog)
+        folderDialog->FollowTypedName();
     if (!r.fileName.isEmpty())
         dlg->selectFile(r.fileName);
     else if (!r.folder.isEmpty())

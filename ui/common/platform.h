@@ -25,7 +25,8 @@ struct FileRequest {
     QString fileName;    // preset name field
     bool save = false;   // save dialog rather than open dialog
     QString folder;      // where the dialog opens when no name is preset
-    bool chooseFolder = false; // an existing folder is chosen, not a file
+    bool chooseFolder = false; // a folder is chosen, not a file: an existing one, or
+                               // one to be made in an existing folder (fileName offers its name)
 };
 
 class Platform {

@@ -3,6 +3,7 @@
 #include "ui/common/keyboard.h"
 #include "ui/common/windows.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/importpatch.h"
 #include "ui/main/playcommands.h"
 #include "ui/main/releasecommand.h"
 
@@ -83,6 +84,8 @@ constexpr CommandRow kCommandTable[] = {
      [](MainWindow& m) { m.EditResource(); }},
     {CommandId::AddLevels, MenuId::Resource, Separator, "mnuResourceAddLevels", "Add &Levels from ROM…", {},
      Reach::MainWindow, Stores, [](MainWindow& m) { m.AddLevels(); }},
+    {CommandId::ImportPatch, MenuId::Resource, false, "mnuResourceImportPatch", "&Import from Patch…",
+     {Keys(Qt::CTRL | Qt::Key_I)}, Reach::MainWindow, Stores, [](MainWindow& m) { ImportFromPatch(m); }},
     {CommandId::SaveLayoutPng, MenuId::Resource, false, "mnuResourceSavePng", "Save Layout as P&NG…", {},
      Reach::MainWindow, Stores, [](MainWindow& m) { PlayCommands::Of(&m)->SaveLayoutPng(); }},
     {CommandId::WholeLevel, MenuId::Resource, false, "mnuResourceWholeLevel", "Edit &Whole Level…",

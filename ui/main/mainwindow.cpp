@@ -22,6 +22,7 @@
 #include "ui/common/keyboard.h"
 
 #include "rom/patchjournal.h"
+#include "rom/romimage.h"
 #include "rom/rompatcher.h"
 
 #include <QAction>
@@ -368,7 +369,9 @@ void MainWindow::PatchRom()
             korvane::ShowMessage(this, MessageToShow(RestoreFromJournal(*rom)));
         return;
     }
-    korvane::ShowMessage(this, MessageToShow(PatchRomFile(doc_.Patch(), *rom)));
+    // The refusal's words stay Patch ROM's own; which file was wrong follows
+    // on a line of its own.
+    korvane::ShowMessage(this, WithImageDescription(*rom, MessageToShow(PatchRomFile(doc_.Patch(), *rom))));
 }
 
 void MainWindow::Exit()

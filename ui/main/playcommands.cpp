@@ -4,6 +4,7 @@
 #include "document/savefile.h"
 #include "render/levelpicture.h"
 #include "rom/romcopy.h"
+#include "rom/romimage.h"
 #include "rom/rompatcher.h"
 #include "ui/check/levelcheckwindow.h"
 #include "ui/main/mainwindow.h"
@@ -97,7 +98,7 @@ void PlayCommands::PatchCopy()
     const Result<Message> copied = PatchRomCopy(main_->Doc().Patch(), *rom, *out, main_->Doc().FileName);
     if (copied.ok())
         RomOfRun::Instance().RememberFile(*rom);
-    ShowMessage(main_, MessageToShow(copied));
+    ShowMessage(main_, WithImageDescription(*rom, MessageToShow(copied)));
 }
 
 void PlayCommands::ExportPatch()
@@ -113,8 +114,8 @@ void PlayCommands::ExportPatch()
     // The dialog gives the chosen type as the name's extension.
     const PatchFormat format =
         out->endsWith(QLatin1String(".bps"), Qt::CaseInsensitive) ? PatchFormat::Bps : PatchFormat::Ips;
-    ShowMessage(main_,
-                MessageToShow(ExportPatchForRom(main_->Doc().Patch(), *rom, *out, format, main_->Doc().FileName)));
+    ShowMessage(main_, WithImageDescription(*rom, MessageToShow(ExportPatchForRom(main_->Doc().Patch(), *rom, *out,
+                                                                                  format, main_->Doc().FileName))));
 }
 
 bool PlayCommands::LoadCleanRom()

@@ -9,6 +9,7 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/rompick.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace korvane {
@@ -31,7 +32,12 @@ void ExportRelease(MainWindow& main)
     const QString name = ReleaseName(main.Doc().FileName);
     FileRequest request;
     request.title = QStringLiteral("Export Release…");
-    request.folder = QFileInfo(*rom).absolutePath();
+    // Beside the patch and named after it, where a second release of the
+    // same pack goes as well; beside the ROM for a patch never saved.
+    const QString beside = main.Doc().FileName.isEmpty() ? QFileInfo(*rom).absolutePath()
+                                                        : QFileInfo(main.Doc().FileName).absolutePath();
+    request.folder = beside;
+    request.fileName = QDir(beside).filePath(name + QStringLiteral("-release"));
     request.chooseFolder = true;
     const std::optional<QString> folder = CurrentPlatform().ChooseFile(&main, request);
     if (!folder)
