@@ -429,3 +429,59 @@ Status SavePng(const LevelImage& image, const QString& path, const std::string& 
 }
 
 } // namespace korvane
+
+namespace korvane {
+
+LevelImage RenderSmall(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels)
+{
+    if (cellPixels < 1 || cellPixels > PictureCellPixels || PictureCellPixels % cellPixels != 0)
+        cellPixels = 4;
+    const int f = PictureCellPixels / cellPixels;
+    LevelImage out;
+    out.width = out.height = LayoutSide * cellPixels;
+    const auto width = static_cast<std::size_t>(out.width);
+    out.argb.resize(width * width);
+    std::array<bool, LayoutCells> marked{};
+    const auto mark = [&marked](int x, int y) {
+        if (x >= 0 && x < LayoutSide && y >= 0 && y < LayoutSide)
+            marked[static_cast<std::size_t>(x + LayoutSide * y)] = true;
+    };
+    for (const MonsterMark& m : marks.monsters)
+        mark(m.x, m.y);
+    if (marks.start)
+        mark(marks.start->x, marks.start->y);
+    Tile tile;
+    for (int y = 0; y < LayoutSide; ++y) {
+        std::uint32_t* top = out.argb.data() + static_cast<std::size_t>(y * cellPixels) * width;
+        // The unmarked cells' first row, copied down the cell row; the
+        // marked cells' squares are then written over it.
+        for (int x = 0; x < LayoutSide; ++x) {
+            const auto i = static_cast<std::size_t>(x + LayoutSide * y);
+            std::fill_n(top + x * cellPixels, cellPixels, kPalette.colour[kCellInks[i < cells.size() ? cells[i] : MissingCell]]);
+        }
+        for (int row = 1; row < cellPixels; ++row)
+            std::memcpy(top + static_cast<std::size_t>(row) * width, top, width * 4);
+        for (int x = 0; x < LayoutSide; ++x) {
+            if (!marked[static_cast<std::size_t>(x + LayoutSide * y)])
+                continue;
+            DrawCell(tile, x, y, cells, marks, PictureOptions{});
+            for (int sy = 0; sy < cellPixels; ++sy)
+                for (int sx = 0; sx < cellPixels; ++sx) {
+                    unsigned r = 0, g = 0, b = 0;
+                    for (int dy = 0; dy < f; ++dy)
+                        for (int dx = 0; dx < f; ++dx) {
+                            const std::uint32_t c = kPalette.colour[tile.px[sy * f + dy][sx * f + dx]];
+                            r += c >> 16 & 0xFF;
+                            g += c >> 8 & 0xFF;
+                            b += c & 0xFF;
+                        }
+                    const unsigned area = static_cast<unsigned>(f * f);
+                    top[static_cast<std::size_t>(sy) * width + static_cast<std::size_t>(x * cellPixels + sx)] =
+                        0xFF000000u | (r / area) << 16 | (g / area) << 8 | (b / area);
+                }
+        }
+    }
+    return out;
+}
+
+} // namespace korvane

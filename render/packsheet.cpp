@@ -84,34 +84,6 @@ LevelMarks MarksForData(const LevelData& data)
     return marks;
 }
 
-LevelImage RenderThumbnail(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels)
-{
-    if (cellPixels != 1 && cellPixels != 2 && cellPixels != 4 && cellPixels != 8)
-        cellPixels = 4;
-    const LevelImage full = RenderLayout(cells, marks, PictureOptions{});
-    const int f = PictureCellPixels / cellPixels;
-    LevelImage out;
-    out.width = out.height = LayoutSide * cellPixels;
-    out.argb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    const int area = f * f;
-    for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            unsigned r = 0, g = 0, b = 0;
-            for (int dy = 0; dy < f; ++dy) {
-                const std::uint32_t* row = &full.argb[static_cast<std::size_t>(y * f + dy) * PicturePixels + x * f];
-                for (int dx = 0; dx < f; ++dx) {
-                    r += row[dx] >> 16 & 0xFF;
-                    g += row[dx] >> 8 & 0xFF;
-                    b += row[dx] & 0xFF;
-                }
-            }
-            out.argb[static_cast<std::size_t>(y * out.width + x)] =
-                0xFF000000u | (r / area) << 16 | (g / area) << 8 | (b / area);
-        }
-    }
-    return out;
-}
-
 void MarkDifferences(LevelImage& image, int cellPixels, const std::vector<int>& cells, int offsetX, int offsetY)
 {
     const int side = std::max(cellPixels / 3, 1);
@@ -157,7 +129,7 @@ LevelImage RenderPackSheet(const std::vector<PackLevel>& levels)
             label += " *";
         DrawLabel(sheet, left, top, label, l.changed ? ChangedColour : LabelColour, LabelScale);
         const int pictureTop = top + labelHeight;
-        LevelImage small = RenderThumbnail(l.cells, l.marks, SheetCellPixels);
+        LevelImage small = RenderSmall(l.cells, l.marks, SheetCellPixels);
         MarkDifferences(small, SheetCellPixels, l.differences);
         for (int y = 0; y < side; ++y)
             std::copy_n(small.argb.begin() + static_cast<std::ptrdiff_t>(y) * side, side,

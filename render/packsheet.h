@@ -1,6 +1,5 @@
 // Small pictures of levels and the pack on one sheet: a level's thumbnail
-// is its picture (render/levelpicture.h) shrunk, each pixel the mean of the
-// square it stands for, so marks and cells show as they do large; the sheet
+// is its small picture (RenderSmall, render/levelpicture.h); the sheet
 // puts every level's thumbnail in the game's order under a label with its
 // number and password. Like the level picture, a plain pixel buffer, so the
 // command-line tool draws it without Qt Gui.
@@ -19,10 +18,6 @@ namespace korvane {
 
 // The marks of a level's data: ReadStart's start and every monster.
 LevelMarks MarksForData(const LevelData& data);
-
-// The level picture at `cellPixels` pixels a cell (1, 2, 4 or 8; others are
-// taken as 4).
-LevelImage RenderThumbnail(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels);
 
 // The mark of a cell that differs from the game: a small triangle in its
 // top right corner, in a colour no cell or mark has, leaving the centre
