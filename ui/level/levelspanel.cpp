@@ -9,6 +9,7 @@
 #include "ui/common/platform.h"
 #include "ui/common/romofrun.h"
 #include "ui/level/levelcanvas.h"
+#include "ui/level/levelpanel.h"
 #include "ui/level/levelwindow.h"
 #include "ui/main/rompick.h"
 
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -50,6 +50,12 @@ std::span<const std::uint8_t> GameImage()
 {
     const RomOfRun& rom = RomOfRun::Instance();
     return rom.Has() ? std::span<const std::uint8_t>(rom.Image()) : std::span<const std::uint8_t>();
+}
+
+// One of the game's levels, asked for through the scriptable dialogs.
+std::optional<int> AskLevel(QWidget* parent, const QString& title, const QString& label, int suggested)
+{
+    return AskNumber(parent, NumberRequest{title, label, suggested, 0, LevelCount - 1});
 }
 
 QPixmap PixmapOf(const LevelImage& image) { return QPixmap::fromImage(AsQImage(image).copy()); }
@@ -185,7 +191,11 @@ LevelsPanel::LevelsPanel(Document& document, LevelWindow& window)
             ShowRow(level);
         FollowGame();
         Relabel();
+        // The canvas, the status bar and the values show the game's data
+        // for what the patch lacks: another image, other data.
         window_.Canvas()->Refresh();
+        if (window_.Panel())
+            window_.Panel()->Follow();
     });
     connect(&window_, &LevelWindow::LevelShown, this, [this](int level) {
         if (list_->currentItem() != items_[static_cast<std::size_t>(level)])
@@ -298,30 +308,45 @@ void LevelsPanel::FollowGame()
                              : QStringLiteral("Levels the patch lacks show only what it has."));
 }
 
-void LevelsPanel::Follow(const DocumentChange&)
+void LevelsPanel::Follow(const DocumentChange& change)
 {
-    for (int level : thumbnails_.Update(doc_.Patch()))
+    for (int level : thumbnails_.Update(doc_.Patch(), change))
         ShowRow(level);
     Relabel();
     if (patchOnly_->isChecked())
         Refill();
 }
 
-QString LevelsPanel::Mismatch() const
+QString LevelsPanel::Mismatch(const GameLevels& game, std::span<const int> pictures) const
 {
+    const Patch& patch = doc_.Patch();
     for (int level = 0; level < LevelCount; ++level) {
+        const LevelThumbnails::Entry& e = thumbnails_.At(level);
+        const LevelData& theGame = game[static_cast<std::size_t>(level)];
+        const LevelResources own = FindLevelResources(patch, level);
+        const PlayedLevel played = LevelOver(patch, own, theGame);
+        if (!(own == e.own) || played.data != e.played.data || played.fromGame != e.played.fromGame)
+            return QStringLiteral("level %1: the thumbnail was drawn from other data than the level's").arg(level);
+        if (thumbnails_.Comparing() && CompareLevels(played.data, theGame).cells != e.differences.cells)
+            return QStringLiteral("level %1: the differences kept are not the level's").arg(level);
         const QListWidgetItem* item = items_[static_cast<std::size_t>(level)];
-        const LevelImage expected = thumbnails_.Expected(doc_.Patch(), level);
+        const QString password = QString::fromStdString(PasswordText(played.data[LevelPassword]));
+        if (!item->text().startsWith(QStringLiteral("%1  %2").arg(level).arg(password)))
+            return QStringLiteral("level %1: the text is \"%2\"").arg(level).arg(item->text());
+    }
+    for (int level : pictures) {
+        const auto& theGame = game[static_cast<std::size_t>(level)];
+        const LevelImage expected =
+            thumbnails_.Expected(LevelOver(patch, FindLevelResources(patch, level), theGame), theGame);
         if (expected != thumbnails_.At(level).image)
             return QStringLiteral("level %1: the thumbnail kept is not the level's picture").arg(level);
-        const QImage shown = item->icon().pixmap(expected.width, expected.height).toImage()
+        const QImage shown = items_[static_cast<std::size_t>(level)]
+                                 ->icon()
+                                 .pixmap(expected.width, expected.height)
+                                 .toImage()
                                  .convertToFormat(QImage::Format_RGB32);
         if (shown != AsQImage(expected))
             return QStringLiteral("level %1: the list shows another picture").arg(level);
-        const QString password = QString::fromStdString(
-            PasswordText(LevelAsPlayed(doc_.Patch(), level, GameImage()).data[LevelPassword]));
-        if (!item->text().startsWith(QStringLiteral("%1  %2").arg(level).arg(password)))
-            return QStringLiteral("level %1: the text is \"%2\"").arg(level).arg(item->text());
     }
     return {};
 }
@@ -348,11 +373,9 @@ void LevelsPanel::StepLevel(int by)
 
 void LevelsPanel::AskGoToLevel()
 {
-    bool ok = false;
-    const int level = QInputDialog::getInt(&window_, QStringLiteral("Go to Level"), QStringLiteral("&Level (0 to 45):"),
-                                           window_.Level(), 0, LevelCount - 1, 1, &ok);
-    if (ok)
-        GoToLevel(level);
+    if (const std::optional<int> level = AskLevel(&window_, QStringLiteral("Go to Level"),
+                                                  QStringLiteral("&Level (0 to 45):"), window_.Level()))
+        GoToLevel(*level);
 }
 
 void LevelsPanel::Done(const Status& status)
@@ -403,10 +426,8 @@ void LevelsPanel::ContextMenu(const QPoint& at)
     QMenu menu(this);
     menu.addAction(QStringLiteral("&Show Level %1").arg(level), this, [this, level] { GoToLevel(level); });
     menu.addSeparator();
-    const auto ask = [this](const QString& title, const QString& label, int suggested) -> std::optional<int> {
-        bool ok = false;
-        const int to = QInputDialog::getInt(&window_, title, label, suggested, 0, LevelCount - 1, 1, &ok);
-        return ok ? std::optional<int>(to) : std::nullopt;
+    const auto ask = [this](const QString& title, const QString& label, int suggested) {
+        return AskLevel(&window_, title, label, suggested);
     };
     menu.addAction(QStringLiteral("&Copy Level %1 to…").arg(level), this, [this, level, ask] {
         if (auto to = ask(QStringLiteral("Copy Level"), QStringLiteral("Copy level %1 to &level:").arg(level), level))
@@ -509,10 +530,8 @@ LevelsPanel* InstallLevelsPanel(LevelWindow& window, Document& document)
     add(level, QStringLiteral("&Go to Level…"), "actGoToLevel", QKeySequence(Qt::CTRL | Qt::Key_G),
         [panel] { panel->AskGoToLevel(); });
     level->addSeparator();
-    const auto ask = [&window](const QString& title, const QString& label) -> std::optional<int> {
-        bool ok = false;
-        const int to = QInputDialog::getInt(&window, title, label, window.Level(), 0, LevelCount - 1, 1, &ok);
-        return ok ? std::optional<int>(to) : std::nullopt;
+    const auto ask = [&window](const QString& title, const QString& label) {
+        return AskLevel(&window, title, label, window.Level());
     };
     add(level, QStringLiteral("&Copy Level to…"), "actCopyLevel", {}, [panel, &window, ask] {
         if (auto to = ask(QStringLiteral("Copy Level"), QStringLiteral("Copy level %1 to &level:").arg(window.Level())))
