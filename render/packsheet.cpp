@@ -99,7 +99,12 @@ int DrawLabel(LevelImage& image, int x, int y, const std::string& text, std::uin
 {
     int at = x;
     for (char ch : text) {
-        const auto& rows = GlyphOf(ch);
+        // One glyph a character of the UTF-8 text: a password's accented
+        // letter is two bytes, and drawn as two boxes it pushed the label
+        // into the next level's.
+        if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80)
+            continue;
+        const auto& rows = GlyphOf(static_cast<unsigned char>(ch) < 0x80 ? ch : '\x01');
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 5; ++col)
                 if (rows[static_cast<std::size_t>(row)] >> (4 - col) & 1)

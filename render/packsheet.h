@@ -26,8 +26,9 @@ inline constexpr std::uint32_t DifferenceColour = 0xFFFF40FF;
 void MarkDifferences(LevelImage& image, int cellPixels, const std::vector<int>& cells, int offsetX = 0,
                      int offsetY = 0);
 
-// Text in a 5 × 7 pixel font at `scale`, its top left at (x, y); letters,
-// digits and a few signs, any other character a box. Returns the width drawn.
+// UTF-8 text in a 5 × 7 pixel font at `scale`, its top left at (x, y);
+// letters, digits and a few signs, any other character a box. Returns the
+// width drawn.
 int DrawLabel(LevelImage& image, int x, int y, const std::string& text, std::uint32_t colour, int scale = 1);
 
 struct PackLevel {

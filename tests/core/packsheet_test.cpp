@@ -124,3 +124,16 @@ TEST(RenderPack, WritesTheSheetOfThePackOverTheGame)
     }
     EXPECT_EQ(ReadAll(orl), saved) << "the patch is untouched";
 }
+
+// A password's accented letters are one glyph each (a box), so a label
+// keeps to its level's column.
+TEST(PackSheet, ALabelHasOneGlyphACharacter)
+{
+    LevelImage image;
+    image.width = 200;
+    image.height = 16;
+    image.argb.assign(static_cast<std::size_t>(image.width * image.height), 0xFF000000u);
+    EXPECT_EQ(DrawLabel(image, 0, 0, "12  \xC3\x85\xE2\x82\xAC\xC3\xA9!", 0xFFFFFFFFu, 2), 8 * 6 * 2);
+    EXPECT_EQ(image.pixel(4 * 12, 0), 0xFFFFFFFFu) << "the box of the first accented letter";
+    EXPECT_EQ(image.pixel(4 * 12 + 2, 2), 0xFF000000u) << "inside the box";
+}

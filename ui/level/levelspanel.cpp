@@ -462,6 +462,11 @@ bool LevelsPanel::eventFilter(QObject* watched, QEvent* event)
         const QListWidgetItem* item = list_->itemAt(e->position().toPoint());
         pressedLevel_ = e->button() == Qt::LeftButton && item ? item->data(Qt::UserRole).toInt() : -1;
         pressedAt_ = e->position().toPoint();
+    } else if (event->type() == QEvent::MouseMove && pressedLevel_ >= 0) {
+        // A drag from a thumbnail is the panel's: the list's own would select
+        // by a rubber band, whose band stayed drawn once the release was
+        // taken here.
+        return true;
     } else if (event->type() == QEvent::MouseButtonRelease && pressedLevel_ >= 0) {
         const auto* e = static_cast<QMouseEvent*>(event);
         const int from = pressedLevel_;
