@@ -112,6 +112,18 @@ void PackSheet(benchmark::State& state)
 }
 BENCHMARK(PackSheet)->Unit(benchmark::kMillisecond);
 
+// The sheet's PNG, which render-pack writes after drawing it.
+void PackSheetPng(benchmark::State& state)
+{
+    Pack& pack = ThePack();
+    const LevelImage sheet = RenderPackSheet(PackLevels(pack.patch, pack.game, false, true));
+    for (auto _ : state) {
+        const auto png = EncodePng(sheet);
+        benchmark::DoNotOptimize(png->data());
+    }
+}
+BENCHMARK(PackSheetPng)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
