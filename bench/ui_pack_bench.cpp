@@ -102,21 +102,21 @@ void ShowAnotherLevel(benchmark::State& state)
 }
 BENCHMARK(ShowAnotherLevel)->Unit(benchmark::kMillisecond);
 
-void PackSheet(benchmark::State& state)
+void PackSheetDrawing(benchmark::State& state)
 {
     Pack& pack = ThePack();
     for (auto _ : state) {
-        const LevelImage sheet = RenderPackSheet(PackLevels(pack.patch, pack.game, false, true));
-        benchmark::DoNotOptimize(sheet.argb.data());
+        const PackSheet sheet = RenderPackSheet(PackLevels(pack.patch, pack.game, false, true));
+        benchmark::DoNotOptimize(sheet.pixels.data());
     }
 }
-BENCHMARK(PackSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackSheetDrawing)->Unit(benchmark::kMillisecond);
 
 // The sheet's PNG, which render-pack writes after drawing it.
 void PackSheetPng(benchmark::State& state)
 {
     Pack& pack = ThePack();
-    const LevelImage sheet = RenderPackSheet(PackLevels(pack.patch, pack.game, false, true));
+    const PackSheet sheet = RenderPackSheet(PackLevels(pack.patch, pack.game, false, true));
     for (auto _ : state) {
         const auto png = EncodePng(sheet);
         benchmark::DoNotOptimize(png->data());

@@ -128,3 +128,15 @@ namespace korvane {
 LevelImage RenderSmall(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels);
 
 } // namespace korvane
+
+namespace korvane {
+
+// Pixels of at most 256 colours as PNG bytes of 8-bit palette rows: `rows`
+// holds one number into `palette` a pixel, row by row. For a picture larger
+// than a level's that knows its palette numbers as it is drawn (the pack
+// sheet), where looking each pixel's colour up would cost more than the
+// drawing. Nothing when the rows or palette do not fit or libpng refused.
+std::optional<std::vector<std::uint8_t>> EncodePalettePng(int width, int height, std::span<const std::uint8_t> rows,
+                                                          std::span<const std::uint32_t> palette);
+
+} // namespace korvane

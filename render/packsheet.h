@@ -44,10 +44,29 @@ struct PackLevel {
 inline constexpr int SheetColumns = 8;
 inline constexpr int SheetCellPixels = 8;
 
+// A sheet in palette numbers, one byte a pixel, row by row, with its
+// palette (a few dozen colours). It is fifteen times a level picture's size,
+// and a PNG file takes the numbers as they are, where looking each pixel's
+// colour up among the picture's cost more than drawing the sheet.
+struct PackSheet {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint32_t> palette;
+
+    // The number of a colour, added when new; past 256 colours (never seen:
+    // marks shrunk give a few means each) the nearest one's.
+    std::uint8_t Ink(std::uint32_t argb);
+    // The pixels as colours, for a window or a comparison.
+    LevelImage Argb() const;
+};
+
 // The sheet: the levels in the order given, SheetColumns a row, each under
 // its label ("12  LV04"); a level the patch changes framed, one that differs
 // from the game with its differences marked and a second frame.
-LevelImage RenderPackSheet(const std::vector<PackLevel>& levels);
+PackSheet RenderPackSheet(const std::vector<PackLevel>& levels);
+
+// The sheet as PNG bytes, or nothing when libpng refused.
+std::optional<std::vector<std::uint8_t>> EncodePng(const PackSheet& sheet);
 
 // The pack's levels as the game will have them over `image` (empty: the
 // patch alone): all 46, or only those the patch has data for; with

@@ -95,7 +95,7 @@ TEST(RenderPack, WritesTheSheetOfThePackOverTheGame)
         const CliRun r = Cli(QStringList{"render-pack", orl, rom, png} + c.options);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        const LevelImage sheet = RenderPackSheet(PackLevels(p, game, c.patchLevels, c.compare));
+        const LevelImage sheet = RenderPackSheet(PackLevels(p, game, c.patchLevels, c.compare)).Argb();
         EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), AsQImage(sheet));
     }
     // Level 12's changed cell is marked only when comparing.

@@ -811,16 +811,16 @@ protected:
         all = all || comparing != checkedComparing;
         checkedComparing = comparing;
         const Patch& p = TheDoc().Patch();
-        std::vector<int> pictures;
+        std::vector<int> drawn;
         for (int level = 0; level < LevelCount; ++level) {
             LevelData now = LevelOver(p, FindLevelResources(p, level), gameLevels[static_cast<std::size_t>(level)]).data;
             if (all || now != checkedLevels[static_cast<std::size_t>(level)] || level % 15 == panelRounds % 15)
-                pictures.push_back(level);
+                drawn.push_back(level);
             checkedLevels[static_cast<std::size_t>(level)] = std::move(now);
         }
         for (LevelWindow* w : windows) {
             auto* panel = w->findChild<LevelsPanel*>();
-            ASSERT_EQ(panel->Mismatch(gameLevels, pictures).toStdString(), "")
+            ASSERT_EQ(panel->Mismatch(gameLevels, drawn).toStdString(), "")
                 << "the levels panel of the window of level " << w->Level();
             ASSERT_TRUE(w->windowTitle().startsWith(QStringLiteral("Level %1 ").arg(w->Level())))
                 << w->windowTitle().toStdString();

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "document/message.h"
+#include "document/savefile.h"
 #include "render/levelpicture_qt.h"
 #include "render/packsheet.h"
 #include "rom/levelops.h"
@@ -408,9 +409,12 @@ void LevelsPanel::SavePackOverview()
                                                         QStringLiteral(".png"), offered);
     if (!out)
         return;
-    const LevelImage sheet =
+    const PackSheet sheet =
         RenderPackSheet(PackLevels(doc_.Patch(), GameImage(), patchOnly_->isChecked(), thumbnails_.Comparing()));
-    if (Status saved = SavePng(sheet, *out, "Can't save picture"); saved.failed())
+    const auto png = EncodePng(sheet);
+    const Status saved = png ? WriteFileSafely(*out, *png, "The picture could not be written.", "Can't save picture")
+                             : Status(Message{"The picture could not be made.", "Can't save picture", Icon::Error});
+    if (saved.failed())
         ShowMessage(&window_, saved.message());
 }
 
