@@ -192,3 +192,31 @@ TEST_F(LevelsPanelFixture, StatusBarAndValuesReadTheLevelAsItWillBePlayed)
     EXPECT_EQ(PasswordText(Content(added)), "ABCD");
     EXPECT_EQ(added.Length, gamePatch.Res(gameLevel[LevelPassword]).Length);
 }
+
+// A thumbnail dragged onto another with Ctrl swaps the two levels, one
+// step, and leaves only the dragged level selected where it went; without
+// Ctrl the level moves there.
+TEST_F(LevelsPanelFixture, DraggingAThumbnailSwapsOrMovesAndSelectsWhereItWent)
+{
+    AddLevelResource(LevelPassword, 3);
+    LevelWindow* w = Open(3);
+    auto* panel = w->findChild<LevelsPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QListWidget* list = panel->List();
+    const auto at = [list](int level) { return list->visualItemRect(list->item(level)).center(); };
+    const auto drag = [&](int from, int to, Qt::KeyboardModifiers mods) {
+        QTest::mousePress(list->viewport(), Qt::LeftButton, mods, at(from));
+        QTest::mouseMove(list->viewport(), (at(from) + at(to)) / 2);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, mods, at(to));
+    };
+    drag(3, 5, Qt::ControlModifier);
+    EXPECT_EQ(FindLevelResources(Doc().Patch(), 3)[LevelPassword], 0);
+    EXPECT_NE(FindLevelResources(Doc().Patch(), 5)[LevelPassword], 0);
+    EXPECT_EQ(Doc().History().StepCount(), 2u);
+    EXPECT_EQ(panel->SelectedLevels(), std::vector<int>{5});
+
+    drag(5, 1, Qt::NoModifier);
+    EXPECT_NE(FindLevelResources(Doc().Patch(), 1)[LevelPassword], 0);
+    EXPECT_EQ(panel->SelectedLevels(), std::vector<int>{1});
+    EXPECT_EQ(panel->Mismatch(ReadGameLevels({}), std::vector<int>{1, 3, 5}), QString());
+}

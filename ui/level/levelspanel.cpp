@@ -379,15 +379,26 @@ void LevelsPanel::AskGoToLevel()
         GoToLevel(*level);
 }
 
-void LevelsPanel::Done(const Status& status)
+bool LevelsPanel::Done(const Status& status)
 {
     if (status.failed())
         ShowMessage(&window_, status.message());
+    return !status.failed();
+}
+
+void LevelsPanel::Select(int first, int count)
+{
+    list_->clearSelection();
+    for (int level = first; level < first + count && level < LevelCount; ++level)
+        items_[static_cast<std::size_t>(level)]->setSelected(true);
 }
 
 void LevelsPanel::CopyTo(int from, int to) { Done(CopyLevel(doc_, from, to, GameImage())); }
-void LevelsPanel::Swap(int a, int b) { Done(SwapLevels(doc_, a, b, GameImage())); }
-void LevelsPanel::Move(std::vector<int> levels, int to) { Done(MoveLevels(doc_, std::move(levels), to, GameImage())); }
+bool LevelsPanel::Swap(int a, int b) { return Done(SwapLevels(doc_, a, b, GameImage())); }
+bool LevelsPanel::Move(std::vector<int> levels, int to)
+{
+    return Done(MoveLevels(doc_, std::move(levels), to, GameImage()));
+}
 void LevelsPanel::Revert(int level) { Done(RevertLevel(doc_, level)); }
 void LevelsPanel::Take(int level) { Done(TakeLevel(doc_, level, GameImage())); }
 
@@ -483,13 +494,19 @@ bool LevelsPanel::eventFilter(QObject* watched, QEvent* event)
         const int to = onto->data(Qt::UserRole).toInt();
         if (to == from)
             return false;
+        // What was dragged ends selected where it went: the Ctrl of a swap
+        // had toggled the pressed thumbnail into the selection too.
         if (e->modifiers() & Qt::ControlModifier) {
-            Swap(from, to);
+            if (Swap(from, to))
+                Select(to, 1);
         } else {
             std::vector<int> moving = SelectedLevels();
             if (std::find(moving.begin(), moving.end(), from) == moving.end())
                 moving = {from};
-            Move(moving, std::min(to, LevelCount - static_cast<int>(moving.size())));
+            const int count = static_cast<int>(moving.size());
+            const int start = std::min(to, LevelCount - count);
+            if (Move(std::move(moving), start))
+                Select(start, count);
         }
         return true;
     }

@@ -54,8 +54,8 @@ public:
     void StepLevel(int by); // +1 next, -1 previous
     void AskGoToLevel();
     void CopyTo(int from, int to);
-    void Swap(int a, int b);
-    void Move(std::vector<int> levels, int to);
+    bool Swap(int a, int b); // false when refused
+    bool Move(std::vector<int> levels, int to);
     void Revert(int level);
     void Take(int level);
     void ChooseGame();
@@ -72,7 +72,8 @@ private:
     void ShowRow(int level);
     QString TextOf(int level) const;
     void ContextMenu(const QPoint& at);
-    void Done(const class Status& status);
+    bool Done(const class Status& status);
+    void Select(int first, int count);
 
     Document& doc_;
     LevelWindow& window_;
