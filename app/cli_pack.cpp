@@ -39,7 +39,7 @@ int korvane::cli::RenderPack(const CommandLine& cl)
     if (romPath)
         if (Status read = ReadRom(romPath, image); read.failed())
             return Fail(CantReadRom(romPath, read.message()));
-    const LevelImage sheet = RenderPackSheet(PackLevels(patch, image, Option(cl, "--patch-levels") != nullptr, compare));
+    const PackSheet sheet = RenderPackSheet(PackLevels(patch, image, Option(cl, "--patch-levels") != nullptr, compare));
     const auto png = EncodePng(sheet);
     if (!png)
         return Fail(Message{"The picture could not be made.", kPackTitle, Icon::Error});

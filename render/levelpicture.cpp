@@ -342,6 +342,27 @@ bool WritePng(png_structp png, png_infop info, const LevelImage& image, const st
     return true;
 }
 
+// One libpng writing session into bytes: `write` sets the header and writes
+// the rows with the colours of `palette`, and says whether libpng let it.
+template <class Write>
+std::optional<std::vector<std::uint8_t>> PngSession(std::span<const std::uint32_t> palette, Write write)
+{
+    PngSink sink;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngError, PngWarning);
+    if (!png)
+        return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &sink, PngWrite, nullptr);
+    std::vector<png_color> colours;
+    for (std::uint32_t c : palette)
+        colours.push_back(png_color{png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+    const bool ok = info && write(png, info, colours);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok)
+        return std::nullopt;
+    return std::move(sink.bytes);
+}
+
 } // namespace
 
 std::span<const std::uint32_t> PicturePalette()
@@ -398,26 +419,15 @@ void RedrawCells(LevelImage& image, std::span<const std::uint8_t> cells, const L
 
 std::optional<std::vector<std::uint8_t>> EncodePng(const LevelImage& image)
 {
-    PngSink sink;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngError, PngWarning);
-    if (!png)
-        return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &sink, PngWrite, nullptr);
     // A picture drawn here has its palette already; one put together
     // elsewhere gets one of its own colours, when they are few enough.
     const std::vector<std::uint32_t> palette =
         HasIndexedRows(image) ? std::vector<std::uint32_t>(PicturePalette().begin(), PicturePalette().end())
                               : PaletteOf(image);
-    std::vector<png_color> colours;
-    for (std::uint32_t c : palette)
-        colours.push_back(png_color{png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
     std::vector<png_byte> row(HasIndexedRows(image) ? 0 : static_cast<std::size_t>(image.width) * (palette.empty() ? 3 : 1));
-    const bool ok = info && WritePng(png, info, image, palette, colours, row);
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (!ok)
-        return std::nullopt;
-    return std::move(sink.bytes);
+    return PngSession(palette, [&](png_structp png, png_infop info, const std::vector<png_color>& colours) {
+        return WritePng(png, info, image, palette, colours, row);
+    });
 }
 
 Status SavePng(const LevelImage& image, const QString& path, const std::string& title)
@@ -426,6 +436,98 @@ Status SavePng(const LevelImage& image, const QString& path, const std::string& 
     if (!png)
         return Message{"The picture could not be made.", title, Icon::Error};
     return WriteFileSafely(path, *png, "The picture could not be written.", title);
+}
+
+} // namespace korvane
+
+namespace korvane {
+
+LevelImage RenderSmall(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels)
+{
+    if (cellPixels < 1 || cellPixels > PictureCellPixels || PictureCellPixels % cellPixels != 0)
+        cellPixels = 4;
+    const int f = PictureCellPixels / cellPixels;
+    LevelImage out;
+    out.width = out.height = LayoutSide * cellPixels;
+    const auto width = static_cast<std::size_t>(out.width);
+    out.argb.resize(width * width);
+    std::array<bool, LayoutCells> marked{};
+    const auto mark = [&marked](int x, int y) {
+        if (x >= 0 && x < LayoutSide && y >= 0 && y < LayoutSide)
+            marked[static_cast<std::size_t>(x + LayoutSide * y)] = true;
+    };
+    for (const MonsterMark& m : marks.monsters)
+        mark(m.x, m.y);
+    if (marks.start)
+        mark(marks.start->x, marks.start->y);
+    Tile tile;
+    for (int y = 0; y < LayoutSide; ++y) {
+        std::uint32_t* top = out.argb.data() + static_cast<std::size_t>(y * cellPixels) * width;
+        // The unmarked cells' first row, copied down the cell row; the
+        // marked cells' squares are then written over it.
+        for (int x = 0; x < LayoutSide; ++x) {
+            const auto i = static_cast<std::size_t>(x + LayoutSide * y);
+            std::fill_n(top + x * cellPixels, cellPixels, kPalette.colour[kCellInks[i < cells.size() ? cells[i] : MissingCell]]);
+        }
+        for (int row = 1; row < cellPixels; ++row)
+            std::memcpy(top + static_cast<std::size_t>(row) * width, top, width * 4);
+        for (int x = 0; x < LayoutSide; ++x) {
+            if (!marked[static_cast<std::size_t>(x + LayoutSide * y)])
+                continue;
+            DrawCell(tile, x, y, cells, marks, PictureOptions{});
+            for (int sy = 0; sy < cellPixels; ++sy)
+                for (int sx = 0; sx < cellPixels; ++sx) {
+                    unsigned r = 0, g = 0, b = 0;
+                    for (int dy = 0; dy < f; ++dy)
+                        for (int dx = 0; dx < f; ++dx) {
+                            const std::uint32_t c = kPalette.colour[tile.px[sy * f + dy][sx * f + dx]];
+                            r += c >> 16 & 0xFF;
+                            g += c >> 8 & 0xFF;
+                            b += c & 0xFF;
+                        }
+                    const unsigned area = static_cast<unsigned>(f * f);
+                    top[static_cast<std::size_t>(sy) * width + static_cast<std::size_t>(x * cellPixels + sx)] =
+                        0xFF000000u | (r / area) << 16 | (g / area) << 8 | (b / area);
+                }
+        }
+    }
+    return out;
+}
+
+} // namespace korvane
+
+namespace korvane {
+
+namespace {
+
+// As WritePng: nothing lives across libpng's long jump back here.
+bool WritePaletteRows(png_structp png, png_infop info, int width, int height, std::span<const std::uint8_t> rows,
+                      const std::vector<png_color>& colours)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> EncodePalettePng(int width, int height, std::span<const std::uint8_t> rows,
+                                                          std::span<const std::uint32_t> palette)
+{
+    if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256
+        || rows.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return std::nullopt;
+    return PngSession(palette, [&](png_structp png, png_infop info, const std::vector<png_color>& colours) {
+        return WritePaletteRows(png, info, width, height, rows, colours);
+    });
 }
 
 } // namespace korvane

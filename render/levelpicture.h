@@ -117,3 +117,26 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const LevelImage& image);
 Status SavePng(const LevelImage& image, const QString& path, const std::string& title);
 
 } // namespace korvane
+
+namespace korvane {
+
+// The picture at a few pixels a cell (1, 2, 4, 8 or 16; others are taken as
+// 4), as the levels panel and the pack sheet show it: each pixel the mean of
+// the square of the scale-1 picture it stands for, so marks and cells show as
+// they do large. Only the cells with a mark are drawn at full size to be
+// shrunk; every other cell is one colour at every size. No palette numbers.
+LevelImage RenderSmall(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels);
+
+} // namespace korvane
+
+namespace korvane {
+
+// Pixels of at most 256 colours as PNG bytes of 8-bit palette rows: `rows`
+// holds one number into `palette` a pixel, row by row. For a picture larger
+// than a level's that knows its palette numbers as it is drawn (the pack
+// sheet), where looking each pixel's colour up would cost more than the
+// drawing. Nothing when the rows or palette do not fit or libpng refused.
+std::optional<std::vector<std::uint8_t>> EncodePalettePng(int width, int height, std::span<const std::uint8_t> rows,
+                                                          std::span<const std::uint32_t> palette);
+
+} // namespace korvane

@@ -46,16 +46,23 @@ const std::array<std::uint8_t, 7>& GlyphOf(char ch)
     return UnknownGlyph;
 }
 
-void Fill(LevelImage& image, int x, int y, int w, int h, std::uint32_t colour)
+// The sheet is drawn in palette numbers, a thumbnail in colours: the
+// drawing below serves both.
+std::vector<std::uint32_t>& PixelsOf(LevelImage& image) { return image.argb; }
+std::vector<std::uint8_t>& PixelsOf(PackSheet& sheet) { return sheet.pixels; }
+
+template <class Image, class Ink>
+void Fill(Image& image, int x, int y, int w, int h, Ink colour)
 {
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + w, image.width), y1 = std::min(y + h, image.height);
     for (int row = y0; row < y1; ++row)
-        std::fill_n(image.argb.begin() + static_cast<std::ptrdiff_t>(row) * image.width + x0, std::max(x1 - x0, 0),
-                    colour);
+        std::fill_n(PixelsOf(image).begin() + static_cast<std::ptrdiff_t>(row) * image.width + x0,
+                    std::max(x1 - x0, 0), colour);
 }
 
-void Frame(LevelImage& image, int x, int y, int w, int h, int t, std::uint32_t colour)
+template <class Image, class Ink>
+void Frame(Image& image, int x, int y, int w, int h, int t, Ink colour)
 {
     Fill(image, x, y, w, t, colour);
     Fill(image, x, y + h - t, w, t, colour);
@@ -84,34 +91,6 @@ LevelMarks MarksForData(const LevelData& data)
     return marks;
 }
 
-LevelImage RenderThumbnail(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels)
-{
-    if (cellPixels != 1 && cellPixels != 2 && cellPixels != 4 && cellPixels != 8)
-        cellPixels = 4;
-    const LevelImage full = RenderLayout(cells, marks, PictureOptions{});
-    const int f = PictureCellPixels / cellPixels;
-    LevelImage out;
-    out.width = out.height = LayoutSide * cellPixels;
-    out.argb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    const int area = f * f;
-    for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            unsigned r = 0, g = 0, b = 0;
-            for (int dy = 0; dy < f; ++dy) {
-                const std::uint32_t* row = &full.argb[static_cast<std::size_t>(y * f + dy) * PicturePixels + x * f];
-                for (int dx = 0; dx < f; ++dx) {
-                    r += row[dx] >> 16 & 0xFF;
-                    g += row[dx] >> 8 & 0xFF;
-                    b += row[dx] & 0xFF;
-                }
-            }
-            out.argb[static_cast<std::size_t>(y * out.width + x)] =
-                0xFF000000u | (r / area) << 16 | (g / area) << 8 | (b / area);
-        }
-    }
-    return out;
-}
-
 void MarkDifferences(LevelImage& image, int cellPixels, const std::vector<int>& cells, int offsetX, int offsetY)
 {
     const int side = std::max(cellPixels / 3, 1);
@@ -123,11 +102,19 @@ void MarkDifferences(LevelImage& image, int cellPixels, const std::vector<int>& 
     }
 }
 
-int DrawLabel(LevelImage& image, int x, int y, const std::string& text, std::uint32_t colour, int scale)
+namespace {
+
+template <class Image, class Ink>
+int Label(Image& image, int x, int y, const std::string& text, Ink colour, int scale)
 {
     int at = x;
     for (char ch : text) {
-        const auto& rows = GlyphOf(ch);
+        // One glyph a character of the UTF-8 text: a password's accented
+        // letter is two bytes, and drawn as two boxes it pushed the label
+        // into the next level's.
+        if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80)
+            continue;
+        const auto& rows = GlyphOf(static_cast<unsigned char>(ch) < 0x80 ? ch : '\x01');
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 5; ++col)
                 if (rows[static_cast<std::size_t>(row)] >> (4 - col) & 1)
@@ -137,7 +124,53 @@ int DrawLabel(LevelImage& image, int x, int y, const std::string& text, std::uin
     return at - x;
 }
 
-LevelImage RenderPackSheet(const std::vector<PackLevel>& levels)
+} // namespace
+
+int DrawLabel(LevelImage& image, int x, int y, const std::string& text, std::uint32_t colour, int scale)
+{
+    return Label(image, x, y, text, colour, scale);
+}
+
+std::uint8_t PackSheet::Ink(std::uint32_t argb)
+{
+    for (std::size_t k = 0; k < palette.size(); ++k)
+        if (palette[k] == argb)
+            return static_cast<std::uint8_t>(k);
+    if (palette.size() < 256) {
+        palette.push_back(argb);
+        return static_cast<std::uint8_t>(palette.size() - 1);
+    }
+    const auto distance = [argb](std::uint32_t c) {
+        int d = 0;
+        for (int shift : {0, 8, 16}) {
+            const int e = static_cast<int>(argb >> shift & 0xFF) - static_cast<int>(c >> shift & 0xFF);
+            d += e * e;
+        }
+        return d;
+    };
+    return static_cast<std::uint8_t>(std::min_element(palette.begin(), palette.end(), [&](std::uint32_t a, std::uint32_t b) {
+                                          return distance(a) < distance(b);
+                                      })
+                                      - palette.begin());
+}
+
+LevelImage PackSheet::Argb() const
+{
+    LevelImage image;
+    image.width = width;
+    image.height = height;
+    image.argb.reserve(pixels.size());
+    for (std::uint8_t k : pixels)
+        image.argb.push_back(palette[k]);
+    return image;
+}
+
+std::optional<std::vector<std::uint8_t>> EncodePng(const PackSheet& sheet)
+{
+    return EncodePalettePng(sheet.width, sheet.height, sheet.pixels, sheet.palette);
+}
+
+PackSheet RenderPackSheet(const std::vector<PackLevel>& levels)
 {
     const int side = LayoutSide * SheetCellPixels;
     const int labelHeight = 7 * LabelScale + 6;
@@ -145,27 +178,42 @@ LevelImage RenderPackSheet(const std::vector<PackLevel>& levels)
     const int count = static_cast<int>(levels.size());
     const int columns = std::clamp(count, 1, SheetColumns);
     const int rows = std::max((count + SheetColumns - 1) / SheetColumns, 1);
-    LevelImage sheet;
+    PackSheet sheet;
     sheet.width = Gap + columns * pitchX;
     sheet.height = Gap + rows * pitchY;
-    sheet.argb.assign(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height), SheetBackground);
+    sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height),
+                        sheet.Ink(SheetBackground));
+    const std::uint8_t label = sheet.Ink(LabelColour), changed = sheet.Ink(ChangedColour),
+                       differs = sheet.Ink(DifferenceColour);
     for (int i = 0; i < count; ++i) {
         const PackLevel& l = levels[static_cast<std::size_t>(i)];
         const int left = Gap + (i % SheetColumns) * pitchX, top = Gap + (i / SheetColumns) * pitchY;
-        std::string label = std::to_string(l.level) + "  " + l.password;
+        std::string text = std::to_string(l.level) + "  " + l.password;
         if (l.changed)
-            label += " *";
-        DrawLabel(sheet, left, top, label, l.changed ? ChangedColour : LabelColour, LabelScale);
+            text += " *";
+        Label(sheet, left, top, text, l.changed ? changed : label, LabelScale);
         const int pictureTop = top + labelHeight;
-        LevelImage small = RenderThumbnail(l.cells, l.marks, SheetCellPixels);
+        LevelImage small = RenderSmall(l.cells, l.marks, SheetCellPixels);
         MarkDifferences(small, SheetCellPixels, l.differences);
-        for (int y = 0; y < side; ++y)
-            std::copy_n(small.argb.begin() + static_cast<std::ptrdiff_t>(y) * side, side,
-                        sheet.argb.begin() + static_cast<std::ptrdiff_t>(pictureTop + y) * sheet.width + left);
+        // Runs of one colour are the rule: look up only changes.
+        std::uint32_t last = small.argb.front();
+        std::uint8_t ink = sheet.Ink(last);
+        for (int y = 0; y < side; ++y) {
+            const std::uint32_t* in = small.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
+            std::uint8_t* out = sheet.pixels.data() + static_cast<std::size_t>(pictureTop + y) * static_cast<std::size_t>(sheet.width)
+                                + static_cast<std::size_t>(left);
+            for (int x = 0; x < side; ++x) {
+                if (in[x] != last) {
+                    last = in[x];
+                    ink = sheet.Ink(last);
+                }
+                out[x] = ink;
+            }
+        }
         if (l.changed)
-            Frame(sheet, left - 3, pictureTop - 3, side + 6, side + 6, 2, ChangedColour);
+            Frame(sheet, left - 3, pictureTop - 3, side + 6, side + 6, 2, changed);
         if (l.differs)
-            Frame(sheet, left - 6, pictureTop - 6, side + 12, side + 12, 2, DifferenceColour);
+            Frame(sheet, left - 6, pictureTop - 6, side + 12, side + 12, 2, differs);
     }
     return sheet;
 }

@@ -1,6 +1,5 @@
 // Small pictures of levels and the pack on one sheet: a level's thumbnail
-// is its picture (render/levelpicture.h) shrunk, each pixel the mean of the
-// square it stands for, so marks and cells show as they do large; the sheet
+// is its small picture (RenderSmall, render/levelpicture.h); the sheet
 // puts every level's thumbnail in the game's order under a label with its
 // number and password. Like the level picture, a plain pixel buffer, so the
 // command-line tool draws it without Qt Gui.
@@ -20,10 +19,6 @@ namespace korvane {
 // The marks of a level's data: ReadStart's start and every monster.
 LevelMarks MarksForData(const LevelData& data);
 
-// The level picture at `cellPixels` pixels a cell (1, 2, 4 or 8; others are
-// taken as 4).
-LevelImage RenderThumbnail(std::span<const std::uint8_t> cells, const LevelMarks& marks, int cellPixels);
-
 // The mark of a cell that differs from the game: a small triangle in its
 // top right corner, in a colour no cell or mark has, leaving the centre
 // pixel to the cell. `cellPixels` is the picture's cell size.
@@ -31,8 +26,9 @@ inline constexpr std::uint32_t DifferenceColour = 0xFFFF40FF;
 void MarkDifferences(LevelImage& image, int cellPixels, const std::vector<int>& cells, int offsetX = 0,
                      int offsetY = 0);
 
-// Text in a 5 × 7 pixel font at `scale`, its top left at (x, y); letters,
-// digits and a few signs, any other character a box. Returns the width drawn.
+// UTF-8 text in a 5 × 7 pixel font at `scale`, its top left at (x, y);
+// letters, digits and a few signs, any other character a box. Returns the
+// width drawn.
 int DrawLabel(LevelImage& image, int x, int y, const std::string& text, std::uint32_t colour, int scale = 1);
 
 struct PackLevel {
@@ -48,10 +44,29 @@ struct PackLevel {
 inline constexpr int SheetColumns = 8;
 inline constexpr int SheetCellPixels = 8;
 
+// A sheet in palette numbers, one byte a pixel, row by row, with its
+// palette (a few dozen colours). It is fifteen times a level picture's size,
+// and a PNG file takes the numbers as they are, where looking each pixel's
+// colour up among the picture's cost more than drawing the sheet.
+struct PackSheet {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint32_t> palette;
+
+    // The number of a colour, added when new; past 256 colours (never seen:
+    // marks shrunk give a few means each) the nearest one's.
+    std::uint8_t Ink(std::uint32_t argb);
+    // The pixels as colours, for a window or a comparison.
+    LevelImage Argb() const;
+};
+
 // The sheet: the levels in the order given, SheetColumns a row, each under
 // its label ("12  LV04"); a level the patch changes framed, one that differs
 // from the game with its differences marked and a second frame.
-LevelImage RenderPackSheet(const std::vector<PackLevel>& levels);
+PackSheet RenderPackSheet(const std::vector<PackLevel>& levels);
+
+// The sheet as PNG bytes, or nothing when libpng refused.
+std::optional<std::vector<std::uint8_t>> EncodePng(const PackSheet& sheet);
 
 // The pack's levels as the game will have them over `image` (empty: the
 // patch alone): all 46, or only those the patch has data for; with

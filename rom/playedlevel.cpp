@@ -122,4 +122,40 @@ LevelDifferences CompareLevels(const LevelData& played, const LevelData& game)
     return out;
 }
 
+PlayedLevelPatch LevelAsPlayedPatch(const Patch& patch, int level, std::span<const std::uint8_t> image)
+{
+    PlayedLevelPatch out;
+    const LevelResources own = FindLevelResources(patch, level);
+    if (image.empty()) {
+        out.patch = patch;
+        out.level = own;
+        return out;
+    }
+    const PlayedLevel played = LevelAsPlayed(patch, level, image);
+    for (std::uint8_t kind : LevelKinds) {
+        if (const int n = own[kind]) {
+            out.patch.AppendRaw(patch.Res(n));
+        } else if (const auto& data = played.data[kind]) {
+            Resource r;
+            r.Kind = kind;
+            r.Index = static_cast<std::uint8_t>(level);
+            r.SetLength(static_cast<int>(data->size()));
+            std::copy(data->begin(), data->end(), r.Data.begin());
+            out.patch.AppendRaw(r);
+        } else {
+            continue;
+        }
+        out.level[kind] = out.patch.ResourceCount();
+    }
+    return out;
+}
+
+std::string DescribePlayedCell(const Patch& patch, int level, std::span<const std::uint8_t> image, int x, int y)
+{
+    if (image.empty())
+        return DescribeCell(patch, FindLevelResources(patch, level), x, y);
+    const PlayedLevelPatch played = LevelAsPlayedPatch(patch, level, image);
+    return DescribeCell(played.patch, played.level, x, y);
+}
+
 } // namespace korvane

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace korvane {
@@ -61,5 +62,20 @@ GameLevels ReadGameLevels(std::span<const std::uint8_t> image);
 // the level (FindLevelResources) over `game`. As there, when `game` lacks a
 // kind the patch lacks too, nothing comes from the game.
 PlayedLevel LevelOver(const Patch& patch, const LevelResources& own, const LevelData& game);
+
+// A level as the game will have it, as a patch of its own, for the views
+// that read a level's values with the readers of a patch (the status bar,
+// the value panel): without an image the patch itself; with one, the
+// level's own resources as they are and a resource of the game's data for
+// each kind the patch lacks. `level` names each kind's resource in `patch`.
+struct PlayedLevelPatch {
+    Patch patch;
+    LevelResources level{};
+};
+PlayedLevelPatch LevelAsPlayedPatch(const Patch& patch, int level, std::span<const std::uint8_t> image);
+
+// What the status bar says of cell (x, y) of the level as it will be played
+// (DescribeCell over LevelAsPlayedPatch).
+std::string DescribePlayedCell(const Patch& patch, int level, std::span<const std::uint8_t> image, int x, int y);
 
 } // namespace korvane

@@ -47,6 +47,18 @@ std::optional<QString> ScriptedPlatform::ChooseFile(QWidget*, const FileRequest&
     return path;
 }
 
+std::optional<int> ScriptedPlatform::AskNumber(QWidget*, const NumberRequest& request)
+{
+    numberRequests.push_back(request);
+    if (numbers.empty()) {
+        ADD_FAILURE() << "unexpected question for a number: " << request.title.toStdString();
+        return std::nullopt;
+    }
+    const std::optional<int> n = numbers.front();
+    numbers.pop_front();
+    return n;
+}
+
 QStringList ScriptedPlatform::Titles() const
 {
     QStringList out;

@@ -37,6 +37,8 @@ public:
     std::vector<FileRequest> fileRequests;
     std::deque<Answer> answers;                  // for Yes/No(/Cancel) questions
     std::deque<std::optional<QString>> files;    // nullopt = the user cancels
+    std::vector<NumberRequest> numberRequests;
+    std::deque<std::optional<int>> numbers;      // nullopt = the user cancels
     // Runs while each message is up, to look at the windows behind it.
     std::function<void(const Shown&)> whileShown;
 
@@ -45,6 +47,7 @@ public:
 
     Answer Ask(QWidget*, const QString& text, const QString& title, Icon icon, Buttons buttons) override;
     std::optional<QString> ChooseFile(QWidget*, const FileRequest& request) override;
+    std::optional<int> AskNumber(QWidget*, const NumberRequest& request) override;
 
     QStringList Titles() const;
 };

@@ -173,6 +173,13 @@ protected:
     std::map<QString, QString> chosen;
     // During Add Levels: the levels the user would not take a second time.
     std::set<int> declinedLevels;
+    // The game's levels of the image of this run, read again only when it
+    // changes; each level as the last check of the levels panels saw it.
+    Bytes gameImage;
+    GameLevels gameLevels = GameLevels(LevelCount);
+    std::array<LevelData, LevelCount> checkedLevels{};
+    std::vector<bool> checkedComparing;
+    int panelRounds = 0;
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     bool Chance(int percent) { return Pick(100) < percent; }
@@ -206,6 +213,14 @@ protected:
         }
         const Answer answers[] = {Answer::Yes, Answer::No, Answer::Cancel};
         return answers[Pick(3)];
+    }
+    // Levels asked for are among 0 to 4, the levels the other checks watch.
+    std::optional<int> AskNumber(QWidget*, const NumberRequest& r) override
+    {
+        Note("  asked for a number: " + r.title.toStdString());
+        if (Chance(15))
+            return std::nullopt;
+        return std::clamp(Pick(5), r.minimum, r.maximum);
     }
     std::optional<QString> ChooseFile(QWidget*, const FileRequest& r) override
     {
@@ -731,7 +746,10 @@ protected:
         };
         switch (Pick(10)) {
         case 0:
-            w->findChild<QAction*>(w->Level() < 4 ? "actNextLevel" : "actPreviousLevel")->trigger();
+            if (Chance(30))
+                w->findChild<QAction*>("actGoToLevel")->trigger();
+            else
+                w->findChild<QAction*>(w->Level() < 4 ? "actNextLevel" : "actPreviousLevel")->trigger();
             break;
         case 1:
             QApplication::setActiveWindow(w);
@@ -765,17 +783,47 @@ protected:
     }
 
     // Every thumbnail of every open levels panel shows what the document
-    // holds, and its window's title the level it shows.
+    // holds, and its window's title the level it shows. Every row's data and
+    // text are checked each time; the pixels of the levels whose data changed
+    // since the last check, of all of them when the game's image or a
+    // comparison changed, of a rotating three, and of all every 40th round:
+    // drawing all 46 after every action was most of the soak's time.
     void CheckLevelsPanels()
     {
+        const RomOfRun& rom = RomOfRun::Instance();
+        const std::span<const std::uint8_t> image =
+            rom.Has() ? std::span<const std::uint8_t>(rom.Image()) : std::span<const std::uint8_t>();
+        bool all = ++panelRounds % 40 == 0;
+        if (!std::ranges::equal(image, gameImage)) {
+            gameImage.assign(image.begin(), image.end());
+            gameLevels = ReadGameLevels(image);
+            all = true;
+        }
+        std::vector<LevelWindow*> windows;
+        std::vector<bool> comparing;
+        for (int level = 0; level < LevelCount; ++level)
+            if (LevelWindow* w = FindLevelWindow(level)) {
+                auto* panel = w->findChild<LevelsPanel*>();
+                ASSERT_NE(panel, nullptr);
+                windows.push_back(w);
+                comparing.push_back(panel->CompareAction()->isChecked());
+            }
+        all = all || comparing != checkedComparing;
+        checkedComparing = comparing;
+        const Patch& p = TheDoc().Patch();
+        std::vector<int> drawn;
         for (int level = 0; level < LevelCount; ++level) {
-            LevelWindow* w = FindLevelWindow(level);
-            if (!w)
-                continue;
+            LevelData now = LevelOver(p, FindLevelResources(p, level), gameLevels[static_cast<std::size_t>(level)]).data;
+            if (all || now != checkedLevels[static_cast<std::size_t>(level)] || level % 15 == panelRounds % 15)
+                drawn.push_back(level);
+            checkedLevels[static_cast<std::size_t>(level)] = std::move(now);
+        }
+        for (LevelWindow* w : windows) {
             auto* panel = w->findChild<LevelsPanel*>();
-            ASSERT_NE(panel, nullptr);
-            ASSERT_EQ(panel->Mismatch().toStdString(), "") << "the levels panel of the window of level " << level;
-            ASSERT_TRUE(w->windowTitle().startsWith(QStringLiteral("Level %1 ").arg(level))) << w->windowTitle().toStdString();
+            ASSERT_EQ(panel->Mismatch(gameLevels, drawn).toStdString(), "")
+                << "the levels panel of the window of level " << w->Level();
+            ASSERT_TRUE(w->windowTitle().startsWith(QStringLiteral("Level %1 ").arg(w->Level())))
+                << w->windowTitle().toStdString();
             ++panelChecks;
         }
     }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QMimeDatabase>
@@ -175,6 +176,14 @@ public:
             return std::nullopt;
         return dlg->selectedFiles().first();
     }
+
+    std::optional<int> AskNumber(QWidget* parent, const NumberRequest& r) override
+    {
+        const KeyboardBack keyboardBack;
+        bool ok = false;
+        const int value = QInputDialog::getInt(parent, r.title, r.label, r.value, r.minimum, r.maximum, 1, &ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    }
 };
 
 // True when the name ends in the extension (".orl"), in any case.
@@ -302,6 +311,11 @@ void ShowMessage(QWidget* parent, const Message& m)
 Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons)
 {
     return CurrentPlatform().Ask(parent, text, title, icon, buttons);
+}
+
+std::optional<int> AskNumber(QWidget* parent, const NumberRequest& request)
+{
+    return CurrentPlatform().AskNumber(parent, request);
 }
 
 bool ExtDialog::ShowOpen(QWidget* parent) { return Show(parent, false); }

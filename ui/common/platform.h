@@ -18,6 +18,15 @@ enum class Buttons { Ok, YesNo, YesNoCancel, YesNoDiscard, NoDiscard };
 // The button a message box was answered with.
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7, Discard = 8 };
 
+// A whole number asked for, between minimum and maximum, `value` offered.
+struct NumberRequest {
+    QString title;
+    QString label; // with its access key: "&Level (0 to 45):"
+    int value = 0;
+    int minimum = 0;
+    int maximum = 0;
+};
+
 struct FileRequest {
     QString title;
     QString filter;      // "Ombrelane patch (*.orl)|*.orl"
@@ -35,6 +44,8 @@ public:
     virtual Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
     // The chosen full path, or nothing when the user cancelled.
     virtual std::optional<QString> ChooseFile(QWidget* parent, const FileRequest& request) = 0;
+    // The number given, or nothing when the user cancelled.
+    virtual std::optional<int> AskNumber(QWidget* parent, const NumberRequest& request) = 0;
 };
 
 // The real file dialog for a request, not yet shown.
@@ -47,6 +58,7 @@ void SetPlatform(Platform* platform); // nullptr restores the real dialogs
 // Shorthands.
 void ShowMessage(QWidget* parent, const Message& m);
 Answer Ask(QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons);
+std::optional<int> AskNumber(QWidget* parent, const NumberRequest& request);
 
 // The one file dialog of the program, shared by every file command. It keeps
 // the last chosen file name between uses.

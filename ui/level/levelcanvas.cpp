@@ -317,7 +317,8 @@ void LevelCanvas::HideCursor()
 
 void LevelCanvas::Describe(CellPos cell)
 {
-    const QString text = QString::fromStdString(DescribeCell(site_.LevelPatch(), site_.Resources(), cell.X, cell.Y));
+    const QString text = QString::fromStdString(
+        DescribePlayedCell(site_.LevelPatch(), site_.Level(), site_.GameImage(), cell.X, cell.Y));
     if (text == status_)
         return;
     status_ = text;

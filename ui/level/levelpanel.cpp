@@ -3,6 +3,7 @@
 #include "document/charset.h"
 #include "document/numtext.h"
 #include "document/resourceops.h"
+#include "rom/playedlevel.h"
 #include "ui/common/platform.h"
 #include "ui/level/findingspanel.h"
 #include "ui/level/toolicons.h"
@@ -280,16 +281,28 @@ void LevelPanel::BuildFindings(QVBoxLayout* column)
 
 void LevelPanel::ShowZoom(int percent) { zoom_->setText(QStringLiteral("Zoom: %1 %").arg(percent)); }
 
+// The level as it will be played: what the patch lacks shows as the game has
+// it in the image of this run, and editing it adds it from the game's data.
+namespace {
+
+PlayedLevelPatch PlayedOf(const LevelSite& site)
+{
+    return LevelAsPlayedPatch(site.LevelPatch(), site.Level(), site.GameImage());
+}
+
+} // namespace
+
 void LevelPanel::ShowValues()
 {
-    const Patch& p = doc_.Patch();
-    const LevelResources level = site_.Resources();
+    const PlayedLevelPatch played = PlayedOf(site_);
+    const Patch& p = played.patch;
+    const LevelResources level = played.level;
     showing_ = true;
     for (const std::uint8_t kind : LevelKinds) {
         const bool has = level[kind] != 0;
         missing_[kind]->setVisible(!has);
         add_[kind]->setVisible(!has);
-        add_[kind]->setEnabled(p.ResourceCount() < MaxResources);
+        add_[kind]->setEnabled(doc_.Patch().ResourceCount() < MaxResources);
         shown_[kind]->setVisible(has);
     }
     const auto setText = [](QLineEdit* box, const QString& text) {
@@ -390,7 +403,7 @@ void LevelPanel::AddKind(std::uint8_t kind)
 
 void LevelPanel::StorePassword()
 {
-    if (showing_ || !site_.Resources()[LevelPassword])
+    if (showing_ || !PlayedOf(site_).level[LevelPassword])
         return;
     const std::string bytes = PasswordBytes(password_->text());
     StoreByPatchRule(LevelPassword, "Edit password", [&](Patch& one) { one.StorePassword(1, bytes); });
@@ -414,10 +427,11 @@ void LevelPanel::StoreByPatchRule(std::uint8_t kind, const char* step, const std
 
 void LevelPanel::StoreTimes()
 {
-    const int n = site_.Resources()[LevelTimes];
+    const PlayedLevelPatch played = PlayedOf(site_);
+    const int n = played.level[LevelTimes];
     if (showing_ || !n)
         return;
-    const Patch& p = doc_.Patch();
+    const Patch& p = played.patch;
     const auto read = [](QLineEdit* box, std::int16_t stored) {
         return TypedTime(ToAnsi(box->text())).value_or(stored);
     };
@@ -431,7 +445,7 @@ void LevelPanel::StoreTimes()
 
 void LevelPanel::StoreMusic()
 {
-    if (showing_ || !site_.Resources()[MusicSelection])
+    if (showing_ || !PlayedOf(site_).level[MusicSelection])
         return;
     const int index = music_->currentIndex();
     const std::int16_t value = index >= 0 && index < TuneCount ? static_cast<std::int16_t>(Tunes[index].value)
@@ -461,7 +475,7 @@ void LevelPanel::StoreSizeShade(int sizeShade)
         return;
     canvas_.Context().sizeShade = static_cast<std::uint8_t>(sizeShade);
     const std::optional<int> m = canvas_.Context().selectedMonster;
-    if (!m || !site_.Resources()[LevelMonsters])
+    if (!m || !PlayedOf(site_).level[LevelMonsters])
         return;
     site_.Edit(LevelMonsters, "Edit monster", [&](Resource& r) {
         if (*m >= r.monsterCount() || ReadMonster(r, *m).sizeShade == sizeShade)
@@ -488,8 +502,9 @@ void LevelPanel::CommitTyped()
 
 void LevelPanel::ShowMonsterPlace()
 {
-    const Patch& p = doc_.Patch();
-    const int n = site_.Resources()[LevelMonsters];
+    const PlayedLevelPatch played = PlayedOf(site_);
+    const Patch& p = played.patch;
+    const int n = played.level[LevelMonsters];
     const std::optional<int> m = canvas_.Context().selectedMonster;
     const bool on = n && m && *m < p.Res(n).monsterCount();
     for (QLineEdit* box : {monsterX_, monsterY_}) {
@@ -508,14 +523,15 @@ void LevelPanel::ShowMonsterPlace()
 
 void LevelPanel::StoreMonsterPlace()
 {
-    const int n = site_.Resources()[LevelMonsters];
+    const PlayedLevelPatch played = PlayedOf(site_);
+    const int n = played.level[LevelMonsters];
     const std::optional<int> m = canvas_.Context().selectedMonster;
     if (showing_)
         return;
     const bool typed = monsterX_->isModified() || monsterY_->isModified();
     monsterX_->setModified(false);
     monsterY_->setModified(false);
-    if (!n || !m || *m >= doc_.Patch().Res(n).monsterCount() || !typed) {
+    if (!n || !m || *m >= played.patch.Res(n).monsterCount() || !typed) {
         ShowValues();
         return;
     }

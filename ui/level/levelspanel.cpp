@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "document/message.h"
+#include "document/savefile.h"
 #include "render/levelpicture_qt.h"
 #include "render/packsheet.h"
 #include "rom/levelops.h"
@@ -9,6 +10,7 @@
 #include "ui/common/platform.h"
 #include "ui/common/romofrun.h"
 #include "ui/level/levelcanvas.h"
+#include "ui/level/levelpanel.h"
 #include "ui/level/levelwindow.h"
 #include "ui/main/rompick.h"
 
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -50,6 +51,12 @@ std::span<const std::uint8_t> GameImage()
 {
     const RomOfRun& rom = RomOfRun::Instance();
     return rom.Has() ? std::span<const std::uint8_t>(rom.Image()) : std::span<const std::uint8_t>();
+}
+
+// One of the game's levels, asked for through the scriptable dialogs.
+std::optional<int> AskLevel(QWidget* parent, const QString& title, const QString& label, int suggested)
+{
+    return AskNumber(parent, NumberRequest{title, label, suggested, 0, LevelCount - 1});
 }
 
 QPixmap PixmapOf(const LevelImage& image) { return QPixmap::fromImage(AsQImage(image).copy()); }
@@ -185,7 +192,11 @@ LevelsPanel::LevelsPanel(Document& document, LevelWindow& window)
             ShowRow(level);
         FollowGame();
         Relabel();
+        // The canvas, the status bar and the values show the game's data
+        // for what the patch lacks: another image, other data.
         window_.Canvas()->Refresh();
+        if (window_.Panel())
+            window_.Panel()->Follow();
     });
     connect(&window_, &LevelWindow::LevelShown, this, [this](int level) {
         if (list_->currentItem() != items_[static_cast<std::size_t>(level)])
@@ -298,30 +309,45 @@ void LevelsPanel::FollowGame()
                              : QStringLiteral("Levels the patch lacks show only what it has."));
 }
 
-void LevelsPanel::Follow(const DocumentChange&)
+void LevelsPanel::Follow(const DocumentChange& change)
 {
-    for (int level : thumbnails_.Update(doc_.Patch()))
+    for (int level : thumbnails_.Update(doc_.Patch(), change))
         ShowRow(level);
     Relabel();
     if (patchOnly_->isChecked())
         Refill();
 }
 
-QString LevelsPanel::Mismatch() const
+QString LevelsPanel::Mismatch(const GameLevels& game, std::span<const int> pictures) const
 {
+    const Patch& patch = doc_.Patch();
     for (int level = 0; level < LevelCount; ++level) {
+        const LevelThumbnails::Entry& e = thumbnails_.At(level);
+        const LevelData& theGame = game[static_cast<std::size_t>(level)];
+        const LevelResources own = FindLevelResources(patch, level);
+        const PlayedLevel played = LevelOver(patch, own, theGame);
+        if (!(own == e.own) || played.data != e.played.data || played.fromGame != e.played.fromGame)
+            return QStringLiteral("level %1: the thumbnail was drawn from other data than the level's").arg(level);
+        if (thumbnails_.Comparing() && CompareLevels(played.data, theGame).cells != e.differences.cells)
+            return QStringLiteral("level %1: the differences kept are not the level's").arg(level);
         const QListWidgetItem* item = items_[static_cast<std::size_t>(level)];
-        const LevelImage expected = thumbnails_.Expected(doc_.Patch(), level);
+        const QString password = QString::fromStdString(PasswordText(played.data[LevelPassword]));
+        if (!item->text().startsWith(QStringLiteral("%1  %2").arg(level).arg(password)))
+            return QStringLiteral("level %1: the text is \"%2\"").arg(level).arg(item->text());
+    }
+    for (int level : pictures) {
+        const auto& theGame = game[static_cast<std::size_t>(level)];
+        const LevelImage expected =
+            thumbnails_.Expected(LevelOver(patch, FindLevelResources(patch, level), theGame), theGame);
         if (expected != thumbnails_.At(level).image)
             return QStringLiteral("level %1: the thumbnail kept is not the level's picture").arg(level);
-        const QImage shown = item->icon().pixmap(expected.width, expected.height).toImage()
+        const QImage shown = items_[static_cast<std::size_t>(level)]
+                                 ->icon()
+                                 .pixmap(expected.width, expected.height)
+                                 .toImage()
                                  .convertToFormat(QImage::Format_RGB32);
         if (shown != AsQImage(expected))
             return QStringLiteral("level %1: the list shows another picture").arg(level);
-        const QString password = QString::fromStdString(
-            PasswordText(LevelAsPlayed(doc_.Patch(), level, GameImage()).data[LevelPassword]));
-        if (!item->text().startsWith(QStringLiteral("%1  %2").arg(level).arg(password)))
-            return QStringLiteral("level %1: the text is \"%2\"").arg(level).arg(item->text());
     }
     return {};
 }
@@ -348,22 +374,31 @@ void LevelsPanel::StepLevel(int by)
 
 void LevelsPanel::AskGoToLevel()
 {
-    bool ok = false;
-    const int level = QInputDialog::getInt(&window_, QStringLiteral("Go to Level"), QStringLiteral("&Level (0 to 45):"),
-                                           window_.Level(), 0, LevelCount - 1, 1, &ok);
-    if (ok)
-        GoToLevel(level);
+    if (const std::optional<int> level = AskLevel(&window_, QStringLiteral("Go to Level"),
+                                                  QStringLiteral("&Level (0 to 45):"), window_.Level()))
+        GoToLevel(*level);
 }
 
-void LevelsPanel::Done(const Status& status)
+bool LevelsPanel::Done(const Status& status)
 {
     if (status.failed())
         ShowMessage(&window_, status.message());
+    return !status.failed();
+}
+
+void LevelsPanel::Select(int first, int count)
+{
+    list_->clearSelection();
+    for (int level = first; level < first + count && level < LevelCount; ++level)
+        items_[static_cast<std::size_t>(level)]->setSelected(true);
 }
 
 void LevelsPanel::CopyTo(int from, int to) { Done(CopyLevel(doc_, from, to, GameImage())); }
-void LevelsPanel::Swap(int a, int b) { Done(SwapLevels(doc_, a, b, GameImage())); }
-void LevelsPanel::Move(std::vector<int> levels, int to) { Done(MoveLevels(doc_, std::move(levels), to, GameImage())); }
+bool LevelsPanel::Swap(int a, int b) { return Done(SwapLevels(doc_, a, b, GameImage())); }
+bool LevelsPanel::Move(std::vector<int> levels, int to)
+{
+    return Done(MoveLevels(doc_, std::move(levels), to, GameImage()));
+}
 void LevelsPanel::Revert(int level) { Done(RevertLevel(doc_, level)); }
 void LevelsPanel::Take(int level) { Done(TakeLevel(doc_, level, GameImage())); }
 
@@ -385,9 +420,12 @@ void LevelsPanel::SavePackOverview()
                                                         QStringLiteral(".png"), offered);
     if (!out)
         return;
-    const LevelImage sheet =
+    const PackSheet sheet =
         RenderPackSheet(PackLevels(doc_.Patch(), GameImage(), patchOnly_->isChecked(), thumbnails_.Comparing()));
-    if (Status saved = SavePng(sheet, *out, "Can't save picture"); saved.failed())
+    const auto png = EncodePng(sheet);
+    const Status saved = png ? WriteFileSafely(*out, *png, "The picture could not be written.", "Can't save picture")
+                             : Status(Message{"The picture could not be made.", "Can't save picture", Icon::Error});
+    if (saved.failed())
         ShowMessage(&window_, saved.message());
 }
 
@@ -403,10 +441,8 @@ void LevelsPanel::ContextMenu(const QPoint& at)
     QMenu menu(this);
     menu.addAction(QStringLiteral("&Show Level %1").arg(level), this, [this, level] { GoToLevel(level); });
     menu.addSeparator();
-    const auto ask = [this](const QString& title, const QString& label, int suggested) -> std::optional<int> {
-        bool ok = false;
-        const int to = QInputDialog::getInt(&window_, title, label, suggested, 0, LevelCount - 1, 1, &ok);
-        return ok ? std::optional<int>(to) : std::nullopt;
+    const auto ask = [this](const QString& title, const QString& label, int suggested) {
+        return AskLevel(&window_, title, label, suggested);
     };
     menu.addAction(QStringLiteral("&Copy Level %1 to…").arg(level), this, [this, level, ask] {
         if (auto to = ask(QStringLiteral("Copy Level"), QStringLiteral("Copy level %1 to &level:").arg(level), level))
@@ -441,6 +477,11 @@ bool LevelsPanel::eventFilter(QObject* watched, QEvent* event)
         const QListWidgetItem* item = list_->itemAt(e->position().toPoint());
         pressedLevel_ = e->button() == Qt::LeftButton && item ? item->data(Qt::UserRole).toInt() : -1;
         pressedAt_ = e->position().toPoint();
+    } else if (event->type() == QEvent::MouseMove && pressedLevel_ >= 0) {
+        // A drag from a thumbnail is the panel's: the list's own would select
+        // by a rubber band, whose band stayed drawn once the release was
+        // taken here.
+        return true;
     } else if (event->type() == QEvent::MouseButtonRelease && pressedLevel_ >= 0) {
         const auto* e = static_cast<QMouseEvent*>(event);
         const int from = pressedLevel_;
@@ -453,13 +494,19 @@ bool LevelsPanel::eventFilter(QObject* watched, QEvent* event)
         const int to = onto->data(Qt::UserRole).toInt();
         if (to == from)
             return false;
+        // What was dragged ends selected where it went: the Ctrl of a swap
+        // had toggled the pressed thumbnail into the selection too.
         if (e->modifiers() & Qt::ControlModifier) {
-            Swap(from, to);
+            if (Swap(from, to))
+                Select(to, 1);
         } else {
             std::vector<int> moving = SelectedLevels();
             if (std::find(moving.begin(), moving.end(), from) == moving.end())
                 moving = {from};
-            Move(moving, std::min(to, LevelCount - static_cast<int>(moving.size())));
+            const int count = static_cast<int>(moving.size());
+            const int start = std::min(to, LevelCount - count);
+            if (Move(std::move(moving), start))
+                Select(start, count);
         }
         return true;
     }
@@ -509,10 +556,8 @@ LevelsPanel* InstallLevelsPanel(LevelWindow& window, Document& document)
     add(level, QStringLiteral("&Go to Level…"), "actGoToLevel", QKeySequence(Qt::CTRL | Qt::Key_G),
         [panel] { panel->AskGoToLevel(); });
     level->addSeparator();
-    const auto ask = [&window](const QString& title, const QString& label) -> std::optional<int> {
-        bool ok = false;
-        const int to = QInputDialog::getInt(&window, title, label, window.Level(), 0, LevelCount - 1, 1, &ok);
-        return ok ? std::optional<int>(to) : std::nullopt;
+    const auto ask = [&window](const QString& title, const QString& label) {
+        return AskLevel(&window, title, label, window.Level());
     };
     add(level, QStringLiteral("&Copy Level to…"), "actCopyLevel", {}, [panel, &window, ask] {
         if (auto to = ask(QStringLiteral("Copy Level"), QStringLiteral("Copy level %1 to &level:").arg(window.Level())))

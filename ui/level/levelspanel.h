@@ -13,6 +13,7 @@
 #include <QDockWidget>
 #include <QPoint>
 #include <array>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -40,18 +41,21 @@ public:
     int LevelOfRow(int row) const;
     // The rows' levels that are selected, ascending.
     std::vector<int> SelectedLevels() const;
-    // Where a row does not show what the document holds now (its thumbnail
-    // the level's picture, its text the level's number and password); empty
-    // when every row does. The soak's check.
-    QString Mismatch() const;
+    // Where a row does not show what the document holds now, with `game`
+    // the game's levels (ReadGameLevels of the image of this run); empty
+    // when every row does. Every row's text and what its thumbnail was drawn
+    // from are held against the level's data, which is cheap; the pixels,
+    // the kept picture drawn again and what the list shows, only for the
+    // rows of `pictures`. The soak's check.
+    QString Mismatch(const GameLevels& game, std::span<const int> pictures) const;
 
     // --- the commands; each one undo step ---------------------------------
     void GoToLevel(int level);
     void StepLevel(int by); // +1 next, -1 previous
     void AskGoToLevel();
     void CopyTo(int from, int to);
-    void Swap(int a, int b);
-    void Move(std::vector<int> levels, int to);
+    bool Swap(int a, int b); // false when refused
+    bool Move(std::vector<int> levels, int to);
     void Revert(int level);
     void Take(int level);
     void ChooseGame();
@@ -68,7 +72,8 @@ private:
     void ShowRow(int level);
     QString TextOf(int level) const;
     void ContextMenu(const QPoint& at);
-    void Done(const class Status& status);
+    bool Done(const class Status& status);
+    void Select(int first, int count);
 
     Document& doc_;
     LevelWindow& window_;

@@ -2,16 +2,20 @@
 // drawn as the game will have the level (rom/playedlevel.h), and kept. After
 // a change only the levels whose data is no longer what their thumbnail was
 // drawn from are drawn again, whatever the change was (an edit, an undo, a
-// level operation, another image), so a stroke on one level redraws one.
+// level operation, another image), so a stroke on one level redraws one; and
+// only the levels the change can have touched are read again, so a stroke
+// costs one level's reading too.
 // No widgets here: the benchmarks and the soak's check use it alone.
 #pragma once
 
+#include "document/document.h"
 #include "document/patch.h"
 #include "render/levelpicture.h"
 #include "rom/playedlevel.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -37,8 +41,10 @@ public:
     bool Comparing() const { return compare_; }
 
     // Draws again the thumbnails of the levels whose data changed; returns
-    // those levels, ascending.
+    // those levels, ascending. With the change the patch went through since
+    // the last update, only the levels it can have touched are read.
     std::vector<int> Update(const Patch& patch);
+    std::vector<int> Update(const Patch& patch, const DocumentChange& change);
     // Draws every thumbnail again.
     void RedrawAll(const Patch& patch);
 
@@ -46,10 +52,13 @@ public:
     // The picture a thumbnail of the level should show now: what the soak
     // compares with what is shown.
     LevelImage Expected(const Patch& patch, int level) const;
+    // The same from the level's data as `game` gives what the patch lacks.
+    LevelImage Expected(const PlayedLevel& played, const LevelData& game) const;
 
 private:
     std::array<LevelResources, LevelCount> Own(const Patch& patch) const;
-    void Draw(Entry& entry, int level) const;
+    void Draw(Entry& entry, const LevelData& game) const;
+    std::vector<int> Update(const Patch& patch, const std::function<bool(int)>& touched);
 
     GameLevels game_ = GameLevels(LevelCount);
     bool hasGame_ = false;
