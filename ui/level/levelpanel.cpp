@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace korvane {
 
@@ -73,7 +74,36 @@ LevelPanel::LevelPanel(Document& document, HistorySite& site, LevelCanvas& canva
     form->addRow(QStringLiteral("Size, shade:"), sizeShade_);
     BuildMonsterPlace(form);
     BuildFindings(column);
+    ChainFocus();
     ShowValues();
+}
+
+void LevelPanel::ChainFocus()
+{
+    // Tab and Shift+Tab go down the rows as they stand, whatever order the
+    // boxes were made in (each row's boxes are made after all the rows);
+    // hidden ones are passed over.
+    std::vector<QWidget*> chain{grid_, lamps_};
+    const auto kindBoxes = [this](std::uint8_t kind) -> std::vector<QWidget*> {
+        switch (kind) {
+        case LevelPassword: return {password_};
+        case LevelTimes: return {startTime_, tenseTime_};
+        case MusicSelection: return {music_, musicHex_};
+        case LevelMonsters: return {monsterKind_, monsters_};
+        default: return {};
+        }
+    };
+    for (const std::uint8_t kind : LevelKinds) {
+        chain.push_back(add_[kind]);
+        for (QWidget* box : kindBoxes(kind))
+            chain.push_back(box);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(sizeShade_), static_cast<QWidget*>(monsterX_),
+                       static_cast<QWidget*>(monsterY_), static_cast<QWidget*>(findings_->ShowProblems()),
+                       static_cast<QWidget*>(findings_->List())})
+        chain.push_back(w);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 LevelPanel::~LevelPanel()

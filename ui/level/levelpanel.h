@@ -59,6 +59,7 @@ private:
     void BuildMonsters();
     void BuildMonsterPlace(QFormLayout* form);
     void BuildFindings(QVBoxLayout* column);
+    void ChainFocus();
     void ShowValues();
     void ShowMonsters(const Resource& r);
     void ShowMonsterPlace();
