@@ -1,5 +1,5 @@
 // The Level window as the workspace: one window showing levels in place,
-// keyboard drawing, the history panel, the title.
+// keyboard drawing, the history panel, the title, the cell menu.
 #include "harness.h"
 
 #include "support/leveltest.h"
@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 
 using namespace korvane;
@@ -103,6 +105,78 @@ TEST_F(WorkspaceFixture, TheHistoryPanelNamesEveryStepAndAClickGoesThere)
     EXPECT_EQ(LayoutOf(0)[2], FloorCell);
     dock->GoTo(0);
     EXPECT_EQ(FindLevelResources(Doc().Patch(), 0)[LevelLayout], 0);
+}
+
+// Each of the three ways to the menu opens it on its cell, and each entry
+// acts there: the start, a monster added and taken away, a cell (or the
+// selection it lies in) copied and pasted down at another.
+TEST_F(WorkspaceFixture, TheCellMenuActsOnTheCellItIsOpenedOn)
+{
+    LevelWindow* w = Open(3);
+    QApplication::setActiveWindow(w);
+    LevelCanvas* c = w->Canvas();
+    c->setFocus();
+    QMenu* menu = w->CellMenu();
+    enum Way { ShiftF10, MenuKey, CtrlRightButton };
+    const auto choose = [&](Way way, CellPos cell, const char* entry) {
+        if (way == CtrlRightButton) {
+            // The press as the tools get it, then the menu's event as the
+            // desktop sends it after a right press.
+            const QPoint p = c->CellBounds(cell).center();
+            QTest::mousePress(c, Qt::RightButton, Qt::ControlModifier, p);
+            QContextMenuEvent e(QContextMenuEvent::Mouse, p, c->mapToGlobal(p), Qt::ControlModifier);
+            QApplication::sendEvent(c, &e);
+            QTest::mouseRelease(c, Qt::RightButton, Qt::ControlModifier, p);
+        } else {
+            c->SetCursor(cell);
+            QTest::keyClick(c, way == ShiftF10 ? Qt::Key_F10 : Qt::Key_Menu,
+                            way == ShiftF10 ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        ASSERT_TRUE(menu->isVisible()) << entry;
+        EXPECT_EQ(c->Cursor(), cell) << entry;
+        auto* action = menu->findChild<QAction*>(QString::fromLatin1(entry));
+        ASSERT_NE(action, nullptr) << entry;
+        menu->hide();
+        action->trigger();
+    };
+    const auto layoutAt = [this](int x, int y) { return LayoutOf(3)[std::size_t(x + 24 * y)]; };
+    const auto monsters = [this] {
+        const int n = FindLevelResources(Doc().Patch(), 3)[LevelMonsters];
+        return n ? Doc().Patch().Res(n).monsterCount() : 0;
+    };
+
+    choose(ShiftF10, {5, 6}, "lvlCellStart");
+    const int start = FindLevelResources(Doc().Patch(), 3)[StartingPosition];
+    ASSERT_NE(start, 0);
+    EXPECT_EQ(ReadStart(Doc().Patch().Res(start))->x, 5);
+    EXPECT_EQ(ReadStart(Doc().Patch().Res(start))->y, 6);
+
+    choose(MenuKey, {7, 8}, "lvlCellAddMonster");
+    ASSERT_EQ(monsters(), 1);
+    const int list = FindLevelResources(Doc().Patch(), 3)[LevelMonsters];
+    EXPECT_EQ(ReadMonster(Doc().Patch().Res(list), 0).x, 7);
+    EXPECT_EQ(ReadMonster(Doc().Patch().Res(list), 0).y, 8);
+    choose(CtrlRightButton, {7, 8}, "lvlCellRemoveMonster");
+    EXPECT_EQ(monsters(), 0);
+
+    // One floor cell among walls, copied with nothing selected: that cell.
+    c->SetCursor({2, 2});
+    for (Qt::Key k : {Qt::Key_P, Qt::Key_2, Qt::Key_Space})
+        QTest::keyClick(c, k);
+    choose(ShiftF10, {2, 2}, "lvlCellCopy");
+    choose(CtrlRightButton, {10, 10}, "lvlCellPaste");
+    EXPECT_EQ(Doc().History().UndoName(), "Paste");
+    EXPECT_EQ(layoutAt(10, 10), FloorCell);
+    EXPECT_EQ(layoutAt(11, 10), WallCell);
+    EXPECT_EQ(layoutAt(10, 11), WallCell);
+
+    // Opened on a cell of the selection, Copy takes the whole selection.
+    c->SetCursor({1, 2});
+    QTest::keyClick(c, Qt::Key_Right, Qt::ShiftModifier); // (1, 2) to (2, 2)
+    choose(MenuKey, {1, 2}, "lvlCellCopy");
+    choose(MenuKey, {20, 20}, "lvlCellPaste");
+    EXPECT_EQ(layoutAt(20, 20), WallCell);
+    EXPECT_EQ(layoutAt(21, 20), FloorCell);
 }
 
 } // namespace

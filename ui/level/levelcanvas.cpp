@@ -455,6 +455,11 @@ void LevelCanvas::contextMenuEvent(QContextMenuEvent* event)
         }
         return;
     }
+    RequestCellMenuAtCursor();
+}
+
+void LevelCanvas::RequestCellMenuAtCursor()
+{
     const CellPos at = cursor_.value_or(CellPos{0, 0});
     SetCursor(at);
     emit CellMenuRequested(at, mapToGlobal(CellBounds(at).center()));
@@ -548,6 +553,13 @@ void LevelCanvas::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    // The desktop turns the menu key into a context menu on some platforms
+    // only, and Shift+F10 on none of ours.
+    if ((key == Qt::Key_Menu && mods == Qt::NoModifier) || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        EndKeyDrag(true);
+        RequestCellMenuAtCursor();
+        return;
+    }
     if (DrawKey(key, mods))
         return;
     const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;

@@ -9,6 +9,7 @@
 #include "ui/level/levelpanel.h"
 #include "ui/level/levelspanel.h"
 #include "ui/level/toolicons.h"
+#include "ui/level/tools/selecttool.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -354,12 +355,31 @@ void LevelWindow::BuildCellMenu()
     cellMenu_->addSeparator();
     auto* copy = cellMenu_->addAction(QStringLiteral("&Copy"));
     copy->setObjectName(QStringLiteral("lvlCellCopy"));
-    connect(copy, &QAction::triggered, this, [this] { SelectKey(Qt::Key_C, Qt::ControlModifier); });
+    // The selection when the cell is in it, else the cell alone: the menu
+    // was opened on this cell.
+    connect(copy, &QAction::triggered, this, [this, toolAt, clickWith] {
+        const auto* select = dynamic_cast<const SelectTool*>(toolAt(Qt::Key_S));
+        const CellPos at = canvas_->Cursor().value_or(CellPos{0, 0});
+        const std::optional<CellRect> chosen = select ? select->Selection() : std::nullopt;
+        if (!chosen || at.X < chosen->Left || at.X > chosen->Right || at.Y < chosen->Top || at.Y > chosen->Bottom)
+            clickWith(Qt::Key_S, Qt::LeftButton);
+        SelectKey(Qt::Key_C, Qt::ControlModifier);
+    });
+    // Put down at once with its top-left corner on the cell, one step, as a
+    // paste that follows the cursor is when it is clicked.
     auto* paste = cellMenu_->addAction(QStringLiteral("&Paste Here"));
     paste->setObjectName(QStringLiteral("lvlCellPaste"));
-    connect(paste, &QAction::triggered, this, [this] { SelectKey(Qt::Key_V, Qt::ControlModifier); });
+    connect(paste, &QAction::triggered, this, [this, toolAt] {
+        SelectKey(Qt::Key_V, Qt::ControlModifier);
+        if (const auto* select = dynamic_cast<const SelectTool*>(toolAt(Qt::Key_S)); select && select->PasteArea())
+            canvas_->ClickAtCursor(Qt::LeftButton);
+    });
     AddCommandsOf(cellMenu_, MenuId::Cell);
-    connect(canvas_, &LevelCanvas::CellMenuRequested, this, [this](CellPos, QPoint global) { cellMenu_->popup(global); });
+    // The menu key may come as a key and as a context menu event both.
+    connect(canvas_, &LevelCanvas::CellMenuRequested, this, [this](CellPos, QPoint global) {
+        if (!cellMenu_->isVisible())
+            cellMenu_->popup(global);
+    });
 }
 
 void LevelWindow::SelectKey(int key, Qt::KeyboardModifiers mods)
