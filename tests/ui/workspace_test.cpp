@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 using namespace korvane;
@@ -50,7 +51,12 @@ TEST_F(WorkspaceFixture, AnotherLevelShowsInTheSameWindowAndNewWindowOpensASecon
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, w);
     EXPECT_EQ(second->Level(), 4);
-    EXPECT_NE(second->geometry().topLeft(), w->geometry().topLeft());
+    // The first takes the work area; the second lies a title bar lower
+    // inside it, so that both title bars show.
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_FALSE(second->isMaximized());
+    EXPECT_GE(second->frameGeometry().top() - w->frameGeometry().top(), 24);
+    EXPECT_TRUE(w->screen()->availableGeometry().contains(second->frameGeometry()));
 }
 
 TEST_F(WorkspaceFixture, LineAndRectangleFromTheKeyboardAreOneStepAndEscCancels)
