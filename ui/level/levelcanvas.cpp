@@ -97,7 +97,15 @@ void LevelCanvas::Redraw()
 {
     options_.scale = std::max(1, cellPixels_ / PictureCellPixels);
     options_.cellPixels = cellPixels_;
-    picture_ = RenderLayout(state_.cells, state_.marks, options_);
+    // Drawn over the kept picture when the size stays (a view setting): a
+    // fresh one of a maximised canvas is megabytes to clear and fault in.
+    // Every cell is drawn whole, so nothing of the old picture shows.
+    const int side = LayoutSide * cellPixels_;
+    const bool indexed = cellPixels_ % PictureCellPixels == 0;
+    if (picture_.width == side && picture_.height == side && indexed == !picture_.indexed.empty())
+        RedrawCells(picture_, state_.cells, state_.marks, options_, CellArea{});
+    else
+        picture_ = RenderLayout(state_.cells, state_.marks, options_);
     update();
 }
 
