@@ -6,11 +6,14 @@
 #include "ui/level/historydock.h"
 #include "ui/level/levelwindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 
@@ -183,6 +186,43 @@ TEST_F(WorkspaceFixture, TheCellMenuActsOnTheCellItIsOpenedOn)
     choose(MenuKey, {20, 20}, "lvlCellPaste");
     EXPECT_EQ(layoutAt(20, 20), WallCell);
     EXPECT_EQ(layoutAt(21, 20), FloorCell);
+}
+
+// Alt and a letter reach one thing: an entry of each menu, and in the
+// window the menu bar's menus and its own buttons and ticks.
+TEST_F(WorkspaceFixture, AccessKeysAreUniqueInEachMenuAndInTheWindow)
+{
+    LevelWindow* w = Open(12);
+    const auto keyOf = [](const QString& text) {
+        for (qsizetype i = text.indexOf('&'); i >= 0 && i + 1 < text.size(); i = text.indexOf('&', i + 2))
+            if (text[i + 1] != '&')
+                return text[i + 1].toLower();
+        return QChar();
+    };
+    const auto unique = [&](const QStringList& texts, const char* where) {
+        QMap<QChar, QString> seen;
+        for (const QString& t : texts) {
+            const QChar k = keyOf(t);
+            if (k.isNull())
+                continue;
+            EXPECT_FALSE(seen.contains(k)) << where << ": " << t.toStdString() << " and " << seen[k].toStdString();
+            seen[k] = t;
+        }
+    };
+    const auto textsOf = [](const QList<QAction*>& actions) {
+        QStringList texts;
+        for (const QAction* a : actions)
+            texts << a->text();
+        return texts;
+    };
+    QStringList window = textsOf(w->menuBar()->actions());
+    for (QAction* a : w->menuBar()->actions())
+        if (a->menu())
+            unique(textsOf(a->menu()->actions()), a->text().toUtf8().constData());
+    unique(textsOf(w->CellMenu()->actions()), "cell menu");
+    for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        window << b->text();
+    unique(window, "window");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -110,7 +112,9 @@ LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
     BuildMenus();
     BuildCellMenu();
     AddDock(new HistoryDock(doc_, this), Qt::RightDockWidgetArea);
-    findChild<QDockWidget*>(QStringLiteral("historyDock"))->hide();
+    auto* history = findChild<QDockWidget*>(QStringLiteral("historyDock"));
+    history->toggleViewAction()->setText(QStringLiteral("&History"));
+    history->hide();
 
     connect(canvas_, &LevelCanvas::StatusChanged, this, &LevelWindow::ShowStatus);
     connect(canvas_, &LevelCanvas::Refused, this, [this](const QString& text) { statusBar()->showMessage(text, 5000); });
@@ -184,10 +188,21 @@ void LevelWindow::BuildPanel()
     // third of it: the maze comes first, and the panel scrolls sideways.
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int third = screen ? screen->availableGeometry().width() / 3 : 400;
-    // Scrolled rather than squeezed: a squeezed row cuts its boxes off.
-    const int width = panel_->sizeHint().width();
+    // Where the panel's own width does not fit the room: two buttons to a
+    // row, and the lists and choices narrower, down to the least at which
+    // no row cuts what it holds; scrolled sideways only below that.
+    // The panel's vertical scroll bar and the frames round it.
+    const int slack = style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                      + 2 * style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth) + 2 * panelScroll_->frameWidth()
+                      + 8;
+    int width = panel_->sizeHint().width();
+    if (width + slack > third) {
+        panel_->SetButtonColumns(2);
+        panel_->layout()->activate();
+        width = std::max(panel_->minimumSizeHint().width(), std::min(panel_->sizeHint().width(), third - slack));
+    }
     panel_->setMinimumWidth(width);
-    panelScroll_->setMinimumWidth(std::min(width + 24, third));
+    panelScroll_->setMinimumWidth(std::min(width + slack, third));
     resizeDocks({panelDock_}, {panelScroll_->minimumWidth()}, Qt::Horizontal);
 }
 
@@ -288,7 +303,7 @@ void LevelWindow::BuildMenus()
     QAction* grid = local(viewMenu_, "&Grid", "lvlViewGrid", {}, [] {});
     grid->setCheckable(true);
     grid->setChecked(doc_.ShowGrid);
-    QAction* lamps = local(viewMenu_, "&Lamps", "lvlViewLamps", {}, [] {});
+    QAction* lamps = local(viewMenu_, "La&mps", "lvlViewLamps", {}, [] {});
     lamps->setCheckable(true);
     lamps->setChecked(doc_.ShowLamps);
     const auto viewChanged = [this, grid, lamps] {
@@ -314,6 +329,8 @@ void LevelWindow::BuildMenus()
     viewMenu_->addSeparator();
     viewMenu_->addAction(toolBar_->toggleViewAction());
     viewMenu_->addAction(panelDock_->toggleViewAction());
+    toolBar_->toggleViewAction()->setText(QStringLiteral("&Tools"));
+    panelDock_->toggleViewAction()->setText(QStringLiteral("L&evel Panel"));
 
     levelMenu_ = menu("&Level", "lvlLevel");
     local(levelMenu_, "&Save Level as PNG…", "lvlLevelSavePng", {}, [this] { SaveLevelPng(); });
