@@ -233,8 +233,14 @@ void PutTile(LevelImage& image, const Tile& tile, int x, int y, int side)
             std::memcpy(line, lastLine, static_cast<std::size_t>(side) * 4);
             continue;
         }
-        for (int col = 0; col < side; ++col)
-            line[col] = kPalette.colour[tile.px[source][col * PictureCellPixels / side]];
+        // Tile column c covers the columns col with col * 16 / side == c,
+        // from ceil(c * side / 16): one fill a tile pixel, not a division
+        // for every pixel of a maximised canvas.
+        for (int c = 0, from = 0; c < PictureCellPixels; ++c) {
+            const int to = ((c + 1) * side + PictureCellPixels - 1) / PictureCellPixels;
+            std::fill(line + from, line + to, kPalette.colour[tile.px[source][c]]);
+            from = to;
+        }
         lastSource = source;
         lastLine = line;
     }

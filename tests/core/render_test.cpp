@@ -166,6 +166,25 @@ TEST(Render, EveryScaleIsTheFirstBlownUp)
     EXPECT_EQ(three, one.scaled(one.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
+// A canvas's cell of any side is the scale-1 cell with each pixel the one
+// under it: column and row c * 16 / side of the cell's 16 × 16.
+TEST(Render, AnyCellSideShowsThePixelUnderIt)
+{
+    const LevelMarks marks{StartMark{5, 6, 3}, {MonsterMark{1, 2, 0}, MonsterMark{7, 7, 3}}};
+    const QImage one = Picture(TableLayout(Values), marks, PictureOptions{1, true, true});
+    for (int side : {MinCellPixels, 7, 27, 41, 100, MaxCellPixels}) {
+        SCOPED_TRACE(side);
+        const QImage image = Picture(TableLayout(Values), marks, PictureOptions{1, true, true, side});
+        ASSERT_EQ(image.width(), 24 * side);
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                wrong += image.pixel(x, y) != one.pixel(x / side * 16 + x % side * 16 / side,
+                                                        y / side * 16 + y % side * 16 / side);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The layout editor keeps one picture and redraws the cells it paints.
 TEST(Render, RedrawnCellsMatchAWholeNewPicture)
 {

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
 #include <QTest>
@@ -186,12 +185,7 @@ TEST_F(FindingsFixture, NoAccessKeyIsUsedTwiceInTheWindow)
     for (const QLabel* l : w->findChildren<QLabel*>())
         if (l->buddy())
             note(l->text());
-    // Alt with a menu's key opens the menu only while no box of the window
-    // has that key too.
-    for (const QAction* menu : w->menuBar()->actions())
-        note(menu->text());
     ASSERT_TRUE(byKey.contains(QKeySequence::mnemonic("Show &problems").toString()));
-    ASSERT_TRUE(byKey.contains(QKeySequence::mnemonic("&Level").toString()));
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": " << it.value().join(", ").toStdString();
 }

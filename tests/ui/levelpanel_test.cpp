@@ -1,5 +1,6 @@
-// The Level window's panel: a monster's place typed in, and typed values
-// counting before the program's commands as the editors' do.
+// The Level window's panel: a monster's place typed in, typed values
+// counting before the program's commands as the editors' do, and the order
+// Tab takes through its boxes.
 #include "harness.h"
 
 #include "document/resourceops.h"
@@ -123,6 +124,29 @@ TEST_F(PanelFixture, ATypedValueCountsBeforeTheMainWindowsCommands)
     EXPECT_EQ(Doc().Patch().Res(n).at(MonsterFieldOffset(0, MonsterX)), 4);
     EXPECT_EQ(Doc().Patch().GetWordLE(times, 0), 77);
     EXPECT_EQ(Doc().History().UndoName(), "Edit times");
+}
+
+// Down the rows with Tab and back up with Shift+Tab, the Times boxes in
+// their place both ways, and the Add button of a kind the level lacks in
+// its row's place (the buttons are made before every row's boxes).
+TEST_F(PanelFixture, TabAndShiftTabGoDownAndUpTheRowsThroughTheTimesBoxes)
+{
+    AddTwoMonsters();
+    for (std::uint8_t kind : {LevelPassword, LevelTimes, MusicSelection})
+        AddLevelResource(kind, 2); // no start: its row shows Add
+    LevelWindow* w = OpenLevelWindow(Doc(), 2, main.get());
+    QApplication::setActiveWindow(w);
+    Child<QLineEdit>(w, "levelPassword")->setFocus();
+    const auto walk = [](Qt::KeyboardModifiers mods, int keys) {
+        QStringList names;
+        for (int i = 0; i < keys; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, mods);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names.join(' ').toStdString();
+    };
+    EXPECT_EQ(walk(Qt::NoModifier, 4), "addStart levelStartTime levelTenseTime levelMusic");
+    EXPECT_EQ(walk(Qt::ShiftModifier, 4), "levelTenseTime levelStartTime addStart levelPassword");
 }
 
 } // namespace

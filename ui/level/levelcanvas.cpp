@@ -97,7 +97,15 @@ void LevelCanvas::Redraw()
 {
     options_.scale = std::max(1, cellPixels_ / PictureCellPixels);
     options_.cellPixels = cellPixels_;
-    picture_ = RenderLayout(state_.cells, state_.marks, options_);
+    // Drawn over the kept picture when the size stays (a view setting): a
+    // fresh one of a maximised canvas is megabytes to clear and fault in.
+    // Every cell is drawn whole, so nothing of the old picture shows.
+    const int side = LayoutSide * cellPixels_;
+    const bool indexed = cellPixels_ % PictureCellPixels == 0;
+    if (picture_.width == side && picture_.height == side && indexed == !picture_.indexed.empty())
+        RedrawCells(picture_, state_.cells, state_.marks, options_, CellArea{});
+    else
+        picture_ = RenderLayout(state_.cells, state_.marks, options_);
     update();
 }
 
@@ -456,6 +464,11 @@ void LevelCanvas::contextMenuEvent(QContextMenuEvent* event)
         }
         return;
     }
+    RequestCellMenuAtCursor();
+}
+
+void LevelCanvas::RequestCellMenuAtCursor()
+{
     const CellPos at = cursor_.value_or(CellPos{0, 0});
     SetCursor(at);
     emit CellMenuRequested(at, mapToGlobal(CellBounds(at).center()));
@@ -549,6 +562,13 @@ void LevelCanvas::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    // The desktop turns the menu key into a context menu on some platforms
+    // only, and Shift+F10 on none of ours.
+    if ((key == Qt::Key_Menu && mods == Qt::NoModifier) || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        EndKeyDrag(true);
+        RequestCellMenuAtCursor();
+        return;
+    }
     if (DrawKey(key, mods))
         return;
     const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;

@@ -162,6 +162,7 @@ private:
     // arrows; says whether the key was taken.
     bool DrawKey(int key, Qt::KeyboardModifiers mods);
     void EndKeyDrag(bool finish);
+    void RequestCellMenuAtCursor();
 
     LevelSite& site_;
     ToolContext context_;

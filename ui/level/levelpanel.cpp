@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace korvane {
 
@@ -47,7 +48,8 @@ QLineEdit* ValueBox(QWidget* parent, const char* name, int maxLength)
     box->setMaxLength(maxLength);
     // As wide as what it holds: a box of the default width would make the
     // panel want far more room than it needs, and the maze beside it shrink.
-    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(maxLength + 1, QLatin1Char('0'))) + 12);
+    // Never narrower either: a squeezed panel would cut what it holds.
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(maxLength + 1, QLatin1Char('0'))) + 12);
     return box;
 }
 
@@ -74,7 +76,36 @@ LevelPanel::LevelPanel(Document& document, HistorySite& site, LevelCanvas& canva
     form->addRow(QStringLiteral("Size, shade:"), sizeShade_);
     BuildMonsterPlace(form);
     BuildFindings(column);
+    ChainFocus();
     ShowValues();
+}
+
+void LevelPanel::ChainFocus()
+{
+    // Tab and Shift+Tab go down the rows as they stand, whatever order the
+    // boxes were made in (each row's boxes are made after all the rows);
+    // hidden ones are passed over.
+    std::vector<QWidget*> chain{grid_, lamps_};
+    const auto kindBoxes = [this](std::uint8_t kind) -> std::vector<QWidget*> {
+        switch (kind) {
+        case LevelPassword: return {password_};
+        case LevelTimes: return {startTime_, tenseTime_};
+        case MusicSelection: return {music_, musicHex_};
+        case LevelMonsters: return {monsterKind_, monsters_};
+        default: return {};
+        }
+    };
+    for (const std::uint8_t kind : LevelKinds) {
+        chain.push_back(add_[kind]);
+        for (QWidget* box : kindBoxes(kind))
+            chain.push_back(box);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(sizeShade_), static_cast<QWidget*>(monsterX_),
+                       static_cast<QWidget*>(monsterY_), static_cast<QWidget*>(findings_->ShowProblems()),
+                       static_cast<QWidget*>(findings_->List())})
+        chain.push_back(w);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 LevelPanel::~LevelPanel()
@@ -89,26 +120,27 @@ void LevelPanel::BuildTools(QVBoxLayout* column)
 {
     // Three to a row: one long row would widen the panel and leave the maze
     // less of the screen.
-    auto* toolGrid = new QGridLayout;
+    toolGrid_ = new QGridLayout;
     tools_ = new QButtonGroup(this);
-    int placed = 0;
     for (const auto& tool : canvas_.Tools()) {
         auto* b = new QToolButton(this);
         b->setText(QStringLiteral("%1 %2").arg(QKeySequence(tool->Key()).toString(), tool->Name()));
         b->setToolTip(tool->ToolTip());
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
+        // As wide as their column, so that the buttons line up in the grid.
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setChecked(tool.get() == canvas_.CurrentTool());
         tools_->addButton(b);
         LevelTool* t = tool.get();
         connect(b, &QToolButton::clicked, this, [this, t] { canvas_.ChooseTool(t); });
         connect(&canvas_, &LevelCanvas::ToolChosen, b, [b, t](LevelTool* chosen) { b->setChecked(chosen == t); });
-        toolGrid->addWidget(b, placed / 3, placed % 3);
-        ++placed;
     }
-    column->addLayout(toolGrid);
+    column->addLayout(toolGrid_);
 
-    auto* valueRow = new QHBoxLayout;
+    // Three to a row as well: five in a row were the panel's widest row,
+    // which took a sideways scroll bar on a 1366 px screen.
+    valueGrid_ = new QGridLayout;
     values_ = new QButtonGroup(this);
     for (const CellValueInfo& value : CellValues) {
         const std::uint8_t v = value.value;
@@ -118,23 +150,25 @@ void LevelPanel::BuildTools(QVBoxLayout* column)
         // Filled with the cell's colour, as the layout editor's buttons are.
         b->setIcon(CellSwatch(v, b->fontMetrics().height()));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setToolTip(QStringLiteral("%1 (%2): the value the left button paints").arg(name).arg(v));
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setChecked(v == canvas_.Context().cellValue);
         values_->addButton(b, v);
         connect(b, &QToolButton::clicked, this, [this, v] { canvas_.ChooseCellValue(v); });
-        valueRow->addWidget(b);
     }
     connect(&canvas_, &LevelCanvas::CellValueChosen, this, [this](std::uint8_t v) {
         if (QAbstractButton* b = values_->button(v))
             b->setChecked(true);
     });
-    column->addLayout(valueRow);
+    column->addLayout(valueGrid_);
+    SetButtonColumns(3);
 
     auto* viewRow = new QHBoxLayout;
     grid_ = new QCheckBox(QStringLiteral("&Grid"), this);
     grid_->setChecked(doc_.ShowGrid);
+    // Not Alt+L: that is the window's Level menu.
     lamps_ = new QCheckBox(QStringLiteral("La&mps"), this);
     lamps_->setChecked(doc_.ShowLamps);
     zoom_ = new QLabel(this);
@@ -207,7 +241,7 @@ void LevelPanel::BuildKinds(QFormLayout* form)
     // The longest tune's caption would widen the panel past the room the
     // maze needs at large fonts; the list that drops down shows it whole.
     music_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    music_->setMinimumContentsLength(16);
+    music_->setMinimumContentsLength(12);
     musicHex_ = ValueBox(music, "levelMusicHex", 4);
     AddTo(music, music_);
     AddTo(music, musicHex_);
@@ -216,6 +250,10 @@ void LevelPanel::BuildKinds(QFormLayout* form)
         StoreMusic();
     });
     connect(musicHex_, &QLineEdit::editingFinished, this, &LevelPanel::StoreMusic);
+
+    // The short boxes stand beside their captions, not spread over the row.
+    for (const std::uint8_t kind : {LevelPassword, StartingPosition, LevelTimes})
+        static_cast<QHBoxLayout*>(shown_[kind]->layout())->addStretch(1);
 }
 
 void LevelPanel::BuildMonsters()
@@ -227,6 +265,8 @@ void LevelPanel::BuildMonsters()
     monsterKind_->setObjectName(QStringLiteral("levelMonsterKind"));
     for (std::string_view kind : MonsterKinds)
         monsterKind_->addItem(Caption(kind));
+    monsterKind_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    monsterKind_->setMinimumContentsLength(12);
     connect(monsterKind_, &QComboBox::activated, this, &LevelPanel::StoreMonsterKind);
     monsters_ = new QListWidget(monstersBox);
     monsters_->setObjectName(QStringLiteral("levelMonsters"));
@@ -277,6 +317,17 @@ void LevelPanel::BuildFindings(QVBoxLayout* column)
     connect(findings_, &FindingsPanel::ProblemCellsChanged, this, outline);
     connect(findings_, &FindingsPanel::CellChosen, this, &LevelPanel::CellChosen);
     outline();
+}
+
+void LevelPanel::SetButtonColumns(int columns)
+{
+    for (const auto& [grid, group] : {std::pair{toolGrid_, tools_}, std::pair{valueGrid_, values_}}) {
+        const QList<QAbstractButton*> buttons = group->buttons();
+        for (QAbstractButton* b : buttons)
+            grid->removeWidget(b);
+        for (int i = 0; i < buttons.size(); ++i)
+            grid->addWidget(buttons[i], i / columns, i % columns);
+    }
 }
 
 void LevelPanel::ShowZoom(int percent) { zoom_->setText(QStringLiteral("Zoom: %1 %").arg(percent)); }

@@ -19,6 +19,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -45,6 +46,9 @@ public:
     // Stores every box typed in and not yet stored.
     void CommitTyped();
     void ShowZoom(int percent);
+    // The tool and value buttons so many to a row (three at first): fewer
+    // where a large font makes the panel wider than its room.
+    void SetButtonColumns(int columns);
     // The panel's size with every level kind shown: the room it may come to
     // need as the level gains kinds.
     QSize FullestSize() const;
@@ -59,6 +63,7 @@ private:
     void BuildMonsters();
     void BuildMonsterPlace(QFormLayout* form);
     void BuildFindings(QVBoxLayout* column);
+    void ChainFocus();
     void ShowValues();
     void ShowMonsters(const Resource& r);
     void ShowMonsterPlace();
@@ -78,6 +83,8 @@ private:
     LevelCanvas& canvas_;
     QButtonGroup* tools_ = nullptr;
     QButtonGroup* values_ = nullptr;
+    QGridLayout* toolGrid_ = nullptr;
+    QGridLayout* valueGrid_ = nullptr;
     QCheckBox* grid_ = nullptr;
     QCheckBox* lamps_ = nullptr;
     QLabel* zoom_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/level/levelpanel.h"
 #include "ui/level/levelspanel.h"
 #include "ui/level/toolicons.h"
+#include "ui/level/tools/selecttool.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -109,7 +112,9 @@ LevelWindow::LevelWindow(Document& document, int level, QWidget* parent)
     BuildMenus();
     BuildCellMenu();
     AddDock(new HistoryDock(doc_, this), Qt::RightDockWidgetArea);
-    findChild<QDockWidget*>(QStringLiteral("historyDock"))->hide();
+    auto* history = findChild<QDockWidget*>(QStringLiteral("historyDock"));
+    history->toggleViewAction()->setText(QStringLiteral("&History"));
+    history->hide();
 
     connect(canvas_, &LevelCanvas::StatusChanged, this, &LevelWindow::ShowStatus);
     connect(canvas_, &LevelCanvas::Refused, this, [this](const QString& text) { statusBar()->showMessage(text, 5000); });
@@ -183,10 +188,21 @@ void LevelWindow::BuildPanel()
     // third of it: the maze comes first, and the panel scrolls sideways.
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int third = screen ? screen->availableGeometry().width() / 3 : 400;
-    // Scrolled rather than squeezed: a squeezed row cuts its boxes off.
-    const int width = panel_->sizeHint().width();
+    // Where the panel's own width does not fit the room: two buttons to a
+    // row, and the lists and choices narrower, down to the least at which
+    // no row cuts what it holds; scrolled sideways only below that.
+    // The panel's vertical scroll bar and the frames round it.
+    const int slack = style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                      + 2 * style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth) + 2 * panelScroll_->frameWidth()
+                      + 8;
+    int width = panel_->sizeHint().width();
+    if (width + slack > third) {
+        panel_->SetButtonColumns(2);
+        panel_->layout()->activate();
+        width = std::max(panel_->minimumSizeHint().width(), std::min(panel_->sizeHint().width(), third - slack));
+    }
     panel_->setMinimumWidth(width);
-    panelScroll_->setMinimumWidth(std::min(width + 24, third));
+    panelScroll_->setMinimumWidth(std::min(width + slack, third));
     resizeDocks({panelDock_}, {panelScroll_->minimumWidth()}, Qt::Horizontal);
 }
 
@@ -287,7 +303,7 @@ void LevelWindow::BuildMenus()
     QAction* grid = local(viewMenu_, "&Grid", "lvlViewGrid", {}, [] {});
     grid->setCheckable(true);
     grid->setChecked(doc_.ShowGrid);
-    QAction* lamps = local(viewMenu_, "&Lamps", "lvlViewLamps", {}, [] {});
+    QAction* lamps = local(viewMenu_, "La&mps", "lvlViewLamps", {}, [] {});
     lamps->setCheckable(true);
     lamps->setChecked(doc_.ShowLamps);
     const auto viewChanged = [this, grid, lamps] {
@@ -313,6 +329,8 @@ void LevelWindow::BuildMenus()
     viewMenu_->addSeparator();
     viewMenu_->addAction(toolBar_->toggleViewAction());
     viewMenu_->addAction(panelDock_->toggleViewAction());
+    toolBar_->toggleViewAction()->setText(QStringLiteral("&Tools"));
+    panelDock_->toggleViewAction()->setText(QStringLiteral("L&evel Panel"));
 
     levelMenu_ = menu("&Level", "lvlLevel");
     local(levelMenu_, "&Save Level as PNG…", "lvlLevelSavePng", {}, [this] { SaveLevelPng(); });
@@ -354,12 +372,31 @@ void LevelWindow::BuildCellMenu()
     cellMenu_->addSeparator();
     auto* copy = cellMenu_->addAction(QStringLiteral("&Copy"));
     copy->setObjectName(QStringLiteral("lvlCellCopy"));
-    connect(copy, &QAction::triggered, this, [this] { SelectKey(Qt::Key_C, Qt::ControlModifier); });
+    // The selection when the cell is in it, else the cell alone: the menu
+    // was opened on this cell.
+    connect(copy, &QAction::triggered, this, [this, toolAt, clickWith] {
+        const auto* select = dynamic_cast<const SelectTool*>(toolAt(Qt::Key_S));
+        const CellPos at = canvas_->Cursor().value_or(CellPos{0, 0});
+        const std::optional<CellRect> chosen = select ? select->Selection() : std::nullopt;
+        if (!chosen || at.X < chosen->Left || at.X > chosen->Right || at.Y < chosen->Top || at.Y > chosen->Bottom)
+            clickWith(Qt::Key_S, Qt::LeftButton);
+        SelectKey(Qt::Key_C, Qt::ControlModifier);
+    });
+    // Put down at once with its top-left corner on the cell, one step, as a
+    // paste that follows the cursor is when it is clicked.
     auto* paste = cellMenu_->addAction(QStringLiteral("&Paste Here"));
     paste->setObjectName(QStringLiteral("lvlCellPaste"));
-    connect(paste, &QAction::triggered, this, [this] { SelectKey(Qt::Key_V, Qt::ControlModifier); });
+    connect(paste, &QAction::triggered, this, [this, toolAt] {
+        SelectKey(Qt::Key_V, Qt::ControlModifier);
+        if (const auto* select = dynamic_cast<const SelectTool*>(toolAt(Qt::Key_S)); select && select->PasteArea())
+            canvas_->ClickAtCursor(Qt::LeftButton);
+    });
     AddCommandsOf(cellMenu_, MenuId::Cell);
-    connect(canvas_, &LevelCanvas::CellMenuRequested, this, [this](CellPos, QPoint global) { cellMenu_->popup(global); });
+    // The menu key may come as a key and as a context menu event both.
+    connect(canvas_, &LevelCanvas::CellMenuRequested, this, [this](CellPos, QPoint global) {
+        if (!cellMenu_->isVisible())
+            cellMenu_->popup(global);
+    });
 }
 
 void LevelWindow::SelectKey(int key, Qt::KeyboardModifiers mods)

@@ -109,12 +109,16 @@ LevelWindow* OpenLevelWindow(Document& document, int level, QWidget* mainWindow)
     }
     // A window of its own (no parent): it has its own entry in the task bar.
     // A designer's window takes the screen's work area; the main window is
-    // one command (or Alt+Tab) away.
+    // one command (or Alt+Tab) away. Maximised rather than merely as large:
+    // the window manager knows the work area (its panels, its title bar)
+    // better than a guess from another window's frame can, and keeps it so
+    // when the screen or its panels change.
     window = new LevelWindow(document, level);
     OpenWindows().push_back(window);
     const QRect area = WorkArea(mainWindow);
     const QMargins frame = FrameOf(mainWindow);
     window->setGeometry(area.marginsRemoved(frame));
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
     Bring(window);
     return window;
 }
