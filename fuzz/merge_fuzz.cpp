@@ -1,7 +1,7 @@
 // The three-way merge of two patches made from one base by edits the input
 // describes: the merge never crashes, its result is always a patch the
 // reader takes back as it is, and a side that changed nothing gives way to
-// the other's resources and description, with no conflict. So does a change
+// the other whole, as it would be saved, with no conflict. So does a change
 // both sides made alike.
 //
 // The input is a list of 4-byte edits (what, which resource, where, value);
@@ -66,21 +66,24 @@ void Edit(Patch& p, const std::uint8_t* op)
     }
 }
 
-// The same description and resources as saved (the byte an empty resource
-// holds is not), in any order: the merge keeps ours's
-// order and puts what only theirs added after it, so a resource theirs put
-// in (or moved) earlier comes back later.
-bool SameResources(const Patch& a, const Patch& b)
+// The same description and resources as saved, each kind and Index's
+// resources in the same order. How resources of different kinds or levels
+// lie among each other is not compared: when two of one kind and level hold
+// the same bytes, which one a side removed cannot be told, and the merge
+// leaves the rest where ours has it.
+bool SameByKey(const Patch& a, const Patch& b)
 {
-    auto sorted = [](const Patch& p) {
+    auto byKey = [](const Patch& p) {
         std::vector<std::tuple<std::uint8_t, std::uint8_t, std::int16_t, std::vector<std::uint8_t>>> out;
         for (const Resource& r : p.Resources())
             out.emplace_back(r.Kind, r.Index, r.Length,
                              std::vector<std::uint8_t>(r.Data.begin(), r.Data.begin() + ContentLength(r)));
-        std::sort(out.begin(), out.end());
+        std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+            return std::tie(std::get<0>(x), std::get<1>(x)) < std::tie(std::get<0>(y), std::get<1>(y));
+        });
         return out;
     };
-    return a.Description == b.Description && sorted(a) == sorted(b);
+    return a.Description == b.Description && byKey(a) == byKey(b);
 }
 
 } // namespace
@@ -102,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [left, right, want] : {Three{&ours, &base, &ours}, Three{&base, &theirs, &theirs},
                                             Three{&ours, &ours, &ours}}) {
         const MergedPatch one = MergePatches(base, *left, *right);
-        if (!one.conflicts.empty() || !SameResources(one.patch, *want))
+        if (!one.conflicts.empty() || !SameByKey(one.patch, *want))
             std::abort();
     }
     return 0;
