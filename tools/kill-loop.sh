@@ -3,7 +3,8 @@
 # under Xvfb and openbox, level 0's layout is painted cell by cell without a
 # pause, the program is killed with SIGKILL at a random moment, and the
 # recovery copy it left is compared with what was painted. The next start
-# offers the copy and takes it (Yes); the round ends there.
+# offers the copy and takes it (Yes), and the copy it writes in turn must
+# hold the same strokes; the round ends there.
 #
 # The loss of a round is the time from the first stroke the copy lacks to
 # the kill (0 when the copy holds every stroke). Not part of `make test`: it
@@ -99,18 +100,27 @@ for ((round = 1; round <= rounds; round++)); do
   [ -n "$copy" ] && kept=$(($(walls "$copy") - before))
   loss=$(awk -v k="$kept" -v t="$tkill" 'NR == k + 1 { first = $1 } END {
     if (first == "") print 0; else printf "%.2f", t - first }' "$work/strokes")
-  # The next start offers the copy; Yes opens it.
+  # The next start offers the copy; Yes opens it, and the program writes a
+  # copy of its own before the old one goes: it must hold the same walls.
   start_editor
-  if xdotool search --sync --name 'Recover unsaved work' >/dev/null 2>&1; then
+  recovered=no
+  if timeout 10 xdotool search --sync --name 'Recover unsaved work' >/dev/null 2>&1; then
     sleep 0.3
-    xdotool key Return
+    xdotool key alt+y # Yes is not the default button
+    for ((wait = 0; wait < 20; wait++)); do
+      sleep 0.25
+      again=$(ls "$recovery"/*.orl 2>/dev/null | head -n 1 || true)
+      if [ -n "$again" ] && [ "$again" != "$copy" ]; then
+        [ $(($(walls "$again") - before)) -eq "$kept" ] && recovered=yes
+        break
+      fi
+    done
   fi
-  sleep 1
   kill -KILL "$editor" 2>/dev/null || true
   wait "$editor" 2>/dev/null || true
   editor=
-  printf 'round %2d: killed at %5.2f s, %3d strokes, %3d in the copy, lost %s s\n' \
-    "$round" "$(awk -v a="$tkill" -v b="$t0" 'BEGIN { print a - b }')" "$painted" "$kept" "$loss"
+  printf 'round %2d: killed at %5.2f s, %3d strokes, %3d in the copy, lost %s s, recovered: %s\n' \
+    "$round" "$(awk -v a="$tkill" -v b="$t0" 'BEGIN { print a - b }')" "$painted" "$kept" "$loss" "$recovered"
   worst=$(awk -v a="$worst" -v b="$loss" 'BEGIN { print (b > a ? b : a) }')
 done
 echo "worst loss: $worst s over $rounds rounds"
