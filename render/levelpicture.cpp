@@ -318,6 +318,10 @@ bool WritePng(png_structp png, png_infop info, const LevelImage& image, const st
     // Palette rows gain nothing from filtering; saying so spares libpng
     // trying the filters on every row.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // Every palette number written is one of the palette's (the drawing
+    // has no others): libpng's search of each row for one past its end
+    // cost more than the drawing.
+    png_set_check_for_invalid_index(png, 0);
     const bool indexed = HasIndexedRows(image);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
                  indexed ? 4 : 8, palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
