@@ -113,6 +113,8 @@ namespace {
 // The picture options of render and render-rom; false after a usage error.
 bool PictureOptionsFrom(const CommandLine& cl, PictureOptions& options, int& rc)
 {
+    // The command writes the picture and shows it nowhere.
+    options.fileOnly = true;
     options.grid = Option(cl, "--grid") != nullptr;
     options.lamps = Option(cl, "--lamps") != nullptr;
     if (const std::string* scale = Option(cl, "--scale")) {

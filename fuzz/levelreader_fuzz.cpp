@@ -19,26 +19,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     static std::vector<std::uint8_t> img = fuzzrom::Game();
+    static std::vector<int> all = [] {
+        std::vector<int> levels(LevelCount);
+        for (int level = 0; level < LevelCount; ++level)
+            levels[std::size_t(level)] = level;
+        return levels;
+    }();
     fuzzrom::Apply(img, data, size);
-    std::vector<Resource> six;
+    // The check reads every level with ReadLevel, once for all of them; here
+    // only the one kind that can be refused is read again. Reading each
+    // level twice over, and checking it alone, had been half the time.
+    const std::vector<LevelFinding> findings = CheckRom(img, all);
+    auto found = findings.begin();
     for (int level = 0; level < LevelCount; ++level) {
-        six.clear();
-        if (const Status refused = ReadLevel(img, level, six); refused.failed()) {
-            if (refused.message().text.rfind("Level " + std::to_string(level) + " ", 0) != 0)
+        const auto from = found;
+        while (found != findings.end() && found->level == level)
+            ++found;
+        const Result<Resource> monsters = ReadLevelResource(img, level, LevelMonsters);
+        if (monsters.failed()) {
+            if (monsters.message().text.rfind("Level " + std::to_string(level) + " ", 0) != 0)
                 std::abort();
-            if (CheckRom(img, {level}).size() != 1)
+            if (found - from != 1 || from->rule != CannotBeReadRule)
                 std::abort(); // the check's one finding: it cannot be read
             continue;
         }
-        // The check reads the level as the reader did, whatever its bytes.
-        for (const LevelFinding& f : CheckRom(img, {level}))
-            if (f.level != level || f.rule == CannotBeReadRule)
+        // The check read the level as the reader did, whatever its bytes.
+        for (auto f = from; f != found; ++f)
+            if (f->rule == CannotBeReadRule)
                 std::abort();
-        const Resource& monsters = six.back();
-        if (monsters.Length < 1 || monsters.Length > MaxResourceLength || (monsters.Length - 1) % 4 != 0
-            || monsters.Data.size() != std::size_t(monsters.Length))
+        const Resource& list = monsters.value();
+        if (list.Length < 1 || list.Length > MaxResourceLength || (list.Length - 1) % 4 != 0
+            || list.Data.size() != std::size_t(list.Length))
             std::abort();
     }
+    if (found != findings.end())
+        std::abort(); // a finding for no level, or out of order
     // A new list for level data[0] % 46 over the start of every other
     // level's list that lies in the monster area: each such level is guarded.
     const int own = data[0] % LevelCount;

@@ -116,10 +116,10 @@ void DrawMonster(Tile& tile, const MonsterMark& m)
     } else if (m.sizeShade < 2) {
         tile.Frame(2, 0, 12, 16, 1, Ink(MarkRim));
         tile.Frame(3, 1, 10, 14, 2, colour);
-        tile.Frame(5, 3, 6, 10, 1, MarkRim);
+        tile.Frame(5, 3, 6, 10, 1, Ink(MarkRim));
     } else {
         // No inner rim: it would cross the centre row.
-        tile.Frame(0, 5, 16, 11, 1, MarkRim);
+        tile.Frame(0, 5, 16, 11, 1, Ink(MarkRim));
         tile.Frame(1, 6, 14, 9, 2, colour);
     }
 }
@@ -191,17 +191,25 @@ void PutTile(LevelImage& image, const Tile& tile, int x, int y, int side)
 {
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t rowBytes = IndexedRowBytes(image.width);
-    std::uint32_t* first = image.argb.data() + static_cast<std::size_t>(y * side) * width
-                           + static_cast<std::size_t>(x * side);
+    std::uint32_t* first = image.argb.empty() ? nullptr
+                                              : image.argb.data() + static_cast<std::size_t>(y * side) * width
+                                                    + static_cast<std::size_t>(x * side);
     if (side % PictureCellPixels == 0 && image.indexed.size() == rowBytes * static_cast<std::size_t>(image.height)) {
         const int scale = side / PictureCellPixels;
         std::uint8_t* firstIndexed = image.indexed.data() + static_cast<std::size_t>(y * side) * rowBytes
                                      + static_cast<std::size_t>(x * side / 2);
         std::uint8_t run[PictureCellPixels * MaxPictureScale];
+        const bool argb = !image.argb.empty();
         for (int row = 0; row < PictureCellPixels; ++row) {
-            std::uint32_t* line = first + static_cast<std::size_t>(row * scale) * width;
+            std::uint32_t* line = argb ? first + static_cast<std::size_t>(row * scale) * width : nullptr;
             std::uint8_t* indexedLine = firstIndexed + static_cast<std::size_t>(row * scale) * rowBytes;
-            if (scale == 1) {
+            if (!argb) {
+                if (scale == 1)
+                    std::copy_n(tile.px[row], PictureCellPixels, run);
+                else
+                    for (int col = 0; col < PictureCellPixels; ++col)
+                        std::fill_n(run + col * scale, scale, tile.px[row][col]);
+            } else if (scale == 1) {
                 // The scale of every command-line picture unless asked: plain
                 // stores, which the compiler turns into a few wide ones.
                 for (int col = 0; col < PictureCellPixels; ++col) {
@@ -217,7 +225,8 @@ void PutTile(LevelImage& image, const Tile& tile, int x, int y, int side)
             for (int k = 0; k < side / 2; ++k)
                 indexedLine[k] = static_cast<std::uint8_t>(run[2 * k] << 4 | run[2 * k + 1]);
             for (int copy = 1; copy < scale; ++copy) {
-                std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
+                if (argb)
+                    std::memcpy(line + static_cast<std::size_t>(copy) * width, line, static_cast<std::size_t>(side) * 4);
                 std::memcpy(indexedLine + static_cast<std::size_t>(copy) * rowBytes, indexedLine,
                             static_cast<std::size_t>(side / 2));
             }
@@ -312,6 +321,13 @@ bool WritePng(png_structp png, png_infop info, const LevelImage& image, const st
     // The fastest compression: the pictures are large flat areas, which it
     // packs nearly as well in half the time.
     png_set_compression_level(png, 1);
+    // Palette rows gain nothing from filtering; saying so spares libpng
+    // trying the filters on every row.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // Every palette number written is one of the palette's (the drawing
+    // has no others): libpng's search of each row for one past its end
+    // cost more than the drawing.
+    png_set_check_for_invalid_index(png, 0);
     const bool indexed = HasIndexedRows(image);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
                  indexed ? 4 : 8, palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
@@ -397,10 +413,12 @@ LevelImage RenderLayout(std::span<const std::uint8_t> cells, const LevelMarks& m
 {
     LevelImage image;
     image.width = image.height = LayoutSide * CellSideOf(options);
-    image.argb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
     // Palette numbers only where a file can take them: at a view's zoom of
     // another side they would not fill whole bytes.
-    if (CellSideOf(options) % PictureCellPixels == 0)
+    const bool indexed = CellSideOf(options) % PictureCellPixels == 0;
+    if (!(options.fileOnly && indexed))
+        image.argb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    if (indexed)
         image.indexed.resize(IndexedRowBytes(image.width) * static_cast<std::size_t>(image.height));
     RedrawCells(image, cells, marks, options, CellArea{});
     return image;

@@ -47,6 +47,9 @@ struct PictureOptions {
     // window): each pixel of a cell is the scale-1 pixel under it. 0 uses
     // the scale.
     int cellPixels = 0;
+    // For a picture only written to a file: the palette numbers alone, argb
+    // left empty (the pixels a window would show cost more than the file).
+    bool fileOnly = false;
 };
 
 // The side of a cell in the pictures drawn with `options`.

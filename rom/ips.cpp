@@ -110,12 +110,8 @@ public:
     {
         units_.clear();
         for (std::size_t i = b; i < e;) {
-            std::size_t j = i + 1;
-            while (j < e && after_[j] == after_[i])
-                ++j;
-            bool must = false;
-            for (std::size_t k = i; k < j && !must; ++k)
-                must = Must(k);
+            const std::size_t j = RunEnd(i, e);
+            const bool must = MustWrite(i, j);
             const std::uint8_t kind = !must ? Skippable : j - i <= 3 ? LiteralOnly : Any;
             if (!(kind == LiteralOnly && !units_.empty() && units_.back().kind == LiteralOnly))
                 units_.push_back({static_cast<std::uint32_t>(i - b), kind, 0});
@@ -187,11 +183,36 @@ private:
         return u + 1 < units_.size() ? units_[u + 1].begin : e - b;
     }
 
-    bool Must(std::size_t k) const
+    // The end of the run of after_[i]'s value from i, before e. Eight bytes
+    // at a time: a stretch of a large patch is mostly long runs, and byte by
+    // byte their scan was most of the planning.
+    std::size_t RunEnd(std::size_t i, std::size_t e) const
     {
-        if (k < before_.size())
-            return before_[k] != after_[k];
-        return growth_ == Growth::Written || after_[k] != 0 || k + 1 == after_.size();
+        const std::uint8_t value = after_[i];
+        const std::uint64_t eight = 0x0101010101010101ull * value;
+        std::size_t j = i + 1;
+        for (std::uint64_t word; j + 8 <= e; j += 8) {
+            std::memcpy(&word, after_.data() + j, 8);
+            if (word != eight)
+                break;
+        }
+        while (j < e && after_[j] == value)
+            ++j;
+        return j;
+    }
+
+    // Whether any byte of the run [i, j) needs writing: inside the old
+    // image one that differs from it, past its end (where the run is all one
+    // value) any byte when the growth is written, else a byte that is not
+    // zero or the image's last.
+    bool MustWrite(std::size_t i, std::size_t j) const
+    {
+        const std::size_t old = std::min(j, before_.size());
+        if (i < old && std::memcmp(before_.data() + i, after_.data() + i, old - i) != 0)
+            return true;
+        if (j <= before_.size())
+            return false;
+        return growth_ == Growth::Written || after_[i] != 0 || j == after_.size();
     }
 
     // Plain records for [s, e): none may start at EofOffset (it starts a

@@ -74,9 +74,11 @@ Status Carry(Document& doc, const Plan& plan, const std::string& name)
         for (auto n = removed.rbegin(); n != removed.rend(); ++n)
             doc.RemoveResource(*n);
         for (const auto& [n, bytes] : edited)
-            doc.Edit(renumbered(n), name, [&bytes](Resource& r) {
-                r.SetLength(static_cast<int>(bytes.size()));
-                std::copy(bytes.begin(), bytes.end(), r.Data.begin());
+            // Named anew for the lambda: clang 14, which builds the fuzz
+            // targets, cannot capture a structured binding.
+            doc.Edit(renumbered(n), name, [&data = bytes](Resource& r) {
+                r.SetLength(static_cast<int>(data.size()));
+                std::copy(data.begin(), data.end(), r.Data.begin());
                 return true;
             });
         if (!added.empty())

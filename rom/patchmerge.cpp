@@ -284,6 +284,12 @@ MergedPatch MergePatches(const Patch& base, const Patch& ours, const Patch& thei
     const auto bm = ByKey(base, bk), om = ByKey(ours, ok), tm = ByKey(theirs, tk);
 
     out.patch.Description = MergeDescription(base.Description, ours.Description, theirs.Description, conflicts);
+    // The key of each resource of the result, in its order.
+    std::vector<Key> placed;
+    auto take = [&](const Key& key, Resource r) {
+        out.patch.AppendRaw(std::move(r));
+        placed.push_back(key);
+    };
     for (std::size_t i = 0; i < ok.size(); ++i) {
         const Key& key = ok[i];
         const Resource& o = ours.Resources()[i];
@@ -294,19 +300,33 @@ MergedPatch MergePatches(const Patch& base, const Patch& ours, const Patch& thei
                 continue; // theirs took it out
             if (b)
                 conflicts.push_back(Where(key) + ": changed in ours, taken out in theirs; ours kept");
-            out.patch.AppendRaw(o);
+            take(key, o);
         } else if (SameContent(&o, t) || SameContent(t, b)) {
-            out.patch.AppendRaw(o);
+            take(key, o);
         } else if (b && SameContent(&o, b)) {
-            out.patch.AppendRaw(*t);
+            take(key, *t);
         } else {
-            out.patch.AppendRaw(MergeResource(key, b, o, *t, conflicts));
+            take(key, MergeResource(key, b, o, *t, conflicts));
         }
     }
+    // What only theirs added goes in after the resource it follows in
+    // theirs (and after what ours alone added there): the order of
+    // resources matters where two write the same bytes, so a patch that
+    // only theirs changed comes back as theirs has it, as far as the
+    // pairing of resources can tell.
+    std::size_t at = 0;
     for (std::size_t i = 0; i < tk.size(); ++i) {
         const Key& key = tk[i];
-        if (Lookup(om, key))
+        // Never back: where the two orders differ, ours's stands.
+        auto after = [&](const Key& k) {
+            const auto it = std::find(placed.begin(), placed.end(), k);
+            if (it != placed.end())
+                at = std::max(at, static_cast<std::size_t>(it - placed.begin()) + 1);
+        };
+        if (Lookup(om, key)) {
+            after(key);
             continue;
+        }
         const Resource& t = theirs.Resources()[i];
         const Resource* b = Lookup(bm, key);
         if (b) {
@@ -319,7 +339,15 @@ MergedPatch MergePatches(const Patch& base, const Patch& ours, const Patch& thei
                                 + std::to_string(MaxResources) + " resources; left out");
             continue;
         }
-        out.patch.AppendRaw(t);
+        // After the resource of its kind and level before it, whatever the
+        // orders: of those the later one is what the game gets.
+        if (const auto [kind, index, copy] = key; copy > 0)
+            after(Key{kind, index, copy - 1});
+        while (at < placed.size() && !Lookup(bm, placed[at]) && !Lookup(tm, placed[at]))
+            ++at;
+        out.patch.InsertRaw(static_cast<int>(at) + 1, t);
+        placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), key);
+        ++at;
     }
     return out;
 }

@@ -48,6 +48,9 @@ std::optional<Resource> LevelChange(std::span<const std::uint8_t> original, std:
     bool changed = false;
     for (const Place& p : TablePlaces(kind, std::size_t(level)))
         changed = changed || Differs(original, modified, p);
+    // Only a monster list can change behind table entries that did not.
+    if (!changed && KindPlaces[kind].placing != Placing::MonsterList)
+        return std::nullopt;
     Result<Resource> now = ReadLevelResource(modified, level, kind);
     if (now.failed())
         return std::nullopt; // the IPS resources carry it
@@ -155,7 +158,11 @@ Result<ImageDiff> DiffImages(std::span<const std::uint8_t> original, std::span<c
             for (const Resource& r : levels[l])
                 patch.AppendRaw(Resource(r));
         KeepPlaceableLists(patch, original);
-        std::vector<std::uint8_t> placed(original.begin(), original.end());
+        // Kept from one diff to the next and copied into, not made afresh: a
+        // new megabyte each time, its pages faulted in one by one, cost more
+        // than all the comparing (the fuzz target runs thousands of diffs).
+        thread_local std::vector<std::uint8_t> placed;
+        placed.assign(original.begin(), original.end());
         ApplyPatchToImage(patch, placed);
         ips = IpsResources(placed, modified);
         if (std::size_t(patch.ResourceCount()) + ips.size() <= MaxResources)

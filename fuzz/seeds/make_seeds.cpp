@@ -7,6 +7,7 @@
 // rather than kept as files that would go stale.
 #include "document/patchfile.h"
 #include "fuzzed_rom.h"
+#include "rom/levelreader.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -158,6 +159,43 @@ int main(int argc, char** argv)
 
     for (const char* target : {"fuzz_patchfile_fuzz", "fuzz_rom_fuzz"})
         ok &= Write(root / target, "one_of_every_kind.orl", SerializePatch(romtest::OneOfEveryKind()));
+
+    // The play copy: the level, whether to start from a cell, the cell, then
+    // a patch of a whole level (the one played, and one for another level).
+    {
+        const fs::path play = root / "fuzz_playcopy_fuzz";
+        Patch level7;
+        for (std::uint8_t kind : LevelKinds) {
+            std::vector<Resource> six;
+            if (ReadLevel(fuzzrom::Game(), 7, six).failed())
+                return 1;
+            for (Resource r : six)
+                if (r.Kind == kind)
+                    level7.AppendRaw(std::move(r));
+        }
+        level7.AppendRaw(romtest::MakeRes(LevelLayout, 7, Serpentine()));
+        for (const auto& [name, head] : {std::pair{"level7", Bytes{7, 0, 0}}, std::pair{"level7_from_here", Bytes{7, 1, 0x5B}},
+                                         std::pair{"level12_beside", Bytes{12, 0, 0}}}) {
+            Bytes in = head;
+            const Bytes file = SerializePatch(level7);
+            in.insert(in.end(), file.begin(), file.end());
+            ok &= Write(play, name, in);
+        }
+        Bytes every{0, 1, 0x21};
+        const Bytes file = SerializePatch(romtest::OneOfEveryKind());
+        every.insert(every.end(), file.begin(), file.end());
+        ok &= Write(play, "one_of_every_kind", every);
+    }
+
+    // The merge: edits of ours (high bit clear) and theirs (set) to the
+    // same layout, to other resources, and to the description.
+    {
+        const fs::path merge = root / "fuzz_merge_fuzz";
+        ok &= Write(merge, "both_edit_one_cell", Bytes{0, 10, 5, 1, 0x80, 10, 5, 4});
+        ok &= Write(merge, "cells_apart", Bytes{0, 10, 5, 1, 0x80, 10, 200, 4, 1, 11, 7, 3});
+        ok &= Write(merge, "remove_and_edit", Bytes{60, 2, 0, 0, 0x80, 2, 1, 9});
+        ok &= Write(merge, "descriptions", Bytes{120, 0, 3, 1, 0x80 | 121, 0, 20, 4, 122, 0, 9, 3});
+    }
 
     if (!ok) {
         std::fputs("make_seeds: a seed could not be written\n", stderr);

@@ -302,6 +302,87 @@ TEST(ProtectOtherLists, OnlyTheBytesAListUsesAreGuarded)
     }
 }
 
+// The guard at its edges: lists that meet the new ones exactly or by one
+// byte, the first and last levels on either side, empty lists, and a second
+// new list packed after the first.
+TEST(ProtectOtherLists, TheEdgesOfTheGuard)
+{
+    constexpr std::size_t A = 0xED2E0;
+    struct NewList {
+        int level, monsters;
+    };
+    struct Case {
+        const char* name;
+        std::vector<NewList> lists; // the patch's, packed from A in this order
+        int guarded;                // the level whose list the image holds
+        std::size_t listAt;
+        int oldMonsters;
+        std::optional<int> resource; // the first resource that covers it
+    };
+    const std::vector<Case> cases = {
+        // Two monsters and the end marker take 24 bytes, the marker's last
+        // used byte at A + 21.
+        {"starting exactly where the new lists end", {{4, 2}}, 20, A + 24, 1, std::nullopt},
+        {"starting on the new end marker's last used byte", {{4, 2}}, 20, A + 21, 1, 1},
+        {"starting on the end marker's unused bytes", {{4, 2}}, 20, A + 22, 1, std::nullopt},
+        // One monster at A - 14: its end marker's bytes are A - 6 to A - 1.
+        {"its end marker ending right before the area", {{4, 3}}, 20, A - 14, 1, std::nullopt},
+        {"its end marker one byte into the area", {{4, 3}}, 20, A - 13, 1, 1},
+        {"the last level guarded", {{0, 1}}, 45, A + 8, 0, 1},
+        {"the last level's list, the first level guarded", {{45, 1}}, 0, A + 8, 2, 1},
+        {"the last level's list over its own old list", {{45, 1}}, 45, A, 2, std::nullopt},
+        // An empty list is its end marker alone: 6 bytes written of 8.
+        {"a new empty list, the old one just past it", {{4, 0}}, 20, A + 6, 1, std::nullopt},
+        {"a new empty list, the old one on its last byte", {{4, 0}}, 20, A + 5, 1, 1},
+        {"an old empty list under a new one", {{4, 1}}, 20, A + 8, 0, 1},
+        {"an old empty list right after the new ones", {{4, 1}}, 20, A + 16, 0, std::nullopt},
+        {"covered by the second new list only", {{3, 1}, {4, 0}}, 20, A + 21, 0, 2},
+        {"right after the second new list", {{3, 1}, {4, 0}}, 20, A + 24, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes img = Rom();
+        PlaceList(img, c.guarded, c.listAt, std::vector<Monster>(std::size_t(c.oldMonsters), {1, 0, 2, 3}));
+        ASSERT_TRUE(FindMonsterList(img, c.guarded)); // guarded as a list that reads
+        Patch p;
+        for (const NewList& l : c.lists) {
+            Bytes data{0};
+            for (int m = 0; m < l.monsters; ++m)
+                data.insert(data.end(), {0, 0, 1, 1});
+            p.AppendRaw(MakeRes(LevelMonsters, std::uint8_t(l.level), data));
+        }
+        const auto clash = FindListClash(p, img);
+        ASSERT_EQ(clash.has_value(), c.resource.has_value());
+        if (!clash)
+            continue;
+        EXPECT_EQ(clash->resource, *c.resource);
+        EXPECT_EQ(clash->levels, std::vector<int>{c.guarded});
+        EXPECT_TRUE(clash->unreadable.empty());
+        Bytes patched = img;
+        EXPECT_FALSE(PatchImage(p, patched).ok());
+        EXPECT_TRUE(patched == img);
+    }
+}
+
+// The new lists fill the monster area to its last byte, or run one entry
+// past it. 0x12B00 bytes are 9568 entries: a full list (8191 monsters, 8192
+// entries) and one of 1375 monsters fill it exactly.
+TEST(ProtectOtherLists, ListsThatFillTheMonsterAreaExactly)
+{
+    static_assert(romaddr::MonsterAreaEnd - romaddr::MonsterArea == 9568 * 8);
+    for (const auto& [second, past] : std::vector<std::pair<int, bool>>{{1375, false}, {1376, true}}) {
+        SCOPED_TRACE(second);
+        Patch p;
+        for (const auto& [level, monsters] : std::vector<std::pair<int, int>>{{0, MaxListMonsters}, {45, second}}) {
+            Bytes data(1 + 4 * std::size_t(monsters), 0);
+            p.AppendRaw(MakeRes(LevelMonsters, std::uint8_t(level), data));
+        }
+        EXPECT_EQ(FirstListPastMonsterArea(p), past ? std::optional<int>(2) : std::nullopt);
+        Bytes img = Rom();
+        EXPECT_EQ(PatchImage(p, img).ok(), !past);
+    }
+}
+
 TEST(ProtectOtherLists, ApplyAndExportRefuseBeforeWriting)
 {
     QTemporaryDir dir;

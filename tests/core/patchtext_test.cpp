@@ -346,6 +346,58 @@ TEST(PatchMerge, Table)
     }
 }
 
+// A side that changed nothing gives the other side's patch as it is, order
+// included: of two IPS resources over the same bytes the later one wins.
+TEST(PatchMerge, WhatOnlyOneSideChangedComesBackInItsOrder)
+{
+    // Two IPS records for byte 0x100: the second resource's value is the one
+    // a patched ROM ends with.
+    auto ips = [](std::uint8_t index, std::uint8_t value) {
+        return romtest::MakeRes(IpsPatch, index, {0x00, 0x01, 0x00, 0x00, 0x01, value});
+    };
+    const Patch base = romtest::MakePatch({ips(0, 'X'), NewResource(LevelPassword, 1)});
+    struct Case {
+        const char* name;
+        std::function<void(Patch&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"an IPS resource put in before another", [&](Patch& p) { p.InsertRaw(1, ips(1, 'Y')); }},
+        {"a level put in at the front", [&](Patch& p) { p.InsertRaw(1, NewResource(LevelLayout, 5)); }},
+        {"a resource given another level in place", [&](Patch& p) { p.Res(1).Index = 9; }},
+        {"several put in between", [&](Patch& p) {
+             p.InsertRaw(2, NewResource(LevelTimes, 3));
+             p.InsertRaw(3, ips(2, 'Z'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch changed = base;
+        c.edit(changed);
+        EXPECT_TRUE(romtest::SameContent(MergePatches(base, base, changed).patch, changed));
+        EXPECT_TRUE(romtest::SameContent(MergePatches(base, changed, base).patch, changed));
+    }
+    // A second resource for one kind and level put in before the first, so
+    // that they pair the other way round: the one theirs has last is still
+    // last, and that is the one the game gets.
+    {
+        Patch withTimes = base;
+        withTimes.AppendRaw(romtest::MakeRes(LevelTimes, 0, {60, 0, 30, 0}));
+        Patch changed = withTimes;
+        changed.InsertRaw(1, romtest::MakeRes(LevelTimes, 0, {1, 0, 2, 0}));
+        const Patch m = MergePatches(withTimes, withTimes, changed).patch;
+        ASSERT_EQ(m.ResourceCount(), 4);
+        EXPECT_EQ(m.Res(FindLevelResources(m, 0)[LevelTimes]).Data, changed.Res(4).Data);
+    }
+    // Added at the end on both sides: ours's first.
+    Patch ours = base, theirs = base;
+    ours.AppendRaw(NewResource(LevelPassword, 30));
+    theirs.AppendRaw(NewResource(LevelPassword, 31));
+    const Patch m = MergePatches(base, ours, theirs).patch;
+    ASSERT_EQ(m.ResourceCount(), 4);
+    EXPECT_EQ(m.Res(3).Index, 30);
+    EXPECT_EQ(m.Res(4).Index, 31);
+}
+
 TEST(PatchMerge, DescriptionsMergeLineByLine)
 {
     Patch b, o, t;
