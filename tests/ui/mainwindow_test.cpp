@@ -617,11 +617,8 @@ TEST_F(MainWindowTest, PatchRomWritesTheOpenPatchAndReports)
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].title, "Success!");
     EXPECT_EQ(ui.messages[0].text, "ROM patched successfully.");
-    // Patch ROM's words, then which file it was.
-    EXPECT_TRUE(ui.messages[1].text.startsWith("Only unpadded ROMs can be patched.\r\nshort.vb, CRC32 "))
-        << ui.messages[1].text.toStdString();
-    EXPECT_TRUE(ui.messages[1].text.endsWith("This image is 1048575 bytes, too short for the game, which is 1 MiB."))
-        << ui.messages[1].text.toStdString();
+    // Patch ROM's words exactly, with nothing added.
+    EXPECT_EQ(ui.messages[1].text, "Only unpadded ROMs can be patched.");
     EXPECT_EQ(ui.messages[1].title, "Can't patch ROM");
 
     QFile f(rom);

@@ -22,7 +22,6 @@
 #include "ui/common/keyboard.h"
 
 #include "rom/patchjournal.h"
-#include "rom/romimage.h"
 #include "rom/rompatcher.h"
 
 #include <QAction>
@@ -369,9 +368,9 @@ void MainWindow::PatchRom()
             korvane::ShowMessage(this, MessageToShow(RestoreFromJournal(*rom)));
         return;
     }
-    // The refusal's words stay Patch ROM's own; which file was wrong follows
-    // on a line of its own.
-    korvane::ShowMessage(this, WithImageDescription(*rom, MessageToShow(PatchRomFile(doc_.Patch(), *rom))));
+    // Patch ROM's messages are exactly its own; the commands that only read a
+    // ROM say which file it was.
+    korvane::ShowMessage(this, MessageToShow(PatchRomFile(doc_.Patch(), *rom)));
 }
 
 void MainWindow::Exit()
