@@ -10,6 +10,7 @@
 #include "document/recoverywriter.h"
 #include "document/recoverykeeper.h"
 #include "support/romtest.h"
+#include "bench/support/benchmain.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -164,10 +165,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // Before any writer exists: every copy goes to the fixture's state folder.
     F();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunRegisteredBenchmarks(argc, argv);
 }

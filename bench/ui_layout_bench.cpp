@@ -3,6 +3,7 @@
 #include "document/patch.h"
 #include "ui/editors/layouteditor.h"
 #include "ui/main/editorhost.h"
+#include "bench/support/benchmain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -122,10 +123,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunRegisteredBenchmarks(argc, argv);
 }

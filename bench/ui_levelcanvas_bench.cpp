@@ -5,6 +5,7 @@
 #include "render/levelpicture.h"
 #include "document/level.h"
 #include "ui/level/levelwindow.h"
+#include "bench/support/benchmain.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -165,10 +166,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunRegisteredBenchmarks(argc, argv);
 }

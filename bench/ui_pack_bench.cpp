@@ -10,6 +10,7 @@
 #include "ui/level/levelcanvas.h"
 #include "ui/level/levelthumbnails.h"
 #include "ui/level/levelwindow.h"
+#include "bench/support/benchmain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -130,10 +131,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunRegisteredBenchmarks(argc, argv);
 }

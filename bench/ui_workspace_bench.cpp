@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/level.h"
 #include "ui/level/levelwindow.h"
+#include "bench/support/benchmain.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -198,10 +199,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunRegisteredBenchmarks(argc, argv);
 }
