@@ -531,6 +531,11 @@ bool WritePaletteRows(png_structp png, png_infop info, int width, int height, st
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
     png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // The rows hold only numbers their palette was made of (a sheet adds a
+    // colour or takes the nearest one), so libpng's search for one past the
+    // palette's end would find nothing.
+    png_set_check_for_invalid_index(png, 0);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
