@@ -3,7 +3,8 @@
 // the image, so lists are walked rather than refused at once) and, after
 // them, over the start of the monster area or the end of the image. One
 // image is kept and put back after each input: copying a megabyte per input
-// was most of the time the targets took.
+// was most of the time the targets took. The copies are memcpy's: the
+// sanitizer's memmove, which std::copy comes down to, goes byte by byte.
 #pragma once
 
 #include "rom/romlayout.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace fuzzrom {
@@ -51,7 +53,7 @@ inline void Apply(std::vector<std::uint8_t>& img, const std::uint8_t* data, std:
     }
     if (size > head) {
         const std::size_t rest = std::min(size - head, kRestMax);
-        std::copy_n(data + head, rest, img.begin() + static_cast<std::ptrdiff_t>(RestAt(data, size)));
+        std::memcpy(img.data() + RestAt(data, size), data + head, rest);
         // Keep the identification so the image passes the checks.
         std::copy(RomId, RomId + 6, img.begin() + RomIdOffset);
     }
@@ -61,7 +63,7 @@ inline void Apply(std::vector<std::uint8_t>& img, const std::uint8_t* data, std:
 inline void Restore(std::vector<std::uint8_t>& img, std::size_t at, std::size_t count)
 {
     count = std::min(count, img.size() - std::min(at, img.size()));
-    std::copy_n(Game().begin() + static_cast<std::ptrdiff_t>(at), count, img.begin() + static_cast<std::ptrdiff_t>(at));
+    std::memcpy(img.data() + at, Game().data() + at, count);
 }
 
 // Undoes Apply.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <tuple>
 
 namespace korvane {
@@ -128,7 +129,9 @@ std::vector<LevelFinding> CheckLevel(int level, const LevelData& data)
     const auto& monsters = data[LevelMonsters];
     if (layout) {
         cells = Cells(*layout);
-        hasExit = std::find(cells.begin(), cells.end(), ExitCell) != cells.end();
+        // One search of the library's, not a comparison a cell: under the
+        // fuzzer's instrumentation each of those 576 was a call.
+        hasExit = std::memchr(cells.data(), ExitCell, cells.size()) != nullptr;
         if (layout->size() != static_cast<std::size_t>(LayoutCells))
             levelFinding(12, "the layout has " + std::to_string(layout->size()) + " cells, not 576");
         if (!hasExit)
@@ -284,14 +287,11 @@ std::vector<LevelFinding> CheckRom(std::span<const std::uint8_t> image, std::vec
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     std::vector<LevelFinding> out;
     for (int level : levels) {
-        std::vector<Resource> read;
-        if (Status why = ReadLevel(image, level, read); why.failed()) {
+        LevelData data;
+        if (Status why = ReadLevelData(image, level, data); why.failed()) {
             out.push_back(CannotBeRead(level, why.message()));
             continue;
         }
-        LevelData data;
-        for (const Resource& r : read)
-            data[r.Kind] = Content(r);
         std::vector<LevelFinding> found = CheckLevel(level, data);
         out.insert(out.end(), found.begin(), found.end());
     }

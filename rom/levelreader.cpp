@@ -29,9 +29,11 @@ Message LevelError(int level, const char* why)
 
 std::uint16_t Word(std::span<const std::uint8_t> image, std::size_t at) { return bytes::GetLe16(image.data() + at); }
 
+// Its six bytes as two words: every list walk asks this of every entry.
 bool IsTerminator(const std::uint8_t* e)
 {
-    return std::all_of(e, e + kEntryUsed, [](std::uint8_t b) { return b == monsterentry::EndMarker; });
+    static_assert(kEntryUsed == 6 && monsterentry::EndMarker == 0xFF);
+    return bytes::GetLe32(e) == 0xFFFFFFFFu && bytes::GetLe16(e + 4) == 0xFFFFu;
 }
 
 // How far a walk along `level`'s list got. The guard walks every list it
@@ -107,18 +109,16 @@ Result<ListPlace> WalkList(std::span<const std::uint8_t> image, int level)
     return LevelError(level, why);
 }
 
-Resource Bytes(std::uint8_t kind, int level, std::span<const std::uint8_t> image, std::size_t at, std::size_t count)
+// The bytes a resource of a kind carries, without the resource around them.
+using Carried = std::vector<std::uint8_t>;
+
+Carried Bytes(std::span<const std::uint8_t> image, std::size_t at, std::size_t count)
 {
-    Resource r;
-    r.Kind = kind;
-    r.Index = static_cast<std::uint8_t>(level);
-    r.Length = static_cast<std::int16_t>(count);
-    r.Data.assign(image.begin() + static_cast<std::ptrdiff_t>(at),
-                  image.begin() + static_cast<std::ptrdiff_t>(at + count));
-    return r;
+    return Carried(image.begin() + static_cast<std::ptrdiff_t>(at),
+                   image.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
 
-Result<Resource> ReadMonsters(std::span<const std::uint8_t> image, int level)
+Result<Carried> ReadMonsters(std::span<const std::uint8_t> image, int level)
 {
     const std::uint16_t kindWord = Word(image, MonsterKindEntry(std::size_t(level)));
     if (kindWord > 0xFF)
@@ -127,23 +127,21 @@ Result<Resource> ReadMonsters(std::span<const std::uint8_t> image, int level)
     if (walked.failed())
         return std::move(walked).status();
     const ListPlace list = walked.value();
-    Resource r;
-    r.Kind = LevelMonsters;
-    r.Index = static_cast<std::uint8_t>(level);
-    r.Length = static_cast<std::int16_t>(MonsterListLength(list.monsters));
-    r.Data.resize(std::size_t(r.Length));
-    r.Data[0] = static_cast<std::uint8_t>(kindWord);
+    Carried data(MonsterListLength(list.monsters));
+    data[0] = static_cast<std::uint8_t>(kindWord);
     for (int m = 0; m < list.monsters; ++m) {
         const std::uint8_t* e = image.data() + list.offset + kEntryBytes * std::size_t(m);
         for (int f = 0; f < MonsterFieldCount; ++f)
-            r.Data[std::size_t(MonsterFieldOffset(m, f))] = e[monsterentry::FieldAt[f]];
+            data[std::size_t(MonsterFieldOffset(m, f))] = e[monsterentry::FieldAt[f]];
     }
-    return r;
+    return data;
 }
 
-} // namespace
-
-Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
+// What a resource of `kind` for `level` carries, as ReadLevelResource
+// words it. The bytes are made once, in the vector the caller keeps: the
+// check of a whole image reads every kind of every level, and copies of each
+// into a resource and back out of it had been most of its time.
+Result<Carried> ReadContent(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
 {
     if (level < 0 || level >= LevelCount)
         return Message{"Level " + std::to_string(level) + " is not one of the game's levels, which are numbered 0 to "
@@ -159,17 +157,55 @@ Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int leve
         return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", title::CantReadLevel,
                        Icon::Warning};
     switch (place->placing) {
-    case Placing::Table: return Bytes(kind, level, image, TableEntry(kind, i), place->bytes);
+    case Placing::Table: return Bytes(image, TableEntry(kind, i), place->bytes);
     case Placing::TableAndDirection: {
-        Resource r = Bytes(kind, level, image, TableEntry(kind, i), place->bytes);
-        r.Length = static_cast<std::int16_t>(place->bytes + 1);
-        r.Data.push_back(image[DirectionEntry(i)]);
-        return r;
+        Carried data;
+        data.reserve(place->bytes + 1);
+        data.assign(image.begin() + static_cast<std::ptrdiff_t>(TableEntry(kind, i)),
+                    image.begin() + static_cast<std::ptrdiff_t>(TableEntry(kind, i) + place->bytes));
+        data.push_back(image[DirectionEntry(i)]);
+        return data;
     }
     case Placing::MonsterList: return ReadMonsters(image, level);
     }
     return Message{"Resources of the kind " + KindText(kind) + " are not read from a ROM.", title::CantReadLevel,
                    Icon::Warning};
+}
+
+} // namespace
+
+Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int level, std::uint8_t kind)
+{
+    Result<Carried> content = ReadContent(image, level, kind);
+    if (content.failed())
+        return std::move(content).status();
+    Resource r;
+    r.Kind = kind;
+    r.Index = static_cast<std::uint8_t>(level);
+    r.Length = static_cast<std::int16_t>(content.value().size());
+    r.Data = std::move(content).value();
+    return r;
+}
+
+Status ReadLevelData(std::span<const std::uint8_t> image, int level, LevelData& data)
+{
+    // As ReadLevel: only the monster list can be refused, and it goes first.
+    Result<Carried> monsters = ReadContent(image, level, LevelMonsters);
+    if (monsters.failed())
+        return std::move(monsters).status();
+    LevelData read;
+    for (std::uint8_t kind : LevelKinds) {
+        if (kind == LevelMonsters) {
+            read[kind] = std::move(monsters).value();
+            continue;
+        }
+        Result<Carried> r = ReadContent(image, level, kind);
+        if (r.failed())
+            return std::move(r).status();
+        read[kind] = std::move(r).value();
+    }
+    data = std::move(read);
+    return {};
 }
 
 Status ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out)

@@ -7,6 +7,7 @@
 // and by what one resource can hold, whatever the image's bytes say.
 #pragma once
 
+#include "document/level.h"
 #include "document/message.h"
 #include "document/patch.h"
 #include "document/result.h"
@@ -35,6 +36,11 @@ Result<Resource> ReadLevelResource(std::span<const std::uint8_t> image, int leve
 // All six kinds of `level` in LevelKinds order, appended to `out`, or the
 // first refusal (then `out` is left as it was).
 Status ReadLevel(std::span<const std::uint8_t> image, int level, std::vector<Resource>& out);
+
+// The same six kinds as what resources of them carry, into `data` (each
+// kind's bytes as Content gives them), or the first refusal (then `data` is
+// left as it was). For a check of every level, which needs no resources.
+Status ReadLevelData(std::span<const std::uint8_t> image, int level, LevelData& data);
 
 // Where the image's monster list of `level` lies: the offset of its first
 // entry and the number of monsters before the terminator. Nothing when the

@@ -5,6 +5,7 @@
 #include "rom/rompatcher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,20 +23,30 @@ bool Differs(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, P
     return std::memcmp(a.data() + p.at, b.data() + p.at, p.count) != 0;
 }
 
+// At most two stretches, held in place: a diff asks for them for every kind
+// of every level, and a list on the heap each time cost more than comparing.
+struct Places {
+    std::array<Place, 2> places{};
+    std::size_t count = 0;
+
+    const Place* begin() const { return places.data(); }
+    const Place* end() const { return places.data() + count; }
+};
+
 // The table bytes that a resource of `kind` for level `i` writes, but for the
 // monster list itself.
-std::vector<Place> TablePlaces(std::uint8_t kind, std::size_t i)
+Places TablePlaces(std::uint8_t kind, std::size_t i)
 {
     const auto index = static_cast<std::uint8_t>(i);
     const KindPlace* place = KindPlaces.Find(kind);
     if (!place)
         return {};
     switch (place->placing) {
-    case Placing::Table: return {{TableEntry(kind, index), place->bytes}};
-    case Placing::TableAndDirection: return {{TableEntry(kind, index), place->bytes}, {DirectionEntry(index), 1}};
+    case Placing::Table: return {{{{TableEntry(kind, index), place->bytes}}}, 1};
+    case Placing::TableAndDirection: return {{{{TableEntry(kind, index), place->bytes}, {DirectionEntry(index), 1}}}, 2};
     // The whole kind word, not only the byte a resource carries: a high byte
     // that differs is a change too.
-    case Placing::MonsterList: return {{MonsterKindEntry(i), 2}, {MonsterPointerEntry(i), 4}};
+    case Placing::MonsterList: return {{{{MonsterKindEntry(i), 2}, {MonsterPointerEntry(i), 4}}}, 2};
     }
     return {};
 }
@@ -51,6 +62,18 @@ std::optional<Resource> LevelChange(std::span<const std::uint8_t> original, std:
     // Only a monster list can change behind table entries that did not.
     if (!changed && KindPlaces[kind].placing != Placing::MonsterList)
         return std::nullopt;
+    if (!changed) {
+        // Same pointer and kind: a list whose bytes, as far as the walk along
+        // it reads, are the same in both images reads the same from both,
+        // and nothing is read or compared. Most lists of a diff are such.
+        const std::optional<ListPlace> list = FindMonsterList(modified, level);
+        if (!list)
+            return std::nullopt; // the IPS resources carry it
+        const std::size_t end = list->offset + monsterentry::Bytes * std::size_t(list->monsters) + monsterentry::Used;
+        if (end <= original.size() && std::memcmp(original.data() + list->offset, modified.data() + list->offset,
+                                                  end - list->offset) == 0)
+            return std::nullopt;
+    }
     Result<Resource> now = ReadLevelResource(modified, level, kind);
     if (now.failed())
         return std::nullopt; // the IPS resources carry it
@@ -161,8 +184,11 @@ Result<ImageDiff> DiffImages(std::span<const std::uint8_t> original, std::span<c
         // Kept from one diff to the next and copied into, not made afresh: a
         // new megabyte each time, its pages faulted in one by one, cost more
         // than all the comparing (the fuzz target runs thousands of diffs).
+        // memcpy, not assign: the sanitizers' memmove, which assign comes
+        // down to, goes byte by byte.
         thread_local std::vector<std::uint8_t> placed;
-        placed.assign(original.begin(), original.end());
+        placed.resize(original.size());
+        std::memcpy(placed.data(), original.data(), original.size());
         ApplyPatchToImage(patch, placed);
         ips = IpsResources(placed, modified);
         if (std::size_t(patch.ResourceCount()) + ips.size() <= MaxResources)

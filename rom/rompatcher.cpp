@@ -52,6 +52,8 @@ public:
             return;
         std::size_t first = begin / Bits;
         const std::size_t last = (end - 1) / Bits;
+        low_ = std::min(low_, first);
+        high_ = std::max(high_, last + 1);
         const Word head = ~Word(0) << (begin % Bits);
         const Word tail = ~Word(0) >> (Bits - 1 - (end - 1) % Bits);
         if (first == last) {
@@ -65,21 +67,25 @@ public:
     }
 
     // The first marked byte at or after `from` (RomSize when none is).
-    std::size_t NextMarked(std::size_t from) const { return Next(from, Word(0)); }
+    // Only the words from the first to the last marked one are searched: a
+    // patch of a few table entries and lists marks a handful of the 16,384,
+    // and a search through all of them cost more than applying it.
+    std::size_t NextMarked(std::size_t from) const { return Next(std::max(from, low_ * Bits), Word(0), high_); }
     // The first unmarked byte at or after `from` (RomSize when none is).
-    std::size_t NextUnmarked(std::size_t from) const { return Next(from, ~Word(0)); }
+    std::size_t NextUnmarked(std::size_t from) const { return Next(from, ~Word(0), words_.size()); }
 
 private:
     static_assert(RomSize % Bits == 0);
-    // The first bit at or after `from` that differs from every bit of `skip`.
-    std::size_t Next(std::size_t from, Word skip) const
+    // The first bit at or after `from`, in the words before `endWord`, that
+    // differs from every bit of `skip` (RomSize when none does).
+    std::size_t Next(std::size_t from, Word skip, std::size_t endWord) const
     {
-        if (from >= RomSize)
-            return RomSize;
         std::size_t w = from / Bits;
+        if (w >= endWord)
+            return RomSize;
         Word bits = (words_[w] ^ skip) & (~Word(0) << (from % Bits));
         while (bits == 0) {
-            if (++w == words_.size())
+            if (++w == endWord)
                 return RomSize;
             bits = words_[w] ^ skip;
         }
@@ -87,6 +93,7 @@ private:
     }
 
     std::vector<Word> words_ = std::vector<Word>(RomSize / Bits, 0);
+    std::size_t low_ = RomSize / Bits, high_ = 0; // the marked words lie in [low_, high_)
 };
 
 // The image being patched: its bytes in place, and past their end the bytes
@@ -325,15 +332,54 @@ Result<Message> WriteBack(QIODevice& device, const Target& image, const std::vec
     return msg::RomPatched;
 }
 
+// The memory the image is read into and patched in. It is never
+// zero-filled, and it is kept on the thread from one command to the next: a
+// fresh megabyte costs a page fault a page, which was most of the command's
+// processor time where commands follow one another (the fuzz target's
+// thousands a second). A command begun while another on the thread still
+// patches (from the test's hook before a write) gets memory of its own.
+class ImageMemory {
+public:
+    ImageMemory()
+    {
+        if (busy_) {
+            own_ = std::make_unique_for_overwrite<std::uint8_t[]>(RomSize);
+            data_ = own_.get();
+            return;
+        }
+        if (!kept_)
+            kept_ = std::make_unique_for_overwrite<std::uint8_t[]>(RomSize);
+        data_ = kept_.get();
+        busy_ = true;
+    }
+    ~ImageMemory()
+    {
+        if (!own_)
+            busy_ = false;
+    }
+    ImageMemory(const ImageMemory&) = delete;
+    ImageMemory& operator=(const ImageMemory&) = delete;
+
+    std::uint8_t* get() const { return data_; }
+
+private:
+    static thread_local std::unique_ptr<std::uint8_t[]> kept_;
+    static thread_local bool busy_;
+    std::unique_ptr<std::uint8_t[]> own_;
+    std::uint8_t* data_ = nullptr;
+};
+
+thread_local std::unique_ptr<std::uint8_t[]> ImageMemory::kept_;
+thread_local bool ImageMemory::busy_ = false;
+
 // The command once the image is open. `writeError` says why the device is
 // open for reading only, when it is; that is reported after the refusals.
 Result<Message> PatchOpenImage(const Patch& patch, QIODevice& device, const QString& writeError,
                                JournalSite* site = nullptr)
 {
-    // Read into memory that is never zero-filled first, and patched in that
-    // same memory: a fresh megabyte costs a page fault per page, and copies
-    // of it were most of the command's processor time.
-    const auto image = std::make_unique_for_overwrite<std::uint8_t[]>(RomSize);
+    // Patched in the memory it is read into: copies of it were most of the
+    // command's processor time.
+    const ImageMemory image;
     if (Status read = ReadRomImage(device, image.get()); read.failed())
         return read;
     if (Status stop = CheckImageAndPatch(patch, {image.get(), RomSize}); stop.failed())
