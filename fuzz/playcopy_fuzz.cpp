@@ -15,19 +15,8 @@
 
 using namespace korvane;
 
-namespace {
-
 using Bytes = std::vector<std::uint8_t>;
-
-// Copies without giving up the memory `to` already has: a fresh megabyte an
-// input, its pages faulted in under the sanitizer, would be most of the time.
-void CopyInto(Bytes& to, const Bytes& from)
-{
-    to.resize(from.size());
-    std::memcpy(to.data(), from.data(), from.size());
-}
-
-} // namespace
+using romtest::CopyInto;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -25,13 +25,7 @@ using namespace korvane;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Copies without giving up the memory `to` already has.
-void CopyInto(Bytes& to, const Bytes& from)
-{
-    to.resize(from.size());
-    std::memcpy(to.data(), from.data(), from.size());
-}
+using romtest::CopyInto;
 
 bool Equal(const QByteArray& a, const Bytes& b)
 {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -34,6 +35,15 @@ inline std::vector<std::uint8_t> SyntheticRom()
     for (std::size_t k = 0; k < 6; ++k)
         img[0xFFDF9 + k] = static_cast<std::uint8_t>(id[k]);
     return img;
+}
+
+// Copies without giving up the memory `to` already has: in a fuzz target a
+// fresh megabyte an input, its pages faulted in under the sanitizer, would
+// be most of the time.
+inline void CopyInto(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from)
+{
+    to.resize(from.size());
+    std::memcpy(to.data(), from.data(), from.size());
 }
 
 inline korvane::Resource MakeRes(std::uint8_t kind, std::uint8_t index, std::vector<std::uint8_t> data)
