@@ -38,6 +38,17 @@ void PutAction(std::vector<std::uint8_t>& out, Action action, std::size_t length
     PutNumber(out, (static_cast<std::uint64_t>(length - 1) << 2) | action);
 }
 
+// The target's bytes [begin, end) as they are, when there are any.
+void PutTargetRead(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> target, std::size_t begin,
+                   std::size_t end)
+{
+    if (begin >= end)
+        return;
+    PutAction(out, TargetRead, end - begin);
+    out.insert(out.end(), target.begin() + static_cast<std::ptrdiff_t>(begin),
+               target.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 // Below this a run is cheaper as plain target bytes than as a target copy,
 // whose action and offset take about three bytes.
 constexpr std::size_t kMinRun = 8;
@@ -88,14 +99,7 @@ public:
     }
 
 private:
-    void Literal(std::size_t begin, std::size_t end)
-    {
-        if (begin >= end)
-            return;
-        PutAction(out_, TargetRead, end - begin);
-        out_.insert(out_.end(), target_.begin() + static_cast<std::ptrdiff_t>(begin),
-                    target_.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    void Literal(std::size_t begin, std::size_t end) { PutTargetRead(out_, target_, begin, end); }
 
     std::span<const std::uint8_t> target_;
     std::vector<std::uint8_t>& out_;
@@ -311,14 +315,7 @@ private:
         rel = c.from + c.length;
     }
 
-    void Literal(std::size_t begin, std::size_t end)
-    {
-        if (begin >= end)
-            return;
-        PutAction(out_, TargetRead, end - begin);
-        out_.insert(out_.end(), target_.begin() + static_cast<std::ptrdiff_t>(begin),
-                    target_.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    void Literal(std::size_t begin, std::size_t end) { PutTargetRead(out_, target_, begin, end); }
 
     std::span<const std::uint8_t> source_, target_;
     std::vector<std::uint8_t>& out_;
