@@ -16,19 +16,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bit by bit, so that the check does not share a table or a library with the
-// writer.
-std::uint32_t ReferenceCrc32(std::span<const std::uint8_t> bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 struct Decoded {
     Bytes target;
     std::uint32_t sourceCrc, targetCrc, patchCrc;

@@ -29,15 +29,6 @@ protected:
     }
 };
 
-Patch Pack(std::initializer_list<int> levels)
-{
-    Patch p;
-    for (int level : levels)
-        for (std::uint8_t kind : LevelKinds)
-            p.AppendRaw(NewResource(kind, level));
-    return p;
-}
-
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 } // namespace
@@ -79,7 +70,7 @@ TEST_F(CliTextTest, DumpAndBuildGiveBackTheBytes)
 
 TEST_F(CliTextTest, ADumpThatWouldChangeNothingLeavesTheFileAlone)
 {
-    const QString orl = SavePatch("p.orl", Pack({3}));
+    const QString orl = SavePatch("p.orl", LevelPack({3}));
     const QString txt = dir.filePath("p.txt");
     const auto inode = [](const QString& path) {
         struct stat st {};
@@ -97,7 +88,7 @@ TEST_F(CliTextTest, ADumpThatWouldChangeNothingLeavesTheFileAlone)
     WriteFile(txt, other);
     ASSERT_EQ(Cli({"dump", orl, "-o", txt}).exitCode, 0);
     EXPECT_EQ(ReadFile(txt), Bytes(Cli({"dump", orl}).out));
-    const QString grown = SavePatch("p.orl", Pack({3, 4}));
+    const QString grown = SavePatch("p.orl", LevelPack({3, 4}));
     ASSERT_EQ(Cli({"dump", grown, "-o", txt}).exitCode, 0);
     EXPECT_EQ(ReadFile(txt), Bytes(Cli({"dump", grown}).out));
 }
@@ -127,7 +118,7 @@ TEST_F(CliTextTest, RefusalsWriteNothing)
 
 TEST_F(CliTextTest, MergeKeepsOursAndListsConflicts)
 {
-    const Patch base = Pack({1});
+    const Patch base = LevelPack({1});
     Patch ours = base, theirs = base;
     ours.Res(1).set(0, 2);
     ours.Res(1).set(1, 3);
@@ -150,8 +141,8 @@ TEST_F(CliTextTest, MergeKeepsOursAndListsConflicts)
 
 TEST_F(CliTextTest, CombineListsEachReplacement)
 {
-    Patch a = Pack({1, 2});
-    Patch c = Pack({2});
+    Patch a = LevelPack({1, 2});
+    Patch c = LevelPack({2});
     c.StorePassword(2, "ZZZZ");
     const QString pa = SavePatch("a.orl", a), pc = SavePatch("c.orl", c), out = dir.filePath("out.orl");
     const CliRun r = Cli({"combine", pa, pc, "-o", out});
@@ -219,7 +210,7 @@ TEST_F(CliTextTest, GitFollowsTheReadme)
     for (const QString& c : configs)
         ASSERT_EQ(sh(c).first, 0) << c.toStdString();
 
-    const Patch base = Pack({4});
+    const Patch base = LevelPack({4});
     Patch ours = base, theirs = base;
     ours.Res(1).set(0, 2);     // cell 0, 0
     theirs.Res(1).set(575, 4); // cell 23, 23

@@ -236,14 +236,7 @@ TEST(PatchText, SplitFormKeepsTheDescriptionInItsOwnFile)
 
 namespace {
 
-Patch LevelPack(std::initializer_list<int> levels)
-{
-    Patch p;
-    for (int level : levels)
-        for (std::uint8_t kind : LevelKinds)
-            p.AppendRaw(NewResource(kind, level));
-    return p;
-}
+using romtest::LevelPack;
 
 int Find(const Patch& p, std::uint8_t kind, int level)
 {

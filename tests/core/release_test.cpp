@@ -18,17 +18,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bit by bit: shares nothing with zlib.
+// By the test support's own CRC32, which shares nothing with zlib.
 std::string Crc32Hex(std::span<const std::uint8_t> bytes)
 {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
     char text[9];
-    std::snprintf(text, sizeof text, "%08x", ~crc);
+    std::snprintf(text, sizeof text, "%08x", ReferenceCrc32(bytes));
     return text;
 }
 

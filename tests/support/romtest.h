@@ -3,6 +3,7 @@
 // the file helpers (testfiles.h), and devices and limits that make reads and writes fail.
 #pragma once
 
+#include "document/level.h"
 #include "document/patch.h"
 #include "support/testfiles.h"
 
@@ -46,6 +47,19 @@ inline void CopyInto(std::vector<std::uint8_t>& to, const std::vector<std::uint8
     std::memcpy(to.data(), from.data(), from.size());
 }
 
+// CRC32 bit by bit, so that a check does not share a table or a library
+// with the code it checks.
+inline std::uint32_t ReferenceCrc32(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 inline korvane::Resource MakeRes(std::uint8_t kind, std::uint8_t index, std::vector<std::uint8_t> data)
 {
     korvane::Resource r;
@@ -66,6 +80,17 @@ inline korvane::Patch MakePatch(std::initializer_list<korvane::Resource> resourc
 
 // One resource of every kind the program knows, in kind order, each as Add
 // makes it.
+// Each of `levels` with a new resource of every level kind, as Add makes
+// them, level by level.
+inline korvane::Patch LevelPack(std::initializer_list<int> levels)
+{
+    korvane::Patch p;
+    for (int level : levels)
+        for (std::uint8_t kind : korvane::LevelKinds)
+            p.AppendRaw(korvane::NewResource(kind, level));
+    return p;
+}
+
 inline korvane::Patch OneOfEveryKind()
 {
     korvane::Patch p;
