@@ -106,8 +106,9 @@ TEST_F(ReleaseTest, TheFolderDialogTakesANewFolderInAnExistingOneButNoDeeper)
         });
         static_cast<QDialog*>(dlg.get())->accept(); // virtual: the dialog's own accept
         EXPECT_EQ(dlg->result() == QDialog::Accepted, taken);
-        if (taken)
+        if (taken) {
             EXPECT_EQ(QFileInfo(dlg->selectedFiles().value(0)).absoluteFilePath(), QFileInfo(chosen).absoluteFilePath());
+        }
         EXPECT_FALSE(QFileInfo::exists(Path("new-release")));
     }
 }
